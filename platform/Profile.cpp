@@ -1,0 +1,73 @@
+#include "platform/Profile.h"
+
+#include <QSettings>
+
+namespace {
+
+QSettings Store() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
+                     Profile::kApplication);
+}
+
+QString Path(const char* section, const char* key) {
+    return QString::fromLatin1(section) + u'/' + QString::fromLatin1(key);
+}
+
+} // namespace
+
+namespace Profile {
+
+int GetProfileInt(const char* section, const char* key, int defaultValue) {
+    const QVariant stored = Store().value(Path(section, key));
+    if (!stored.isValid())
+        return defaultValue;
+    bool ok = false;
+    const int value = stored.toString().trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+QString GetProfileString(const char* section, const char* key, const QString& defaultValue) {
+    const QVariant stored = Store().value(Path(section, key));
+    return stored.isValid() ? stored.toString() : defaultValue;
+}
+
+void WriteProfileInt(const char* section, const char* key, int value) {
+    QSettings store = Store();
+    store.setValue(Path(section, key), value);
+    store.sync();
+}
+
+void WriteProfileString(const char* section, const char* key, const QString& value) {
+    QSettings store = Store();
+    store.setValue(Path(section, key), value);
+    store.sync();
+}
+
+int GetInt(const char* entry, int defaultValue) {
+    return GetProfileInt(kWorkspace, entry, defaultValue);
+}
+
+void WriteInt(const char* entry, int value) { WriteProfileInt(kWorkspace, entry, value); }
+
+int Get(const IntSetting& setting) {
+    const int value = GetProfileInt(setting.section, setting.key, setting.defaultValue);
+    if (value < setting.minValue)
+        return setting.belowMinGivesDefault ? setting.defaultValue : setting.minValue;
+    if (value > setting.maxValue)
+        return setting.maxValue;
+    return value;
+}
+
+void Set(const IntSetting& setting, int value) {
+    WriteProfileInt(setting.section, setting.key, value);
+}
+
+QString Get(const StringSetting& setting, const QString& defaultValue) {
+    return GetProfileString(setting.section, setting.key, defaultValue);
+}
+
+void Set(const StringSetting& setting, const QString& value) {
+    WriteProfileString(setting.section, setting.key, value);
+}
+
+} // namespace Profile

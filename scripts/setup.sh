@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo need. Safe to run again:
+# it installs only what is missing. Sourced by run.sh, test.sh and demo.sh.
+set -euo pipefail
+
+ORVANE_PACKAGES=(
+    build-essential cmake pkg-config
+    qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    pulseaudio pulseaudio-utils sox
+    fonts-dejavu-core
+)
+
+orvane_missing_packages() {
+    local missing=()
+    for p in "${ORVANE_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    echo "${missing[@]:-}"
+}
+
+orvane_setup() {
+    local missing
+    missing=$(orvane_missing_packages)
+    [ -z "$missing" ] && return 0
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "orvane: need root or sudo to install: $missing" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    echo "orvane: installing $missing" >&2
+    "${sudo[@]}" apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    orvane_setup
+fi
