@@ -1,54 +1,55 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 class SampleBlockQueue;
 class SpectrumTransform;
 class ScopeTarget;
 
-// The analysis worker: a thread that, every 2 ms, takes one block from the channel-0 queue, runs the
-// transform on its first 512 samples, hands the transform to the active target and frees the block.
-// It ends by itself at the first turn that finds the run flag clear.
+// The analysis worker: a thread that, every 2 ms while capture runs, takes the oldest block of the
+// channel-0 queue, transforms its first 512 samples and hands the result to the active scope
+// frame, then frees the block. At most one block per turn; the queue is never bounded.
 //
-// Owned by the main frame, which must outlive it. All member functions are for the UI thread; only
-// the loop runs on the worker. At most one worker thread runs at any time: Start ends and joins the
-// previous thread first, even when the run flag was cleared and set again before that thread noticed.
+// Threads: every member function is for the UI thread (the owner). The loop runs on a thread of
+// its own, at most one at a time: Start ends and joins the previous one first.
+// Ownership: queue, transform and run flag are the capture object's and must outlive this object.
+// A target given to SetTarget must stay alive until it is replaced and the worker joined, or
+// until the worker is joined (the worker may be inside UpdateScope of the old target while
+// SetTarget runs).
 class AnalysisWorker {
 public:
-    // bRecording: the capture object's run flag (read once per turn). queue: the channel-0 queue.
-    // transform: _transform[0]. All three are the caller's and must outlive this object.
-    AnalysisWorker(const std::atomic<bool>& bRecording, SampleBlockQueue& queue, SpectrumTransform& transform);
-    ~AnalysisWorker();  // asks its thread to end and joins it
+    // bRecording: the capture object's run flag, read once per turn; the loop ends when it is
+    // clear. queue: the channel-0 queue. transform: the channel-0 transform, already Init-ed
+    // whenever the flag is set.
+    AnalysisWorker(const std::atomic<bool>& bRecording, SampleBlockQueue& queue,
+                   SpectrumTransform& transform);
+    // Asks the loop to end and joins it.
+    ~AnalysisWorker();
     AnalysisWorker(const AnalysisWorker&) = delete;
     AnalysisWorker& operator=(const AnalysisWorker&) = delete;
 
-    // Publishes the frame of the active tab; nullptr = no active tab. The worker reads it once per
-    // block. A target that is replaced or cleared may still receive the call in progress: before
-    // destroying a target, clear it here and Join (or destroy this object).
+    // Publishes the frame of the active tab; nullptr = none, results are then not shown.
     void SetTarget(ScopeTarget* pTarget);
-
-    // If a previous worker thread still exists, make it end and join it; then begin a new one.
+    // Ends and joins a previous loop if one exists (even one that has not yet seen the flag
+    // cleared by a quick stop), then begins a new one.
     void Start();
-
-    // Waits until the worker thread has ended. Does not ask it to end: clear the run flag first.
+    // Asks the loop to end (in case the flag is still set) and waits until it has ended. After it
+    // returns the worker touches nothing any more until the next Start.
     void Join();
-
-    // True while a worker thread has begun and has not yet left its loop.
+    // True from Start until the loop has ended by itself or by Join.
     bool IsRunning() const;
 
 private:
-    struct Run;  // one worker thread's end request and running state
-    void Loop(Run& run);
+    void Run();
+    void Turn();
 
-    const std::atomic<bool>& _bRecording;  // the capture object's; written by the UI thread
-    SampleBlockQueue& _queue;              // the capture object's
-    SpectrumTransform& _transform;         // the capture object's; used only by the worker thread
-    std::atomic<ScopeTarget*> _pTarget{nullptr};  // written by the UI thread, read by the worker
+    const std::atomic<bool>& _bRecording;  // the capture object's flag (written by the UI thread)
+    SampleBlockQueue& _queue;
+    SpectrumTransform& _transform;          // used only by the worker thread while it runs
 
-    std::mutex _csThread;            // guards _thread and _pRun (UI thread calls only; the worker never takes it)
-    std::thread _thread;             // the current or last worker thread
-    std::shared_ptr<Run> _pRun;      // shared with the thread it belongs to
+    std::atomic<ScopeTarget*> _pTarget{nullptr};  // written by the UI thread, read once per block
+    std::atomic<bool> _bEndRequested{false};      // set by Start/Join/~ before joining the loop
+    std::atomic<bool> _bRunning{false};           // set by Start, cleared when the loop ends
+    std::thread _thread;                          // UI thread only
 };

@@ -2,28 +2,36 @@
 
 #include <cstdint>
 
-// One heap copy of a captured block of signed 16-bit samples. The block and its buffer are two
-// separate allocations (new/delete). Ownership: the producer that allocates owns it until it pushes it
-// on a SampleBlockQueue; the queue owns it while queued; Take hands it to the consumer, which frees it
-// with Free.
+// One heap copy of a captured block of signed 16-bit samples (payload from byte 0 of _pData).
+//
+// Ownership: the producer allocates, a SampleBlockQueue owns the block while it is queued, the
+// consumer that took it frees it with Free. The block and its buffer are two allocations made
+// with new / new[] and released only by Free.
 struct SampleBlock {
-    SampleBlock* _pNext = nullptr;  // next (newer) block in a queue; null for the tail or outside a queue
-    int32_t _iCapacity = 0;         // size class + 5
-    int32_t _iLength = 0;           // payload bytes the producer copied into _pData
-    uint8_t* _pData = nullptr;      // size class + 10 bytes, zero-filled; samples start at byte 0
-
-    // Allocates a block for a payload of (requested − 10) bytes. Size classes: below 64 → 64,
-    // 64..127 → 128, 128..255 → 256, 256..511 → 512, 512..1023 → 1024, 1024..4095 → 4096,
-    // 4096..8191 → 8192, 8192 and above → requested. _pNext, _iLength are zero; _iCapacity is
-    // class + 5. Throws WinException(ENOMEM, "stframe Memory Allocation") when the heap is exhausted
-    // or the size cannot be represented. Any thread.
+    // Buffer size classes: requested below 64 -> 64, 64..127 -> 128, 128..255 -> 256,
+    // 256..511 -> 512, 512..1023 -> 1024, 1024..4095 -> 4096 (no 2048 class), 4096..8191 -> 8192,
+    // 8192 and above -> requested itself. The buffer holds class + 10 bytes; _iCapacity is
+    // class + 5. _pNext, _iLength start at 0; the caller copies the payload and sets _iLength.
+    // Throws WinException(ENOMEM, "stframe Memory Allocation") when either allocation fails or
+    // the buffer size would not fit in 32 bits; nothing leaks then.
     static SampleBlock* Allocate(int32_t requested);
 
-    // Frees the buffer, then the block. Null is allowed. Any thread, for a block it owns.
-    static void Free(SampleBlock* pBlock);
-
-    // The size class Allocate picks for requested (exposed for tests).
+    // The size class Allocate picks for requested (see above).
     static int32_t SizeClass(int32_t requested);
 
-    static constexpr const char* kAllocationText = "stframe Memory Allocation";
+    // Frees the buffer, then the block. Null is allowed and ignored.
+    static void Free(SampleBlock* pBlock);
+
+    // Number of whole 16-bit samples in the payload.
+    int32_t SampleCount() const { return _iLength / 2; }
+    const int16_t* Samples() const;
+
+    SampleBlock* _pNext = nullptr;  // newer block in the queue; null for the tail or outside one
+    int32_t _iCapacity = 0;         // size class + 5
+    int32_t _iLength = 0;           // payload bytes copied into _pData
+    uint8_t* _pData = nullptr;      // size class + 10 bytes, owned by the block
+
+private:
+    SampleBlock() = default;
+    ~SampleBlock() = default;
 };

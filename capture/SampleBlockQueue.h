@@ -1,42 +1,44 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
-struct SampleBlock;
+#include "capture/SampleBlock.h"
 
-// First-in first-out list of sample blocks from the capture side to the analysis worker. The queue
-// owns the blocks it holds; Take hands the oldest to the caller. Unbounded: nothing is ever dropped.
-// Any thread may call any operation; _csLock is held only for the pointer updates of one call.
+// First-in first-out list of sample blocks from the capture side to the analysis worker.
+// Unbounded: no block is ever dropped.
+//
+// Threads: any thread may call any operation; _csLock is held only for the pointer updates of
+// one operation, never across allocation, copying or analysis.
+// Ownership: the queue owns every block it holds; Take hands the block to the caller, who frees
+// it with SampleBlock::Free. The destructor frees whatever is still queued.
 class SampleBlockQueue {
 public:
     SampleBlockQueue() = default;
-    ~SampleBlockQueue();  // runs Clear
+    ~SampleBlockQueue();
     SampleBlockQueue(const SampleBlockQueue&) = delete;
     SampleBlockQueue& operator=(const SampleBlockQueue&) = delete;
 
-    // Appends pBlock (which must belong to no queue) at the tail; the queue takes ownership.
+    // Appends pBlock (which must be in no queue) at the tail; takes ownership. Null is ignored.
     void Push(SampleBlock* pBlock);
-    // Detaches and returns the oldest block, or null when empty. The caller owns the result.
+    // Detaches and returns the oldest block, or null when the queue is empty.
     SampleBlock* Take();
     // Frees every queued block and its buffer.
     void Clear();
 
-    // Snapshots for tests and diagnostics, each read under the lock.
-    SampleBlock* Head() const;
-    SampleBlock* Tail() const;
-    SampleBlock* Taken() const;
-    // Number of queued blocks; walks the list under the lock and checks that it ends at the tail.
-    int Count() const;
-    // True when head and tail are both null or both set, the list from the head reaches the tail and
-    // the tail's _pNext is null.
-    bool InvariantsHold() const;
+    // Snapshots taken under the lock, for checks and diagnostics. The pointers may be stale as
+    // soon as the call returns if another thread uses the queue; never dereference them then.
+    const SampleBlock* Head() const;
+    const SampleBlock* Tail() const;
+    const SampleBlock* Taken() const;
+    int32_t Count() const;
+    // True when head and tail are both null or both set, the chain from head ends at tail and the
+    // tail's _pNext is null.
+    bool IsConsistent() const;
 
 private:
-    // Take's steps 2..4; caller holds _csLock.
-    SampleBlock* DetachHeadLocked();
-
-    mutable std::mutex _csLock;      // guards _pHead, _pTail, _pTaken and the _pNext links of queued blocks
-    SampleBlock* _pHead = nullptr;   // oldest; null when empty
-    SampleBlock* _pTail = nullptr;   // newest; null when empty
-    SampleBlock* _pTaken = nullptr;  // most recently detached block (not owned; may be freed already)
+    mutable std::mutex _csLock;      // guards _pHead, _pTail, _pTaken and every queued _pNext
+    SampleBlock* _pHead = nullptr;   // oldest block; null when empty
+    SampleBlock* _pTail = nullptr;   // newest block; null when empty
+    SampleBlock* _pTaken = nullptr;  // block last detached by Take or Clear (not owned)
 };

@@ -1,44 +1,56 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 class SampleBlockQueue;
 
-// A signal generator in place of a sound card: a thread that pushes blocks of 1024 signed 16-bit
-// samples (2048-byte payload, Allocate(2058)) of a sine onto a queue at the real block rate of its
-// sample rate, one block every 1024 / sampleRate seconds. The phase runs on from block to block.
-// For tests and for running without a capture device. Start/Stop from one controlling thread.
+// A stand-in for the sound card: a thread that pushes blocks of 1024 signed 16-bit samples
+// (2048-byte payload, Allocate(2058), like the mono capture) into a queue at the real block rate
+// of its sample rate, one block every 1024 / sampleRate seconds. Samples come from a generator
+// called with the running sample index (0, 1, 2, ... over the whole run, across restarts).
+//
+// Threads: Start, Stop and the destructor on one controlling thread; the generator runs on the
+// source's thread. Ownership: the queue must outlive the source; pushed blocks belong to the queue.
 class SyntheticSource {
 public:
-    static constexpr int kSamplesPerBlock = 1024;
+    static constexpr int32_t kBlockSamples = 1024;
+    using Generator = std::function<int16_t(uint64_t index)>;
 
-    // frequency in hertz, amplitude in sample units (clamped to 0..32767). queue must outlive this.
-    SyntheticSource(SampleBlockQueue& queue, uint32_t sampleRate, double frequency, double amplitude);
-    ~SyntheticSource();  // stops
+    SyntheticSource(SampleBlockQueue& queue, uint32_t sampleRate, Generator generator);
+    // A sine of frequency hertz and peak amplitude (clamped to the 16-bit range), phase 0 at
+    // index 0, rounded to the nearest integer.
+    static Generator Sine(uint32_t sampleRate, double frequency, double amplitude);
+
+    ~SyntheticSource();  // Stop
     SyntheticSource(const SyntheticSource&) = delete;
     SyntheticSource& operator=(const SyntheticSource&) = delete;
 
-    // Begins the generator thread (no effect if it runs). blockLimit > 0 stops it by itself after that
-    // many blocks; 0 = until Stop.
-    void Start(int64_t blockLimit = 0);
-    // Asks the thread to end and joins it.
+    // Begins pushing (the first block at once); does nothing while already running.
+    void Start();
+    // Ends the thread and joins it; returns promptly, without waiting for the next block time.
     void Stop();
-
-    int64_t BlocksPushed() const { return _nPushed.load(); }
-
-    // Sample i of the generated stream (the stream's first sample is index 0); what the thread pushes.
-    int16_t SampleAt(int64_t index) const;
+    // Blocks pushed since construction.
+    uint64_t BlocksPushed() const { return _nPushed.load(); }
+    // True when an allocation failed; the thread then stopped pushing.
+    bool Failed() const { return _bFailed.load(); }
 
 private:
-    void Run(int64_t blockLimit);
+    void Run();
 
     SampleBlockQueue& _queue;
     const uint32_t _iSampleRate;
-    const double _dFrequency;
-    const double _dAmplitude;
-    std::atomic<bool> _bStop{false};     // set by Stop, read by the generator thread
-    std::atomic<int64_t> _nPushed{0};    // written by the generator thread, read by anyone
-    std::thread _thread;
+    Generator _generator;             // called only on the source's thread while it runs
+
+    std::mutex _csStop;               // guards _bStop, for the timed wait of the thread
+    std::condition_variable _cvStop;
+    bool _bStop = false;
+    std::atomic<uint64_t> _nPushed{0};
+    std::atomic<bool> _bFailed{false};
+    uint64_t _iNextIndex = 0;         // the source thread's alone while it runs
+    std::thread _thread;              // controlling thread only
 };

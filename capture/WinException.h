@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <exception>
 
-// Raised when the capture path cannot allocate a sample block. The only exception our own code throws.
+// Raised when a sample block or its buffer cannot be allocated. The only exception the program
+// itself raises. _iCode is an errno value (ENOMEM), _pText a constant text with static lifetime.
 struct WinException : std::exception {
-    WinException(int32_t code, const char* text) : _iCode(code), _pText(text) {}
+    WinException(int32_t iCode, const char* pText) noexcept : _iCode(iCode), _pText(pText) {}
     const char* what() const noexcept override { return _pText; }
 
-    int32_t _iCode;       // errno-style code of the failure (ENOMEM for an exhausted heap)
-    const char* _pText;   // constant text with static lifetime, never freed
+    int32_t _iCode;
+    const char* _pText;
 };

@@ -4,51 +4,58 @@
 #include <cstdint>
 #include <vector>
 
-// The 512-point forward transform of one block of signed 16-bit samples, and the record the displays
-// read while the worker hands it to them.
+// The 512-point forward transform of one block of signed 16-bit samples, and the record the
+// displays read while they draw it.
 //
-// Contract:
-// - X[k] = sum over n < 512 of x[n]·e^(−2πi·kn/512), no window, no offset removal, no input scaling.
-// - Magnitudes are |X[k]|/√512 for k < 256; entries 256..511 of _vMagnitude stay 0.
-// - Bin k stands for k × _iSampleRate / _nPoints hertz.
-// - Transform reads exactly the first 512 samples behind its pointer, whatever the block holds beyond.
+// Contract: after Transform(p), _vMagnitude[k] = |X[k]| / sqrt(512) for k < 256, where
+// X[k] = sum over n < 512 of p[n] * exp(-2*pi*i*k*n/512); entries 256..511 stay 0. Exactly the
+// first 512 samples behind p are read, no window or offset removal is applied. Bin k stands for
+// k * _iSampleRate / 512 hertz.
 //
 // Threads: Init on the UI thread while no worker runs; Transform and every reader on the analysis
-// worker. The object has no lock: at most one thread uses it at a time.
+// worker. No lock: at most one thread uses an instance at a time.
+// Ownership: every array belongs to the transform. _pSamples is borrowed from the caller's block
+// and is valid only while the worker hands this transform on (the block is freed right after).
 class SpectrumTransform {
 public:
-    SpectrumTransform();
-    ~SpectrumTransform();
-    SpectrumTransform(const SpectrumTransform&) = delete;
-    SpectrumTransform& operator=(const SpectrumTransform&) = delete;
+    static constexpr uint32_t kPoints = 512;
+    static constexpr uint32_t kStages = 9;
 
-    // Sizes every table (once; a repeated Init recomputes the same contents in the same arrays) and
-    // records the sample rate in hertz. Must precede the first Transform.
+    SpectrumTransform();
+
+    // Sets the size, rate, scale and stage count, sizes the arrays and fills the permutation and
+    // twiddle tables. A repeated call recomputes the same contents in arrays of the same size.
     void Init(uint32_t sampleRate);
 
-    // Records pSamples in _pSamples, transforms samples 0..511 and fills _vMagnitude[0..255].
-    // The caller guarantees 512 readable samples. Calling it before Init aborts the program with a
-    // message: that is a programming error, never a runtime condition. Allocates nothing.
+    // Records pSamples and fills _vMagnitude from its first 512 samples. The caller guarantees
+    // 512 readable samples. Aborts with a message when Init has not run: the tables would be empty.
+    // No allocation.
     void Transform(const int16_t* pSamples);
 
-    // Readable by the displays during their draw call on the worker thread; written by Init/Transform.
-    const int16_t* _pSamples = nullptr;  // the block's samples; valid only during the hand-off
-    uint32_t _nPoints = 0;               // N = 512 after Init
-    uint32_t _iSampleRate = 0;           // hertz
-    uint32_t _nStages = 0;               // log2 N = 9
-    double _dScale = 0;                  // √N, the divisor of the magnitudes
+    // Filled by Transform / Init; read by the displays during their draw call.
+    const int16_t* _pSamples = nullptr;  // first sample of the block last transformed
+    uint32_t _nPoints = 0;               // 512 after Init
+    uint32_t _iSampleRate = 0;           // hertz, as given to Init
+    uint32_t _nStages = 0;               // log2(512) = 9 after Init
+    double _dScale = 0.0;                // sqrt(512): divisor of the magnitudes
 
     // Entry i is i with its 9 bits reversed (0, 256, 128, 384, ...).
     std::vector<uint32_t> _vBitReverse;
-    // Working array of the transform, N complex values.
+    // After Transform, entries 0..255 hold X[0..255]; the rest is scratch.
     std::vector<std::complex<double>> _vWork;
-    // One table per butterfly stage: [0] empty, [s] (s = 1..9) has N entries, entry i = e^(−2πi·i/2^s).
+    // Table s (1..9) has 512 entries (cos a, -sin a), a = 2*pi*i / 2^s; table 0 is empty.
     std::vector<std::vector<std::complex<double>>> _vTwiddle;
-    // N entries: |X[k]|/√N for k < N/2, then zeros.
+    // |X[k]| / sqrt(512) for k < 256; entries 256..511 stay 0.
     std::vector<double> _vMagnitude;
 
 private:
-    struct FastTables;
-    // Tables of the packed real-input transform that Transform actually runs; built by Init.
-    FastTables* _pFast = nullptr;  // owned
+    void RequireInit() const;
+
+    // Private tables of the packed real-input algorithm (a 256-point complex transform of the
+    // even/odd sample pairs followed by a split step), sized by Init. See the .cpp.
+    std::vector<double> _vStageTw;   // per-stage twiddles of the 256-point transform, split re/im
+    std::vector<double> _vSplitTw;   // exp(-2*pi*i*k/512) for the split step, split re/im
+    std::vector<uint8_t> _vPairOrder; // 8-bit reversal of the 256 sample pairs
+    std::vector<double> _vRe;        // 256-point working data, real parts
+    std::vector<double> _vIm;        // 256-point working data, imaginary parts
 };
