@@ -1,0 +1,71 @@
+#include "shell/AboutDlg.h"
+
+#include "platform/UrlOpener.h"
+#include "shell/WebAddresses.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRect>
+
+namespace {
+
+// The box is laid out in dialog units (a quarter of the average character width, an eighth of
+// the character height of the dialog font), so it keeps its proportions at any font size.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFontMetrics& metrics)
+        : _dX(metrics.averageCharWidth() / 4.0), _dY(metrics.height() / 8.0) {}
+    QRect Rect(int x, int y, int width, int height) const {
+        return QRect(qRound(x * _dX), qRound(y * _dY), qRound(width * _dX), qRound(height * _dY));
+    }
+
+private:
+    double _dX;
+    double _dY;
+};
+
+} // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About Orvane"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    const DialogUnits du(fontMetrics());
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("Icon"));
+    const QRect iconRect = du.Rect(14, 14, 21, 20);
+    icon->setGeometry(iconRect);
+    icon->setPixmap(QApplication::windowIcon().pixmap(iconRect.size()));
+
+    auto* version = new QLabel(QStringLiteral("Orvane, Version 1.0"), this);
+    version->setObjectName(QStringLiteral("Version"));
+    version->setTextFormat(Qt::PlainText);
+    version->setGeometry(du.Rect(42, 14, 114, 8));
+
+    auto* copyright = new QLabel(QStringLiteral("Copyright (C) 2026 QorSoft"), this);
+    copyright->setObjectName(QStringLiteral("Copyright"));
+    copyright->setTextFormat(Qt::PlainText);
+    copyright->setGeometry(du.Rect(42, 26, 114, 8));
+
+    const QString homePage = QString::fromLatin1(WebAddresses::HomePageUrl);
+    _pLink = new QLabel(this);
+    _pLink->setObjectName(QStringLiteral("WebLocationLink"));
+    _pLink->setTextFormat(Qt::RichText);
+    _pLink->setText(QStringLiteral("<a href=\"%1\">www.example.com Web Location</a>").arg(homePage));
+    _pLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    _pLink->setOpenExternalLinks(false); // opened through the replaceable opener instead
+    _pLink->setFocusPolicy(Qt::TabFocus);
+    _pLink->setGeometry(du.Rect(23, 52, 175, 14));
+    connect(_pLink, &QLabel::linkActivated, this,
+            [homePage](const QString&) { AppUrlOpener().Open(homePage); });
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    ok->setGeometry(du.Rect(164, 88, 50, 14));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    setFixedSize(du.Rect(0, 0, 221, 109).size());
+}
