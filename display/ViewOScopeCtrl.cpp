@@ -1,0 +1,84 @@
+#include "display/ViewOScopeCtrl.h"
+
+#include "platform/Ribbon.h"
+
+#include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+ViewOScopeCtrl::ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent)
+    : QFrame(parent), _pRibbon(pRibbon), _surface(this, kClearColour) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setLineWidth(1);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    // The window paints every pixel itself (last frame or background), so Qt need not erase it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kClearColour);
+    setPalette(pal);
+    setAutoFillBackground(false);
+}
+
+ViewOScopeCtrl::~ViewOScopeCtrl() = default;
+
+bool ViewOScopeCtrl::Create(QWidget* parentFrame) {
+    if (IsCreated())
+        return true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentFrame)) {
+        sub->setWidget(this);
+    } else if (parentFrame) {
+        setParent(parentFrame);
+        setGeometry(parentFrame->rect());
+    }
+    if (!OnCreate())
+        return false;
+    _bCreated.store(true, std::memory_order_release);
+    show();
+    return true;
+}
+
+bool ViewOScopeCtrl::OnCmdMsg(int, CmdUI*) { return false; }
+
+bool ViewOScopeCtrl::OnCreate() { return true; }
+
+QList<RibbonSlider*> ViewOScopeCtrl::Sliders(int id) const {
+    QList<RibbonSlider*> sliders;
+    if (!_pRibbon)
+        return sliders;
+    for (RibbonElement* element : _pRibbon->FindByID(id)) {
+        if (auto* slider = dynamic_cast<RibbonSlider*>(element))
+            sliders.append(slider);
+    }
+    return sliders;
+}
+
+void ViewOScopeCtrl::PositionSliders(int id, int pos) const {
+    for (RibbonSlider* slider : Sliders(id))
+        slider->SetPos(pos, true);
+}
+
+bool ViewOScopeCtrl::LastSliderPos(int id, int* pPos) const {
+    const QList<RibbonSlider*> sliders = Sliders(id);
+    if (sliders.isEmpty())
+        return false;
+    *pPos = sliders.last()->GetPos();
+    return true;
+}
+
+void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    const QSize client = contentsRect().size();
+    _fWidth.store(float(client.width()));
+    _fHeight.store(float(client.height()));
+    _surface.Resize(client, devicePixelRatioF());
+}
+
+void ViewOScopeCtrl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect client = contentsRect();
+    painter.fillRect(client, kClearColour);
+    _surface.Paint(painter, client.topLeft());
+    drawFrame(&painter);
+}

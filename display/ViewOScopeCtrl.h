@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/CommandTarget.h"
+#include "platform/DrawSurface.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QList>
+
+#include <atomic>
+
+class RibbonBar;
+class RibbonSlider;
+class SpectrumTransform;
+
+// Common base of the three display controls (spectrum, waveform, waterfall). A control is a child
+// window that fills its scope child frame: background RGB(0, 0, 64), a sunken client edge, no
+// other border. It never draws data in answer to a paint request: each transform result makes the
+// analysis worker draw one whole frame on the control's DrawSurface (DrawScope), and the window
+// shows the last finished frame.
+//
+// Two-phase creation: construction makes the object and its drawing resources; Create puts it into
+// its frame and runs OnCreate, where a display loads its settings and positions its ribbon
+// sliders. A control whose Create never ran loads no settings and draws nothing.
+//
+// Threads: DrawScope and DrawGrid run on the analysis worker; everything else on the UI thread.
+// Shared with the worker: _fWidth, _fHeight (atomics), each display's settings (atomics, or under a
+// lock the display names) and the surface (which keeps its own lock).
+class ViewOScopeCtrl : public QFrame, public CommandTarget {
+    Q_OBJECT
+public:
+    // pRibbon: where the sliders are looked up by id; not owned, may be null (then no slider is
+    // read or positioned).
+    explicit ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent = nullptr);
+    ~ViewOScopeCtrl() override;
+
+    // Makes the control the content of parentFrame (the frame's widget when it is a QMdiSubWindow,
+    // else a child filling it; null leaves it a top-level window) and runs OnCreate. Returns false,
+    // leaving the control uncreated, when OnCreate fails. A second call does nothing and returns
+    // true. UI thread.
+    bool Create(QWidget* parentFrame);
+    bool IsCreated() const { return _bCreated.load(std::memory_order_acquire); }
+
+    // Draws one complete frame from the transform (worker thread; the transform is valid only
+    // during the call). Does nothing while the control is not created.
+    virtual void DrawScope(SpectrumTransform* pTransform) = 0;
+    // Draws the display's grid on the frame being drawn; called only from DrawScope, after the
+    // data (worker thread).
+    virtual void DrawGrid(DrawSurface& surface) = 0;
+
+    // The base handles no command.
+    bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
+
+    // The control's surface (tests and benchmarks read its published frames through it).
+    DrawSurface& Surface() { return _surface; }
+
+    // Common drawing resources of the displays.
+    static inline const QColor kBrushWhite{255, 255, 255};
+    static inline const QColor kBrushFill{255, 201, 14};
+    static inline const QColor kBrushGrid{100, 100, 100};
+    static inline const QColor kClearColour{0, 0, 64}; // also the window background
+    static constexpr LabelFormat kLabelFormatBottom{LabelFormat::Paragraph::Far};
+    static constexpr LabelFormat kLabelFormatTop{LabelFormat::Paragraph::Near};
+
+protected:
+    // Runs once, inside Create (UI thread): loads the display's settings and positions its ribbon
+    // sliders. Returns false when creation must fail. The base does nothing and succeeds.
+    virtual bool OnCreate();
+
+    // The ribbon's sliders with this id, in ribbon order (empty without a ribbon).
+    QList<RibbonSlider*> Sliders(int id) const;
+    // Sets every slider with this id to pos (the ribbon clamps it into the slider's range).
+    void PositionSliders(int id, int pos) const;
+    // The position of the last slider with this id; false (and *pPos untouched) when there is
+    // none.
+    bool LastSliderPos(int id, int* pPos) const;
+
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    // Frequency range of the display in hertz; fixed at construction, read by the waterfall's
+    // labels on the worker thread.
+    const int _iLowerFrq = 20;
+    const int _iUpperFrq = 5512;
+    // Client size in logical pixels from the last resize; written by the UI thread, read by the
+    // worker at the start of each frame.
+    std::atomic<float> _fWidth{0.0f};
+    std::atomic<float> _fHeight{0.0f};
+
+    RibbonBar* _pRibbon; // not owned
+    DrawSurface _surface;
+
+private:
+    std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by DrawScope
+};

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+// How a label sits in its box: always centred horizontally; the paragraph rests on the near (top)
+// or the far (bottom) edge of the box.
+struct LabelFormat {
+    enum class Paragraph { Near, Far };
+    Paragraph paragraph = Paragraph::Far;
+};
+
+// The drawing surface of one scope control: an off-screen picture that the analysis worker draws
+// whole frames into and that the control's window shows.
+//
+// Coordinates are logical client pixels as floats, origin top left, y downwards. The picture is a
+// QImage (Format_ARGB32_Premultiplied) of logical size x device pixel ratio, so it is crisp on
+// HiDPI screens. All drawing is aliased.
+//
+// Frames: BeginDraw ... EndDraw bracket one frame. The picture persists into the next frame
+// unless the frame clears it. EndDraw publishes the frame: the window shows it from its next paint
+// on, never a half-drawn one. Before the window has a size (0 x 0) a frame draws nothing.
+//
+// Threads: the drawing operations (BeginDraw to EndDraw, and everything in between) belong to one
+// drawing thread at a time, normally the analysis worker. Resize, Paint and Snapshot are for the UI
+// thread. The two sides share only the published picture and the pending size, both under
+// _mxFront; the worker never calls a widget method, it asks for a repaint with a queued call.
+//
+// Fast paths: horizontal and vertical 1-pixel lines and FillAreaUnderPolyline write pixels
+// directly; they produce exactly the pixels of aliased QPainter drawing with the same figure (the
+// tests compare them pixel by pixel). At a device pixel ratio other than 1 they draw through
+// QPainter instead.
+class DrawSurface {
+public:
+    // pWindow: the widget that shows the picture and receives the repaint requests; not owned,
+    // must outlive every frame drawn. fill: what the picture shows where nothing was drawn yet
+    // (a new surface, or the part a resize added).
+    DrawSurface(QWidget* pWindow, QColor fill);
+    ~DrawSurface();
+    DrawSurface(const DrawSurface&) = delete;
+    DrawSurface& operator=(const DrawSurface&) = delete;
+
+    // ---- UI thread ----
+
+    // The window's new client size in logical pixels and its device pixel ratio. The next
+    // BeginDraw applies it, keeping the part of the picture that both sizes share.
+    void Resize(QSize logicalSize, qreal devicePixelRatio);
+    // Draws the last published frame with its top-left corner at topLeft (logical pixels).
+    // Returns false when no frame has been published yet (the caller shows its background).
+    bool Paint(QPainter& painter, QPointF topLeft) const;
+    // A deep copy of the last published frame (null before the first one).
+    QImage Snapshot() const;
+
+    // ---- drawing thread ----
+
+    // Begins a frame; applies a pending resize. Returns false when the surface has no area, in
+    // which case the drawing operations do nothing until EndDraw.
+    bool BeginDraw();
+    // Ends the frame, publishes it and asks the window for a repaint (queued, never direct).
+    void EndDraw();
+
+    // Logical size of the frame being drawn (0 x 0 before the window has a size).
+    float Width() const { return _fFrameWidth; }
+    float Height() const { return _fFrameHeight; }
+
+    // Fills the whole picture with colour.
+    void Clear(QColor colour);
+    // A straight line of the given width between a and b, flat caps (no extension beyond the
+    // end points). Width 1 lines that are horizontal or vertical take the fast path.
+    void DrawLine(QPointF a, QPointF b, QColor colour, float width);
+    // The same as DrawLine(a, b, colour, 1) for a horizontal line from (x0, y) to (x1, y), and a
+    // vertical one from (x, y0) to (x, y1).
+    void DrawHLine(float x0, float x1, float y, QColor colour);
+    void DrawVLine(float x, float y0, float y1, QColor colour);
+    // The closed polygon pts[0..n-1], filled (winding rule).
+    void FillPolygon(const QPointF* pts, int n, QColor colour);
+    // The closed polygon pts[0], ..., pts[n-1], (pts[n-1].x, bottom), (pts[0].x, bottom), filled:
+    // the area between a polyline and the line y = bottom. The x of the points must not decrease
+    // (the outline's top edge is a function of x); the points may lie above or below bottom.
+    // Same pixels as FillPolygon of that polygon.
+    void FillAreaUnderPolyline(const QPointF* pts, int n, float bottom, QColor colour);
+    // Draws text in box as format places it: centred horizontally, at the top or bottom edge;
+    // not clipped to the box, never wrapped.
+    void DrawText(const QString& text, QRectF box, QColor colour, LabelFormat format);
+    // The drawn width of text in the label font, in logical pixels (the minimum width of its
+    // layout). Callable from the drawing thread at any time.
+    float TextWidth(const QString& text, LabelFormat format) const;
+
+    // The label font: "Tahoma" or the platform's substitute, 14 pixels, extra bold, not
+    // antialiased.
+    static QFont LabelFont();
+
+private:
+    enum class Path { Fast, Painter };
+
+    void ApplyPendingSize();
+    void RestoreBack();
+    QPainter& Painter();
+    void EndPainter();
+    void MarkDirty(const QRectF& logical);
+    void MarkAllDirty();
+    bool UseFastPath() const;
+    void FillSpan(int y, int x0, int x1, QRgb colour);
+
+    QWidget* _pWindow; // not owned
+    QColor _fill;
+    QFont _font;
+
+    // Drawing thread only.
+    QImage _back;             // the picture being drawn
+    bool _bBackCurrent = true; // _back holds the last published frame
+    bool _bInFrame = false;
+    bool _bDrawable = false;
+    float _fFrameWidth = 0.0f;
+    float _fFrameHeight = 0.0f;
+    qreal _dFrameDpr = 1.0;
+    QPainter* _pPainter = nullptr; // open on _back while the frame uses QPainter, else null
+    std::vector<QRect> _vDirty;    // device-pixel rectangles changed by the frame being drawn
+    std::vector<QRect> _vLastDirty; // those changed by the last published frame
+    bool _bAllDirty = false;
+    bool _bLastAllDirty = true;
+
+    // Shared between the drawing thread and the UI thread.
+    mutable std::mutex _mxFront; // guards _front, _bPublished, _pendingSize, _dPendingDpr
+    QImage _front;               // the last published frame
+    bool _bPublished = false;
+    QSize _pendingSize;
+    qreal _dPendingDpr = 1.0;
+
+    std::atomic<bool> _bRepaintQueued{false}; // a queued repaint request has not run yet
+};
