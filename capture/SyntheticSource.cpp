@@ -20,6 +20,10 @@ SyntheticSource::SyntheticSource(SampleBlockQueue& queue, uint32_t sampleRate, G
     : _queue(queue), _iSampleRate(sampleRate == 0 ? 1 : sampleRate),
       _generator(std::move(generator)) {}
 
+SyntheticSource::SyntheticSource(SampleBlockQueue& queue, uint32_t sampleRate, double frequency,
+                                 double amplitude)
+    : SyntheticSource(queue, sampleRate, Sine(sampleRate, frequency, amplitude)) {}
+
 SyntheticSource::Generator SyntheticSource::Sine(uint32_t sampleRate, double frequency,
                                                  double amplitude) {
     const double a = std::clamp(amplitude, -32767.0, 32767.0);

@@ -22,6 +22,9 @@ public:
     using Generator = std::function<int16_t(uint64_t index)>;
 
     SyntheticSource(SampleBlockQueue& queue, uint32_t sampleRate, Generator generator);
+    // The source of Sine(sampleRate, frequency, amplitude).
+    SyntheticSource(SampleBlockQueue& queue, uint32_t sampleRate, double frequency,
+                    double amplitude);
     // A sine of frequency hertz and peak amplitude (clamped to the 16-bit range), phase 0 at
     // index 0, rounded to the nearest integer.
     static Generator Sine(uint32_t sampleRate, double frequency, double amplitude);

@@ -1,0 +1,252 @@
+#include "capture/AnalysisWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
+#include "capture/ScopeTarget.h"
+#include "capture/SyntheticSource.h"
+#include "dsp/SpectrumTransform.h"
+
+namespace {
+
+const double kRoot512 = std::sqrt(512.0);
+
+// Polls with a generous deadline: these tests check what happens, never how fast.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Records what each hand-off carried and notices calls that overlap (two workers at once).
+class RecordingTarget : public ScopeTarget {
+public:
+    struct Seen {
+        int16_t firstSample;
+        double bin0;        // magnitude 0 as handed over
+        double sampleSum;   // the 512 samples summed here, independently of the transform
+        int peakBin;        // largest of bins 1..255
+    };
+
+    void UpdateScope(SpectrumTransform* pTransform) override {
+        if (_nInside.fetch_add(1) != 0) {
+            _bOverlap.store(true);
+        }
+        if (_holdFor.count() > 0) {
+            std::this_thread::sleep_for(_holdFor);
+        }
+        const int16_t* p = pTransform->_pSamples;
+        double sum = 0;
+        for (uint32_t i = 0; i < pTransform->_nPoints; ++i) {
+            sum += p[i];
+        }
+        const auto& mag = pTransform->_vMagnitude;
+        const int peak =
+            static_cast<int>(std::max_element(mag.begin() + 1, mag.begin() + 256) - mag.begin());
+        {
+            std::lock_guard<std::mutex> lock(_csSeen);
+            _vSeen.push_back({p[0], mag[0], sum, peak});
+        }
+        _nInside.fetch_sub(1);
+    }
+
+    std::vector<Seen> SeenSoFar() const {
+        std::lock_guard<std::mutex> lock(_csSeen);
+        return _vSeen;
+    }
+    size_t Count() const { return SeenSoFar().size(); }
+    bool Overlapped() const { return _bOverlap.load(); }
+
+    std::chrono::microseconds _holdFor{0};  // set before the worker starts
+
+private:
+    mutable std::mutex _csSeen;  // guards _vSeen
+    std::vector<Seen> _vSeen;
+    std::atomic<int> _nInside{0};
+    std::atomic<bool> _bOverlap{false};
+};
+
+// A 1024-sample block: sample 0 is the id, the rest a ramp that the tail half changes freely.
+SampleBlock* MakeBlock(int16_t id, int32_t samples = 1024) {
+    SampleBlock* pBlock = SampleBlock::Allocate(samples * 2 + 10);
+    auto* p = reinterpret_cast<int16_t*>(pBlock->_pData);
+    p[0] = id;
+    for (int32_t i = 1; i < samples; ++i) {
+        p[i] = static_cast<int16_t>(i < 512 ? (i * 7) % 201 - 100 : 30000);
+    }
+    pBlock->_iLength = samples * 2;
+    return pBlock;
+}
+
+class AnalysisWorkerTest : public ::testing::Test {
+protected:
+    AnalysisWorkerTest() { _transform.Init(11025); }
+
+    std::atomic<bool> _bRecording{false};
+    SampleBlockQueue _queue;
+    SpectrumTransform _transform;
+    RecordingTarget _target;
+    AnalysisWorker _worker{_bRecording, _queue, _transform};  // last: joined first
+};
+
+TEST_F(AnalysisWorkerTest, AnalysesBlocksInPushOrderFromFirst512Samples) {
+    _worker.SetTarget(&_target);
+    for (int16_t id = 0; id < 5; ++id) {
+        _queue.Push(MakeBlock(id));
+    }
+    _bRecording = true;
+    _worker.Start();
+    for (int16_t id = 5; id < 40; ++id) {
+        _queue.Push(MakeBlock(id));
+    }
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() == 40; }));
+    const auto seen = _target.SeenSoFar();
+    for (int16_t id = 0; id < 40; ++id) {
+        EXPECT_EQ(seen[id].firstSample, id);
+        // Bin 0 is the sum of the first 512 samples over sqrt(512): the transform ran on this
+        // block, and the tail of 30000s was left out.
+        EXPECT_NEAR(seen[id].bin0, std::abs(seen[id].sampleSum) / kRoot512, 1e-6);
+    }
+}
+
+TEST_F(AnalysisWorkerTest, BlocksLeftAtStopAreAnalysedFirstAfterRestart) {
+    _worker.SetTarget(&_target);
+    _bRecording = true;
+    _worker.Start();
+    _queue.Push(MakeBlock(0));
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() == 1; }));
+    _bRecording = false;
+    ASSERT_TRUE(WaitFor([&] { return !_worker.IsRunning(); }));
+    for (int16_t id = 1; id < 6; ++id) {
+        _queue.Push(MakeBlock(id));
+    }
+    EXPECT_EQ(_queue.Count(), 5) << "a stopped worker takes nothing";
+
+    _bRecording = true;
+    _worker.Start();
+    _queue.Push(MakeBlock(6));
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() == 7; }));
+    const auto seen = _target.SeenSoFar();
+    for (int16_t id = 0; id < 7; ++id) {
+        EXPECT_EQ(seen[id].firstSample, id);
+    }
+}
+
+TEST_F(AnalysisWorkerTest, WithoutTargetBlocksAreStillConsumed) {
+    for (int16_t id = 0; id < 30; ++id) {
+        _queue.Push(MakeBlock(id));
+    }
+    _bRecording = true;
+    _worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return _queue.Count() == 0; }));
+    // A target set later sees only what arrives afterwards.
+    _worker.SetTarget(&_target);
+    _queue.Push(MakeBlock(99));
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() == 1; }));
+    EXPECT_EQ(_target.SeenSoFar()[0].firstSample, 99);
+}
+
+TEST_F(AnalysisWorkerTest, BlocksTooShortToAnalyseAreFreedUnshown) {
+    _worker.SetTarget(&_target);
+    _queue.Push(MakeBlock(1, 511));
+    _queue.Push(MakeBlock(2, 8));
+    _queue.Push(MakeBlock(3, 512));
+    _bRecording = true;
+    _worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return _queue.Count() == 0 && _target.Count() >= 1; }));
+    _bRecording = false;
+    _worker.Join();
+    const auto seen = _target.SeenSoFar();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].firstSample, 3);
+}
+
+TEST_F(AnalysisWorkerTest, JoinAfterStopEndsTheLoop) {
+    _bRecording = true;
+    _worker.Start();
+    EXPECT_TRUE(_worker.IsRunning());
+    _bRecording = false;
+    _worker.Join();
+    EXPECT_FALSE(_worker.IsRunning());
+    _queue.Push(MakeBlock(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(_queue.Count(), 1) << "nothing may run after Join";
+}
+
+TEST_F(AnalysisWorkerTest, JoinEndsTheLoopEvenWhileTheFlagIsSet) {
+    _bRecording = true;
+    _worker.Start();
+    _worker.Join();
+    EXPECT_FALSE(_worker.IsRunning());
+}
+
+TEST_F(AnalysisWorkerTest, QuickStopAndStartNeverRunsTwoLoops) {
+    // Each hand-off lingers so that two loops, if they ever coexisted, would overlap inside it.
+    _target._holdFor = std::chrono::microseconds(300);
+    _worker.SetTarget(&_target);
+    SyntheticSource source(_queue, 1024000, 4000.0, 8000.0);
+    source.Start();
+    for (int round = 0; round < 100; ++round) {
+        _bRecording = true;
+        _worker.Start();
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 5 * 700));
+        _bRecording = false;  // a stop: the loop may not have looked at the flag yet
+    }
+    _bRecording = true;
+    _worker.Start();
+    const size_t before = _target.Count();
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() > before + 5; }));
+    source.Stop();
+    _bRecording = false;
+    _worker.Join();
+    EXPECT_FALSE(_target.Overlapped());
+    EXPECT_FALSE(_worker.IsRunning());
+}
+
+TEST_F(AnalysisWorkerTest, SyntheticSourceEndToEnd) {
+    // 16 cycles per 512 samples: bin 16. Sample 0 of each block carries the block number.
+    constexpr uint32_t kRate = 102400;
+    const auto sine = SyntheticSource::Sine(kRate, 16.0 * kRate / 512, 12000.0);
+    SyntheticSource source(_queue, kRate, [sine](uint64_t i) {
+        return i % SyntheticSource::kBlockSamples == 0
+                   ? static_cast<int16_t>(i / SyntheticSource::kBlockSamples)
+                   : sine(i);
+    });
+    _worker.SetTarget(&_target);
+    _bRecording = true;
+    _worker.Start();
+    source.Start();
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() >= 12; }));
+    source.Stop();
+    const uint64_t pushed = source.BlocksPushed();
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() == pushed; }));
+    EXPECT_FALSE(source.Failed());
+
+    const auto seen = _target.SeenSoFar();
+    for (size_t b = 0; b < seen.size(); ++b) {
+        EXPECT_EQ(seen[b].firstSample, static_cast<int16_t>(b));
+        EXPECT_EQ(seen[b].peakBin, 16);
+    }
+    // A restarted source continues the stream where it stopped.
+    source.Start();
+    ASSERT_TRUE(WaitFor([&] { return _target.Count() > pushed; }));
+    source.Stop();
+    EXPECT_EQ(_target.SeenSoFar()[pushed].firstSample, static_cast<int16_t>(pushed));
+}
+
+} // namespace
