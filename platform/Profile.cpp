@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include <QSettings>
+#include <QStringList>
 
 namespace {
 
@@ -28,7 +29,13 @@ int GetProfileInt(const char* section, const char* key, int defaultValue) {
 
 QString GetProfileString(const char* section, const char* key, const QString& defaultValue) {
     const QVariant stored = Store().value(Path(section, key));
-    return stored.isValid() ? stored.toString() : defaultValue;
+    if (!stored.isValid())
+        return defaultValue;
+    // The store reads an unquoted value with commas in it (a device name edited by hand, such as
+    // "Microphone, Front") as a list, which converts to an empty string; join it back instead.
+    if (stored.typeId() == QMetaType::QStringList)
+        return stored.toStringList().join(QStringLiteral(", "));
+    return stored.toString();
 }
 
 void WriteProfileInt(const char* section, const char* key, int value) {
