@@ -5,29 +5,97 @@
 #include <cstdlib>
 
 // How the transform is computed. The 512 real samples are packed as 256 complex values
-// z[n] = x[2n] + i*x[2n+1]; one 256-point complex FFT gives Z, and the split step
-//   E[k] = (Z[k] + conj(Z[256-k])) / 2,  O[k] = (Z[k] - conj(Z[256-k])) / 2i,
-//   X[k] = E[k] + exp(-2*pi*i*k/512) * O[k]
-// recovers the spectrum of the real input at half the cost of a 512-point complex transform.
-// The 256-point FFT works on split real/imaginary arrays so that its butterflies run as plain
-// loops over contiguous doubles, which the compiler turns into vector code.
+// z[n] = x[2n] + i*x[2n+1]. One 256-point complex FFT gives Z, and the split step
+//   2X[k] = (Z[k] + conj(Z[256-k])) - i * exp(-2*pi*i*k/512) * (Z[k] - conj(Z[256-k]))
+// recovers the spectrum of the real input, at about half the cost of a 512-point complex FFT.
 //
-// The public _vBitReverse and _vTwiddle tables describe the textbook 512-point radix-2 transform
-// and are filled for readers and checks; the fast path uses the private tables.
+// The 256-point FFT is a radix-4 Stockham transform: four out-of-place passes between two halves
+// of _vWork, each in natural order, so no bit-reversal pass is needed and every pass is a plain
+// loop over contiguous split real/imaginary arrays that the compiler turns into vector code.
+// _vWork holds 2 x (256 real parts, 256 imaginary parts); a std::complex<double> array may be
+// accessed as an array of doubles.
+//
+// The public _vBitReverse and _vTwiddle tables describe the textbook 512-point radix-2 transform;
+// they are filled for readers and checks, the passes use the private tables.
 
 namespace {
 
-constexpr uint32_t kHalf = SpectrumTransform::kPoints / 2;  // 256 complex points
-constexpr uint32_t kHalfStages = SpectrumTransform::kStages - 1;
+constexpr int kHalf = SpectrumTransform::kPoints / 2;  // 256 complex points
 constexpr double kTwoPi = 6.283185307179586;
 
-// Reverses the low `bits` bits of v.
-uint32_t ReverseBits(uint32_t v, uint32_t bits) {
-    uint32_t r = 0;
-    for (uint32_t b = 0; b < bits; ++b) {
-        r = (r << 1) | ((v >> b) & 1u);
+// Offsets of each pass's twiddles in _vPassTw: a pass of length n stores, for p < n/4,
+// six rows of n/4 values: re w^p, im w^p, re w^2p, im w^2p, re w^3p, im w^3p, w = exp(-2*pi*i/n).
+constexpr int kTw256 = 0;
+constexpr int kTw64 = kTw256 + 6 * 64;
+constexpr int kTw16 = kTw64 + 6 * 16;
+constexpr int kPassTwSize = kTw16 + 6 * 4;
+
+// One radix-4 decimation-in-frequency Stockham pass over sub-transforms of length n, stride s
+// (n * s = 256): for p < n/4 and q < s, the four inputs x[q + s*(p + j*n/4)] (j = 0..3) give
+// y[q + s*(4p + t)] = w^(p*t) * sum_j x_j * (-i)^(j*t).
+template <int n, int s>
+inline void Pass(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                 double* __restrict yi, const double* __restrict tw) {
+    constexpr int quarter = n / 4;
+    for (int p = 0; p < quarter; ++p) {
+        const double w1r = tw[p], w1i = tw[quarter + p];
+        const double w2r = tw[2 * quarter + p], w2i = tw[3 * quarter + p];
+        const double w3r = tw[4 * quarter + p], w3i = tw[5 * quarter + p];
+        for (int q = 0; q < s; ++q) {
+            const int in = q + s * p;
+            const double ar = xr[in], ai = xi[in];
+            const double br = xr[in + s * quarter], bi = xi[in + s * quarter];
+            const double cr = xr[in + 2 * s * quarter], ci = xi[in + 2 * s * quarter];
+            const double dr = xr[in + 3 * s * quarter], di = xi[in + 3 * s * quarter];
+            const double apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+            const double bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+            const double t1r = amcR + bmdI, t1i = amcI - bmdR;  // (a - c) - i(b - d)
+            const double t2r = apcR - bpdR, t2i = apcI - bpdI;
+            const double t3r = amcR - bmdI, t3i = amcI + bmdR;  // (a - c) + i(b - d)
+            const int out = q + s * 4 * p;
+            yr[out] = apcR + bpdR;
+            yi[out] = apcI + bpdI;
+            yr[out + s] = w1r * t1r - w1i * t1i;
+            yi[out + s] = w1r * t1i + w1i * t1r;
+            yr[out + 2 * s] = w2r * t2r - w2i * t2i;
+            yi[out + 2 * s] = w2r * t2i + w2i * t2r;
+            yr[out + 3 * s] = w3r * t3r - w3i * t3i;
+            yi[out + 3 * s] = w3r * t3i + w3i * t3r;
+        }
     }
-    return r;
+}
+
+// The last pass (n = 4) has no twiddles.
+inline void LastPass(const double* __restrict xr, const double* __restrict xi,
+                     double* __restrict yr, double* __restrict yi) {
+    constexpr int s = kHalf / 4;
+    for (int q = 0; q < s; ++q) {
+        const double ar = xr[q], ai = xi[q];
+        const double br = xr[q + s], bi = xi[q + s];
+        const double cr = xr[q + 2 * s], ci = xi[q + 2 * s];
+        const double dr = xr[q + 3 * s], di = xi[q + 3 * s];
+        const double apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+        const double bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+        yr[q] = apcR + bpdR;
+        yi[q] = apcI + bpdI;
+        yr[q + s] = amcR + bmdI;
+        yi[q + s] = amcI - bmdR;
+        yr[q + 2 * s] = apcR - bpdR;
+        yi[q + 2 * s] = apcI - bpdI;
+        yr[q + 3 * s] = amcR - bmdI;
+        yi[q + 3 * s] = amcI + bmdR;
+    }
+}
+
+void FillPassTwiddles(double* tw, int n) {
+    const int quarter = n / 4;
+    for (int p = 0; p < quarter; ++p) {
+        for (int t = 1; t <= 3; ++t) {
+            const double a = kTwoPi * p * t / n;
+            tw[(2 * t - 2) * quarter + p] = std::cos(a);
+            tw[(2 * t - 1) * quarter + p] = -std::sin(a);
+        }
+    }
 }
 
 } // namespace
@@ -46,13 +114,13 @@ void SpectrumTransform::Init(uint32_t sampleRate) {
 
     _vBitReverse.assign(n, 0);
     _vWork.assign(n, {0.0, 0.0});
-    _vTwiddle.assign(_nStages + 1, {});
+    _vTwiddle.resize(_nStages + 1);
     _vMagnitude.assign(n, 0.0);
 
     for (uint32_t s = 1; s <= _nStages; ++s) {
         const double m = static_cast<double>(1u << s);
         std::vector<std::complex<double>>& table = _vTwiddle[s];
-        table.resize(n);
+        table.assign(n, {0.0, 0.0});
         for (uint32_t i = 0; i < n; ++i) {
             const double a = i * kTwoPi / m;
             table[i] = {std::cos(a), -std::sin(a)};
@@ -72,93 +140,73 @@ void SpectrumTransform::Init(uint32_t sampleRate) {
     }
     _vBitReverse[n - 1] = n - 1;
 
-    // Stage s of the 256-point transform (half = 2^(s-1)) uses exp(-2*pi*i*k/2^s), k < half;
-    // stored per stage as half real parts followed by half imaginary parts, stage after stage.
-    _vStageTw.assign(2 * kHalf, 0.0);
-    size_t at = 0;
-    for (uint32_t s = 1; s <= kHalfStages; ++s) {
-        const uint32_t half = 1u << (s - 1);
-        for (uint32_t k = 0; k < half; ++k) {
-            const double a = kTwoPi * k / (2.0 * half);
-            _vStageTw[at + k] = std::cos(a);
-            _vStageTw[at + half + k] = -std::sin(a);
-        }
-        at += 2 * half;
-    }
+    _vPassTw.assign(kPassTwSize, 0.0);
+    FillPassTwiddles(_vPassTw.data() + kTw256, 256);
+    FillPassTwiddles(_vPassTw.data() + kTw64, 64);
+    FillPassTwiddles(_vPassTw.data() + kTw16, 16);
 
     _vSplitTw.assign(2 * kHalf, 0.0);
-    for (uint32_t k = 0; k < kHalf; ++k) {
+    for (int k = 0; k < kHalf; ++k) {
         const double a = kTwoPi * k / n;
         _vSplitTw[k] = std::cos(a);
         _vSplitTw[kHalf + k] = -std::sin(a);
     }
-
-    _vPairOrder.assign(kHalf, 0);
-    for (uint32_t i = 0; i < kHalf; ++i) {
-        _vPairOrder[i] = static_cast<uint8_t>(ReverseBits(i, kHalfStages));
-    }
-    _vRe.assign(kHalf, 0.0);
-    _vIm.assign(kHalf, 0.0);
 }
 
 void SpectrumTransform::RequireInit() const {
-    if (_nPoints != kPoints || _vRe.size() != kHalf) {
+    if (_nPoints != kPoints || _vPassTw.size() != static_cast<size_t>(kPassTwSize)) {
         std::fputs("SpectrumTransform::Transform called before Init\n", stderr);
         std::abort();
     }
 }
 
+namespace {
+
+// The whole per-block computation. On x86-64 it is built twice, for the baseline instruction set
+// and for AVX2 with FMA, and the loader picks the one the processor runs; the code is the same.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void TransformBlock(const int16_t* __restrict pSamples, double* __restrict work,
+                    const double* __restrict tw, const double* __restrict splitTw,
+                    double* __restrict mag, double inv) {
+    double* const aRe = work;
+    double* const aIm = work + kHalf;
+    double* const bRe = work + 2 * kHalf;
+    double* const bIm = work + 3 * kHalf;
+    for (int i = 0; i < kHalf; ++i) {
+        aRe[i] = pSamples[2 * i];
+        aIm[i] = pSamples[2 * i + 1];
+    }
+
+    Pass<256, 1>(aRe, aIm, bRe, bIm, tw + kTw256);
+    Pass<64, 4>(bRe, bIm, aRe, aIm, tw + kTw64);
+    Pass<16, 16>(aRe, aIm, bRe, bIm, tw + kTw16);
+    LastPass(bRe, bIm, aRe, aIm);
+
+    // Split step, computing 2X[k] to save the halvings (inv carries them). |X| <= 512 * 32768 for
+    // 16-bit input, so sqrt(re^2 + im^2) can neither overflow nor lose range in double;
+    // std::hypot's extra scaling would only cost time.
+    const double* const cr = splitTw;
+    const double* const ci = splitTw + kHalf;
+    mag[0] = std::fabs(aRe[0] + aIm[0]) * 2.0 * inv;
+    for (int k = 1; k < kHalf; ++k) {
+        const int r = kHalf - k;
+        const double er = aRe[k] + aRe[r];
+        const double ei = aIm[k] - aIm[r];
+        const double orr = aIm[k] + aIm[r];
+        const double oi = aRe[r] - aRe[k];
+        const double xr = er + cr[k] * orr - ci[k] * oi;
+        const double xi = ei + cr[k] * oi + ci[k] * orr;
+        mag[k] = std::sqrt(xr * xr + xi * xi) * inv;
+    }
+}
+
+} // namespace
+
 void SpectrumTransform::Transform(const int16_t* pSamples) {
     RequireInit();
     _pSamples = pSamples;
-
-    double* re = _vRe.data();
-    double* im = _vIm.data();
-    const uint8_t* order = _vPairOrder.data();
-    for (uint32_t i = 0; i < kHalf; ++i) {
-        re[order[i]] = pSamples[2 * i];
-        im[order[i]] = pSamples[2 * i + 1];
-    }
-
-    const double* tw = _vStageTw.data();
-    for (uint32_t half = 1; half < kHalf; half *= 2) {
-        const double* wr = tw;
-        const double* wi = tw + half;
-        for (uint32_t start = 0; start < kHalf; start += 2 * half) {
-            double* ar = re + start;
-            double* ai = im + start;
-            double* br = ar + half;
-            double* bi = ai + half;
-            for (uint32_t k = 0; k < half; ++k) {
-                const double tr = wr[k] * br[k] - wi[k] * bi[k];
-                const double ti = wr[k] * bi[k] + wi[k] * br[k];
-                br[k] = ar[k] - tr;
-                bi[k] = ai[k] - ti;
-                ar[k] += tr;
-                ai[k] += ti;
-            }
-        }
-        tw += 2 * half;
-    }
-
-    // Split step. |X| <= 512 * 32768 for 16-bit input, so sqrt(re^2 + im^2) can neither overflow
-    // nor lose range in double; std::hypot's extra scaling would only cost time.
-    const double inv = 1.0 / _dScale;
-    std::complex<double>* x = _vWork.data();
-    double* mag = _vMagnitude.data();
-    const double* cr = _vSplitTw.data();
-    const double* ci = cr + kHalf;
-    x[0] = {re[0] + im[0], 0.0};
-    mag[0] = std::abs(re[0] + im[0]) * inv;
-    for (uint32_t k = 1; k < kHalf; ++k) {
-        const uint32_t r = kHalf - k;
-        const double er = 0.5 * (re[k] + re[r]);
-        const double ei = 0.5 * (im[k] - im[r]);
-        const double orr = 0.5 * (im[k] + im[r]);
-        const double oi = -0.5 * (re[k] - re[r]);
-        const double xr = er + cr[k] * orr - ci[k] * oi;
-        const double xi = ei + cr[k] * oi + ci[k] * orr;
-        x[k] = {xr, xi};
-        mag[k] = std::sqrt(xr * xr + xi * xi) * inv;
-    }
+    TransformBlock(pSamples, reinterpret_cast<double*>(_vWork.data()), _vPassTw.data(),
+                   _vSplitTw.data(), _vMagnitude.data(), 0.5 / _dScale);
 }

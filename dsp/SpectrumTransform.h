@@ -41,7 +41,7 @@ public:
 
     // Entry i is i with its 9 bits reversed (0, 256, 128, 384, ...).
     std::vector<uint32_t> _vBitReverse;
-    // After Transform, entries 0..255 hold X[0..255]; the rest is scratch.
+    // Working storage of the transform (N complex values); its contents between calls mean nothing.
     std::vector<std::complex<double>> _vWork;
     // Table s (1..9) has 512 entries (cos a, -sin a), a = 2*pi*i / 2^s; table 0 is empty.
     std::vector<std::vector<std::complex<double>>> _vTwiddle;
@@ -51,11 +51,8 @@ public:
 private:
     void RequireInit() const;
 
-    // Private tables of the packed real-input algorithm (a 256-point complex transform of the
-    // even/odd sample pairs followed by a split step), sized by Init. See the .cpp.
-    std::vector<double> _vStageTw;   // per-stage twiddles of the 256-point transform, split re/im
-    std::vector<double> _vSplitTw;   // exp(-2*pi*i*k/512) for the split step, split re/im
-    std::vector<uint8_t> _vPairOrder; // 8-bit reversal of the 256 sample pairs
-    std::vector<double> _vRe;        // 256-point working data, real parts
-    std::vector<double> _vIm;        // 256-point working data, imaginary parts
+    // Tables of the packed real-input algorithm that Transform runs (a 256-point complex FFT of
+    // the sample pairs, then a split step), filled by Init. See the .cpp.
+    std::vector<double> _vPassTw;   // twiddles of the three radix-4 passes that need them
+    std::vector<double> _vSplitTw;  // exp(-2*pi*i*k/512), k < 256: real parts, then imaginary
 };

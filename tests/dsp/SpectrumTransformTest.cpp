@@ -31,7 +31,7 @@ std::vector<std::complex<long double>> DirectDft(const std::vector<int16_t>& x) 
     return out;
 }
 
-// Checks magnitudes and the complex bins against a direct DFT of the same samples.
+// Checks the magnitudes against a direct DFT of the same samples.
 void ExpectMatchesDft(const SpectrumTransform& t, const std::vector<int16_t>& x) {
     const auto X = DirectDft(x);
     long double largest = 0;
@@ -42,10 +42,6 @@ void ExpectMatchesDft(const SpectrumTransform& t, const std::vector<int16_t>& x)
     for (int k = 0; k < kBins; ++k) {
         const double expected = static_cast<double>(std::abs(X[k]) / kRoot512);
         ASSERT_NEAR(t._vMagnitude[k], expected, tol) << "bin " << k;
-        ASSERT_NEAR(t._vWork[k].real() / kRoot512, static_cast<double>(X[k].real()) / kRoot512, tol)
-            << "bin " << k;
-        ASSERT_NEAR(t._vWork[k].imag() / kRoot512, static_cast<double>(X[k].imag()) / kRoot512, tol)
-            << "bin " << k;
     }
 }
 
