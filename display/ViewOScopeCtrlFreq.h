@@ -1,0 +1,94 @@
+#pragma once
+
+#include "display/ViewOScopeCtrl.h"
+#include "display/geometry/SpectrumClearSchedule.h"
+#include "display/geometry/SpectrumGeometry.h"
+#include "markers/MarkerList.h"
+
+#include <QPointF>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The spectrum display. Each transform result draws the magnitude spectrum as an amber area
+// resting 10 pixels above the bottom edge, a grey 100-pixel grid over it, frequency labels every
+// 100 pixels and a maroon 3-pixel line at each frequency marker. Spectra pile up until the picture
+// is wiped (see SpectrumClearSchedule): at refresh interval 0 every frame wipes; at R seconds the
+// spectra of one R-second span form an envelope. Frames that wiped get white labels at the top
+// and bottom, the others a maroon label at the bottom.
+//
+// Commands (routed by the spectrum frame; none of them draws, the next frame shows the effect):
+// Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval (ID_SD_REFRESHINTERVAL), Clear Screen
+// (ID_CLS), Add Marker (ID_ADDFRQMARKER). Settings live in the profile (Settings::Sensitivity,
+// Settings::RefreshInterval); the markers in the marker file (markers/MarkerFile.h), loaded on
+// creation and saved after every run of the marker dialog.
+//
+// Threads: DrawScope and what it calls run on the analysis worker; creation, commands and the
+// dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval, _bClearScreen (atomics; a
+// frame may see a new value one frame late, which is all the display needs) and the marker list
+// (MarkerList's lock; the worker copies it once per frame).
+class ViewOScopeCtrlFreq : public ViewOScopeCtrl {
+    Q_OBJECT
+public:
+    // Whole seconds of UTC since the epoch; called on the worker once per frame, and once at
+    // construction. Must be callable from any thread.
+    using UtcClock = std::function<int64_t()>;
+
+    static inline const QColor kBrushMarker{128, 0, 0};
+    static constexpr int32_t kDefaultSensitivity = 128;
+    static constexpr int32_t kDefaultRefreshInterval = 5; // until creation reads the profile
+
+    // clock: empty for the system's UTC clock; tests pass a fake one.
+    explicit ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent = nullptr,
+                                UtcClock clock = {});
+    ~ViewOScopeCtrlFreq() override;
+
+    void DrawScope(SpectrumTransform* pTransform) override;
+    void DrawGrid(DrawSurface& surface) override;
+
+    // Handles the four commands above (update requests leave them enabled).
+    bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
+
+    // UI thread.
+    void OnSensitivity();
+    void OnRefreshInterval();
+    void OnClearScreen();
+    void OnAddMarker();
+
+    int32_t Sensitivity() const { return _iSensitivity.load(); }
+    int32_t RefreshInterval() const { return _iRefreshInterval.load(); }
+    // The markers the display draws; the marker dialog edits them in place.
+    MarkerList& Markers() { return _vMarkers; }
+
+protected:
+    // Loads the settings and the markers and positions the ribbon sliders.
+    bool OnCreate() override;
+    // Runs the marker dialog on the marker list (UI thread). Tests override it.
+    virtual void RunMarkerDialog();
+
+    // Worker thread, inside a frame.
+    void DrawFrequencyLabels(DrawSurface& surface, const SpectrumTransform& transform,
+                             double pixelsPerBin, bool cleared);
+    void DrawMarkers(DrawSurface& surface, const SpectrumTransform& transform,
+                     double pixelsPerBin);
+
+private:
+    std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
+    std::atomic<int32_t> _iRefreshInterval{kDefaultRefreshInterval};
+    std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
+
+    const UtcClock _clock;
+    SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn
+
+    // The worker's alone.
+    SpectrumTransform* _pTransform = nullptr;          // the result being drawn, during DrawScope
+    std::vector<SpectrumGeometry::Point> _pPoints;     // outline, N + 10 points, sized once
+    std::vector<QPointF> _vPolygon;                    // the same points for the surface
+    std::vector<int32_t> _vMarkerCopy;                 // this frame's copy of the marker list
+    std::vector<int> _vColumns;                        // grid and label positions
+    std::vector<int> _vRows;
+
+    MarkerList _vMarkers;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Geometry of the spectrum display, in client pixels (origin top left, y down). Plain functions:
+// no toolkit, any thread.
+//
+// The display draws count = N / 2 bins of an N-point transform across the client width W, so its
+// horizontal scale is W / count pixels per bin, and bin k stands for k * rate / N hertz.
+namespace SpectrumGeometry {
+
+struct Point {
+    float x;
+    float y;
+};
+
+// Height of the amber band below the outline where the magnitude is 0.
+inline constexpr float kBaseline = 10.0f;
+// Grid spacing and label spacing.
+inline constexpr int kGridStep = 100;
+
+// W / (N / 2); 0 when N < 2.
+double PixelsPerBin(float width, uint32_t nPoints);
+
+// Sensitivity as a divisor: values below 1 count as 1.
+int32_t EffectiveSensitivity(int32_t sensitivity);
+
+// Fills pts[0 .. count + 1] (count + 2 points) with the closed outline of the spectrum area:
+// pts[i] = (i * pixelsPerBin, height - 10 - m[i] / sensitivity) for 1 <= i < count, computed in
+// float; pts[0] = (0, height), so bin 0 is never drawn; pts[count] = (width, height);
+// pts[count + 1] = (0, height). Nothing is clamped: a tall bin goes above the top edge.
+void Outline(const double* magnitudes, uint32_t count, double pixelsPerBin, float width,
+             float height, int32_t sensitivity, Point* pts);
+
+// Vertical grid lines: x = 100, 200, ... while x < (int)width; none at 0.
+void GridColumns(float width, std::vector<int>& xs);
+// Horizontal grid lines, counted from the bottom: y = (int)height, then 100 less while y >= 0.
+void GridRows(float height, std::vector<int>& ys);
+
+// Label positions: x = 0, 100, 200, ... while x < clientWidth.
+void LabelColumns(int clientWidth, std::vector<int>& xs);
+// The frequency a label at x shows: bin = (int)(x / pixelsPerBin); f = bin * rate / N (integer,
+// truncating), rounded down to a multiple of ten. 0 when pixelsPerBin or N is 0.
+int64_t LabelFrequency(int x, double pixelsPerBin, uint32_t sampleRate, uint32_t nPoints);
+
+// The x of a marker line: bin = F * N / rate (64-bit integer arithmetic, truncating), on the left
+// boundary of its bin: bin * pixelsPerBin. Far-away markers get far-away x (off-screen), never a
+// wrapped one. No position when the rate is 0.
+std::optional<float> MarkerX(int32_t frequency, uint32_t sampleRate, uint32_t nPoints,
+                             double pixelsPerBin);
+// Whether a vertical line of the given width at x touches the client area [0, width).
+bool LineTouchesClient(float x, float lineWidth, float clientWidth);
+
+} // namespace SpectrumGeometry
