@@ -1,0 +1,104 @@
+#include "capture/DeviceDiscovery.h"
+
+#include "platform/AudioEndpoints.h"
+#include "platform/DebugTrace.h"
+#include "platform/Profile.h"
+#include "platform/Ribbon.h"
+#include "platform/WaveInApi.h"
+#include "shell/Settings.h"
+
+#include <string>
+
+void DeviceDiscovery::OnRefresh(RibbonComboBox* pList, AudioEndpoints& endpoints) {
+    QList<QVariant> collection;
+    const AudioEndpoints::Result result = endpoints.List(&collection);
+    if (result == AudioEndpoints::Result::NoEnumerator) {
+        DebugTrace(L"Unable to instantiate device enumerator: %x", 1);
+        return;
+    }
+    if (!pList)
+        return;
+    pList->RemoveAllItems();
+    if (result != AudioEndpoints::Result::Ok) {
+        DebugTrace(L"Unable to retrieve device collection: %x", 1);
+    } else {
+        for (int i = 0; i < collection.size(); ++i) {
+            if (const std::optional<QString> name = GetEndpointFriendlyName(collection, i))
+                pList->AddItem(*name, 0);
+        }
+    }
+
+    const QString saved =
+        Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForRefresh));
+    if (saved.isEmpty()) {
+        pList->SelectItem(0);
+        return;
+    }
+    const int found = pList->FindItem(saved);
+    if (found >= 0)
+        pList->SelectItem(found);
+}
+
+std::optional<QString> DeviceDiscovery::GetEndpointFriendlyName(const QList<QVariant>& collection,
+                                                                int index) {
+    if (index < 0 || index >= collection.size()) {
+        DebugTrace(L"Unable to open device %d property store: %x", index, 1);
+        return std::nullopt;
+    }
+    const QVariant& value = collection[index];
+    if (!value.isValid()) {
+        DebugTrace(L"Unable to retrieve friendly name for device %d : %x", index, 1);
+        return std::nullopt;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return QStringLiteral("Unknown");
+    return value.toString().left(kMaxFriendlyName);
+}
+
+namespace {
+
+// The matching loop over count devices; productName(i) is nullopt when device i has no readable
+// name, and such a device is skipped (an empty name would match every saved name).
+template <typename F>
+uint32_t MatchDevice(const QString& saved, qsizetype count, F productName) {
+    QString trimmed = saved.left(DeviceDiscovery::kMaxSavedName);
+    qsizetype length = trimmed.size();
+    // The first character stays even when it is a space.
+    while (length > 1 && trimmed[length - 1] == u' ')
+        --length;
+    trimmed.truncate(length);
+
+    for (qsizetype index = 0; index < count; ++index) {
+        const std::optional<QString> product = productName(index);
+        if (!product)
+            continue;
+        qsizetype start = 0;
+        while (start < product->size() && (*product)[start] == u' ')
+            ++start;
+        const QString p = product->mid(start);
+        DebugTrace(L"%d=%ls#%ls#%ls#%ls", static_cast<int>(index), saved.toStdWString().c_str(),
+                   trimmed.toStdWString().c_str(), product->toStdWString().c_str(),
+                   p.toStdWString().c_str());
+        // The second test finds a device whose product name is the endpoint name cut short.
+        if (p.startsWith(trimmed, Qt::CaseSensitive) || saved.startsWith(p, Qt::CaseSensitive))
+            return static_cast<uint32_t>(index);
+    }
+    DebugTrace(L"FAILED");
+    return 0;
+}
+
+} // namespace
+
+uint32_t DeviceDiscovery::NameToDeviceIndex(const QString& saved, const QStringList& productNames) {
+    return MatchDevice(saved, productNames.size(),
+                       [&](qsizetype i) { return std::optional<QString>(productNames[i]); });
+}
+
+uint32_t DeviceDiscovery::NameToDeviceIndex(const QString& saved, WaveInApi& waveIn) {
+    return MatchDevice(saved, waveIn.GetNumDevs(), [&](qsizetype i) -> std::optional<QString> {
+        QString name;
+        if (waveIn.GetDevCaps(static_cast<uint32_t>(i), &name) != 0)
+            return std::nullopt;
+        return name;
+    });
+}

@@ -1,0 +1,214 @@
+#include "capture/QorSoundCard.h"
+
+#include "capture/DeviceDiscovery.h"
+#include "capture/SampleBlock.h"
+#include "capture/WinException.h"
+#include "platform/DebugTrace.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "shell/Settings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iterator>
+#include <thread>
+
+using namespace WaveInResult;
+
+namespace {
+
+constexpr int kStopAttempts = 20;
+constexpr int kCloseAttempts = 10;
+constexpr int kRetrySleepMs = 5;
+constexpr int32_t kBlockExtra = 10; // Allocate is asked for the payload plus this
+
+QString OpenErrorText(uint32_t result) {
+    switch (result) {
+    case MMSYSERR_BADDEVICEID:
+        return QStringLiteral("Bad SoundCard Device");
+    case MMSYSERR_ALLOCATED:
+        return QStringLiteral("Your SoundCard is Already in use By Another Program !");
+    case MMSYSERR_NODRIVER:
+        return QStringLiteral("No SoundCard driver!");
+    case MMSYSERR_NOMEM:
+        return QStringLiteral("Not enough memory for SoundCard");
+    case WAVERR_BADFORMAT:
+        return QStringLiteral("Your SoundCard Driver cannot Support the Wave Format");
+    default:
+        return QStringLiteral("An Error occured !");
+    }
+}
+
+} // namespace
+
+QorSoundCard::QorSoundCard(WaveInApi& waveIn)
+    : _waveIn(waveIn), _pfnAllocate(&SampleBlock::Allocate),
+      _sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
+    _wfx.wFormatTag = WaveIn::WAVE_FORMAT_PCM;
+    _wfx.nChannels = 2;
+    _wfx.nSamplesPerSec = kDefaultSampleRate;
+    _wfx.nAvgBytesPerSec = 4 * kDefaultSampleRate;
+    _wfx.nBlockAlign = 4;
+    _wfx.wBitsPerSample = 16;
+    _wfx.cbSize = 0;
+    std::fill(std::begin(_hdr), std::end(_hdr), WaveHdr{});
+    std::memset(_buffer, 0, sizeof _buffer);
+}
+
+QorSoundCard::~QorSoundCard() {
+    if (_bRecording.load())
+        StopRecording();
+    _queue[1].Clear();
+    _queue[0].Clear();
+}
+
+bool QorSoundCard::CheckDevice() {
+    const QString saved =
+        Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck));
+    if (saved == QLatin1String(Settings::kSoundCardDefaultForCheck))
+        return false;
+    _DeviceId = DeviceDiscovery::NameToDeviceIndex(saved, _waveIn);
+
+    // The profile already refuses a rate of 0 or less (the default applies then).
+    _iSampleRate = static_cast<uint32_t>(Profile::Get(Settings::SampleRate));
+    _wfx.nSamplesPerSec = _iSampleRate;
+    _wfx.nAvgBytesPerSec = _wfx.nBlockAlign * _iSampleRate;
+
+    const uint32_t result =
+        _waveIn.Open(&_hWaveIn, _DeviceId, &_wfx, nullptr, 0, WaveIn::CALLBACK_NULL);
+    if (result == MMSYSERR_NOERROR) {
+        _waveIn.Close(_hWaveIn);
+        return true;
+    }
+    AppMessageBox().Show(OpenErrorText(result), MessageBoxLayer::Icon::Error);
+    return false;
+}
+
+void QorSoundCard::StartReading() {
+    if (_bRecording.load())
+        return;
+    _transform[0].Init(_iSampleRate);
+    _transform[1].Init(_iSampleRate);
+    _bRecording.store(true);
+    _iNextBuffer = 0;
+    std::fill(std::begin(_hdr), std::end(_hdr), WaveHdr{});
+    std::memset(_buffer, 0, sizeof _buffer);
+
+    const uint32_t result =
+        _waveIn.Open(&_hWaveIn, _DeviceId, &_wfx, &QorSoundCard::WaveInCallback,
+                     reinterpret_cast<uintptr_t>(this),
+                     WaveIn::CALLBACK_FUNCTION | WaveIn::WAVE_FORMAT_DIRECT);
+    if (result != MMSYSERR_NOERROR) {
+        _waveIn.Reset(_hWaveIn);
+        _waveIn.Close(_hWaveIn);
+        DebugTrace(L"Error open Wavein device");
+        return;
+    }
+    for (int b = 0; b < 2; ++b) {
+        WaveHdr& hdr = _hdr[b];
+        hdr.lpData = _buffer[b];
+        hdr.dwBufferLength = kBufferBytes;
+        hdr.dwFlags = 0;
+        hdr.dwLoops = 0;
+        hdr.dwUser = static_cast<uintptr_t>(b);
+        _waveIn.PrepareHeader(_hWaveIn, &hdr);
+        _waveIn.AddBuffer(_hWaveIn, &hdr);
+    }
+    _iNextBuffer = 2;
+    const uint32_t started = _waveIn.Start(_hWaveIn);
+    if (started != MMSYSERR_NOERROR)
+        DebugTrace(L"SOUND:ERROR Waveinstart=%d", static_cast<int>(started));
+}
+
+void QorSoundCard::StopRecording() {
+    for (int attempt = 0; attempt < kStopAttempts; ++attempt) {
+        if (_waveIn.Stop(_hWaveIn) == MMSYSERR_NOERROR)
+            break;
+        _sleep(kRetrySleepMs);
+    }
+    // Buffers still held come back through ProcessData before this returns.
+    _waveIn.Reset(_hWaveIn);
+    for (WaveHdr& hdr : _hdr)
+        _waveIn.UnprepareHeader(_hWaveIn, &hdr);
+    for (int attempt = 0; attempt < kCloseAttempts; ++attempt) {
+        if (_waveIn.Close(_hWaveIn) == MMSYSERR_NOERROR)
+            break;
+        _waveIn.Reset(_hWaveIn);
+        _sleep(kRetrySleepMs);
+    }
+    _bRecording.store(false);
+}
+
+void QorSoundCard::WaveInCallback(HWaveIn, uint32_t uMsg, uintptr_t dwInstance,
+                                  uintptr_t dwParam1, uintptr_t) {
+    if (uMsg != WaveIn::WIM_DATA)
+        return;
+    auto* pCard = reinterpret_cast<QorSoundCard*>(dwInstance);
+    const auto* pHdr = reinterpret_cast<const WaveHdr*>(dwParam1);
+    const auto i = static_cast<int>(pHdr->dwUser);
+    if (i < 0 || i >= kBuffers)
+        return;
+    // Nothing may leave through the device's thread; ProcessData already keeps the ring going
+    // when a block cannot be allocated, this only guards the thread itself.
+    try {
+        pCard->ProcessData(i);
+    } catch (const WinException& e) {
+        DebugTrace(L"processdata: %hs (%d)", e._pText, static_cast<int>(e._iCode));
+    }
+}
+
+bool QorSoundCard::TakeBack(int i) {
+    WaveHdr& hdr = _hdr[i];
+    if (hdr.dwBytesRecorded > 0)
+        _waveIn.UnprepareHeader(_hWaveIn, &hdr);
+    if (hdr.dwBytesRecorded < kBufferBytes) {
+        DebugTrace(L"processdata x=0");
+        return false;
+    }
+    return true;
+}
+
+bool QorSoundCard::PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n) {
+    try {
+        SampleBlock* pBlock = _pfnAllocate(static_cast<int32_t>(n) + kBlockExtra);
+        std::memcpy(pBlock->_pData, pData, n);
+        pBlock->_iLength = static_cast<int32_t>(n);
+        queue.Push(pBlock);
+        return true;
+    } catch (const WinException& e) {
+        // Out of memory: this block is lost, but the buffer still goes back so that capture
+        // continues with two buffers in the device.
+        DebugTrace(L"processdata: %hs (%d)", e._pText, static_cast<int>(e._iCode));
+        return false;
+    }
+}
+
+void QorSoundCard::HandBackNext() {
+    const int b = _iNextBuffer;
+    WaveHdr& hdr = _hdr[b];
+    hdr.lpData = _buffer[b];
+    hdr.dwBufferLength = kBufferBytes;
+    hdr.dwFlags = 0;
+    hdr.dwLoops = 0;
+    hdr.dwUser = static_cast<uintptr_t>(b);
+    _waveIn.PrepareHeader(_hWaveIn, &hdr);
+    _waveIn.AddBuffer(_hWaveIn, &hdr);
+    _iNextBuffer = (_iNextBuffer + 1) % kBuffers;
+}
+
+void QorSoundCard::ProcessData(int i) {
+    if (!TakeBack(i))
+        return;
+    const uint32_t n = std::min(_hdr[i].dwBytesRecorded, kBufferBytes);
+    const uint32_t values = n / 2;
+    const auto* pSamples = reinterpret_cast<const int16_t*>(_buffer[i]);
+    for (uint32_t j = 0; j + 1 < values; j += 2) {
+        _left[j / 2] = pSamples[j];
+        _right[j / 2] = pSamples[j + 1];
+    }
+    // values bytes per channel: half the buffer's values, as 16-bit samples.
+    if (PushBlock(_queue[0], _left, values))
+        PushBlock(_queue[1], _right, values);
+    HandBackNext();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "capture/SampleBlockQueue.h"
+#include "dsp/SpectrumTransform.h"
+#include "platform/WaveInApi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+struct SampleBlock;
+
+// Records signed 16-bit PCM from one waveform-audio input device into a ring of three 2048-byte
+// buffers and turns every full buffer into sample blocks on _queue for the analysis worker. This
+// class is the two-channel variant: each buffer (512 frames) becomes a 512-sample left block on
+// _queue[0] and a right block on _queue[1]. QorSoundCardMono is the one-channel variant the
+// program uses.
+//
+// The ring: buffers 0 and 1 go to the device at start, 2 is spare. Each full buffer that comes
+// back hands the spare one back (completion of 0 hands back 2, of 1 hands back 0, of 2 hands back
+// 1, ...), so two buffers are always in the device. A buffer that comes back with fewer than 2048
+// bytes yields no block and is not handed back.
+//
+// Threads: constructor, CheckDevice, StartReading, StopRecording and the destructor on the UI
+// thread. ProcessData runs on the device's notification thread (through WaveInCallback) and alone
+// touches _hdr, _buffer, _iNextBuffer, _left and _right while recording. _bRecording is written by
+// the UI thread and read by the analysis worker. The queues lock themselves.
+// Ownership: the capture object owns both queues (and any blocks still in them) and both
+// transforms. The WaveIn layer is borrowed and must outlive the object.
+class QorSoundCard {
+public:
+    static constexpr uint32_t kBufferBytes = 2048;
+    static constexpr int kBuffers = 3;
+    static constexpr uint32_t kDefaultSampleRate = 11025;
+
+    explicit QorSoundCard(WaveInApi& waveIn);
+    // Stops a capture still running (nothing may call back into a destroyed object), then frees
+    // every block still queued, _queue[1] first.
+    virtual ~QorSoundCard();
+    QorSoundCard(const QorSoundCard&) = delete;
+    QorSoundCard& operator=(const QorSoundCard&) = delete;
+
+    // Applies the saved device ("SOUNDCARD", default "0" = none chosen: returns false at once,
+    // changing and showing nothing) and the saved sample rate, then test-opens the device and
+    // closes it again. Returns true when it opened; otherwise shows why in an error message box.
+    virtual bool CheckDevice();
+
+    // Initialises both transforms with _iSampleRate, sets _bRecording, opens the device with
+    // WaveInCallback and starts it with buffers 0 and 1. Does nothing while _bRecording is set.
+    // When the open fails, _bRecording stays set (the user stops it) and nothing is shown.
+    void StartReading();
+
+    // Stops (up to 20 attempts), resets, unprepares the three headers, closes (up to 10 attempts),
+    // sleeping 5 ms after each failed attempt, and clears _bRecording last, whatever the results.
+    void StopRecording();
+
+    // Notification thread: buffer i came back. See the class comment and the .cpp.
+    virtual void ProcessData(int i);
+
+    // Registered with the device; dwInstance is the capture object. Only WIM_DATA is handled.
+    static void WaveInCallback(HWaveIn hWaveIn, uint32_t uMsg, uintptr_t dwInstance,
+                               uintptr_t dwParam1, uintptr_t dwParam2);
+
+    // For tests: the block allocator (default SampleBlock::Allocate) and the sleep of the stop and
+    // close retries (default: the calling thread sleeps). Set only while not recording.
+    using BlockAllocator = SampleBlock* (*)(int32_t requested);
+    void SetBlockAllocator(BlockAllocator allocate) { _pfnAllocate = allocate; }
+    void SetSleep(std::function<void(int ms)> sleep) { _sleep = std::move(sleep); }
+
+    SpectrumTransform _transform[2]; // [0] mono or left, [1] right; Init-ed by StartReading
+    uint32_t _iSampleRate = kDefaultSampleRate; // hertz
+    SampleBlockQueue _queue[2];      // [0] mono or left (the worker's), [1] right
+    WaveFormat _wfx;                 // capture format
+    uint32_t _DeviceId = 0;          // waveform-audio input device index
+    HWaveIn _hWaveIn = 0;            // the open device
+    std::atomic<bool> _bRecording{false}; // capture started; also the worker's run flag
+    int32_t _iNextBuffer = 0;        // buffer to hand to the device next
+    WaveHdr _hdr[kBuffers];          // dwUser holds the buffer's index
+    uint8_t _buffer[kBuffers][kBufferBytes];
+    int16_t _left[612] = {};         // de-interleaving scratch; the first 512 are used
+    int16_t _right[612] = {};
+
+protected:
+    // Makes a block of n bytes from pData and pushes it onto queue. A WinException (no memory)
+    // is caught here: the block is dropped, the ring goes on. Returns false when dropped.
+    bool PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n);
+    // Hands buffer _iNextBuffer back to the device and advances _iNextBuffer.
+    void HandBackNext();
+    // Unprepares header i when it recorded anything; true when it is full (a block follows).
+    bool TakeBack(int i);
+
+    WaveInApi& _waveIn;
+
+private:
+    BlockAllocator _pfnAllocate;
+    std::function<void(int ms)> _sleep;
+};

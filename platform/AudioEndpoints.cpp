@@ -1,0 +1,26 @@
+#include "platform/AudioEndpoints.h"
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QMediaDevices>
+
+namespace {
+
+class QtAudioEndpoints final : public AudioEndpoints {
+public:
+    Result List(QList<QVariant>* pNames) override {
+        pNames->clear();
+        if (!QCoreApplication::instance())
+            return Result::NoEnumerator;
+        for (const QAudioDevice& device : QMediaDevices::audioInputs())
+            pNames->append(QVariant(device.description()));
+        return Result::Ok;
+    }
+};
+
+} // namespace
+
+AudioEndpoints& AudioEndpoints::System() {
+    static QtAudioEndpoints endpoints;
+    return endpoints;
+}

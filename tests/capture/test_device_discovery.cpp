@@ -1,0 +1,200 @@
+#include "capture/DeviceDiscovery.h"
+#include "platform/AudioEndpoints.h"
+#include "platform/Profile.h"
+#include "platform/Ribbon.h"
+#include "platform/WaveInFake.h"
+#include "res/CommandIds.h"
+#include "shell/Settings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The Device list as the refresh relies on it: duplicates ignoring case add nothing, find ignores
+// case, selecting out of range does nothing, removing all clears text and selection.
+class ListCombo : public RibbonComboBox {
+public:
+    ListCombo() : RibbonComboBox(Cmd::ID_CB_SCIN) {}
+    void RemoveAllItems() override {
+        items.clear();
+        sel = -1;
+        text.clear();
+    }
+    int AddItem(const QString& t, qintptr) override {
+        const int found = FindItem(t);
+        if (found >= 0)
+            return found;
+        items.append(t);
+        return static_cast<int>(items.size() - 1);
+    }
+    int FindItem(const QString& t) const override {
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].compare(t, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    bool SelectItem(int index) override {
+        if (index < 0 || index >= items.size())
+            return false;
+        sel = index;
+        text = items[index];
+        return true;
+    }
+    int GetCount() const override { return static_cast<int>(items.size()); }
+    QString GetItem(int index) const override { return items.value(index); }
+    int GetCurSel() const override { return sel; }
+    QString GetEditText() const override { return text; }
+
+    QStringList items;
+    int sel = -1;
+    QString text;
+};
+
+class ScriptedEndpoints : public AudioEndpoints {
+public:
+    Result List(QList<QVariant>* pNames) override {
+        pNames->clear();
+        if (result == Result::Ok)
+            *pNames = names;
+        return result;
+    }
+    Result result = Result::Ok;
+    QList<QVariant> names;
+};
+
+class DeviceDiscoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, _dir.path());
+    }
+    QTemporaryDir _dir;
+};
+
+const QString kLong = QString(1500, u'x');
+
+TEST_F(DeviceDiscoveryTest, RefreshListsReadableNamesOnceEachAndSelectsTheSavedOne) {
+    ScriptedEndpoints endpoints;
+    endpoints.names = {QStringLiteral("Mic"), QStringLiteral("Line In"), QStringLiteral("MIC"),
+                       QVariant(), QVariant(42), kLong, QStringLiteral("Mic")};
+    const QStringList expectedItems = {QStringLiteral("Mic"), QStringLiteral("Line In"),
+                                       QStringLiteral("Unknown"), kLong.left(1023)};
+    const struct {
+        const char* saved; // nullptr: nothing saved
+        int sel;
+        const char* text;
+    } cases[] = {
+        {nullptr, 0, "Mic"},
+        {"", 0, "Mic"},
+        {"line in", 1, "Line In"},
+        {"Headset", -1, ""},
+        {"Line", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved ? c.saved : "(none)");
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
+                  Profile::kApplication)
+            .clear();
+        if (c.saved)
+            Profile::Set(Settings::SoundCard, QString::fromLatin1(c.saved));
+        ListCombo combo;
+        combo.AddItem(QStringLiteral("Old entry"), 0);
+        combo.SelectItem(0);
+        DeviceDiscovery::OnRefresh(&combo, endpoints);
+        EXPECT_EQ(combo.items, expectedItems);
+        EXPECT_EQ(combo.GetCurSel(), c.sel);
+        EXPECT_EQ(combo.GetEditText(), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(DeviceDiscoveryTest, RefreshFailuresLeaveOrEmptyTheList) {
+    const struct {
+        AudioEndpoints::Result result;
+        QStringList items;
+        int sel;
+    } cases[] = {
+        {AudioEndpoints::Result::NoEnumerator, {QStringLiteral("Old entry")}, 0},
+        {AudioEndpoints::Result::NoCollection, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.result));
+        ScriptedEndpoints endpoints;
+        endpoints.result = c.result;
+        endpoints.names = {QStringLiteral("Mic")};
+        ListCombo combo;
+        combo.AddItem(QStringLiteral("Old entry"), 0);
+        combo.SelectItem(0);
+        DeviceDiscovery::OnRefresh(&combo, endpoints);
+        EXPECT_EQ(combo.items, c.items);
+        EXPECT_EQ(combo.GetCurSel(), c.sel);
+    }
+}
+
+TEST(GetEndpointFriendlyName, CutsTextNamesNonTextAndRefusesUnreadable) {
+    const QList<QVariant> collection = {QStringLiteral("USB Mic"), kLong, QString(1023, u'y'),
+                                        QVariant(7), QVariant(QByteArray("raw")), QVariant(),
+                                        QString()};
+    const struct {
+        int index;
+        std::optional<QString> expected;
+    } cases[] = {
+        {0, QStringLiteral("USB Mic")}, {1, QString(1023, u'x')}, {2, QString(1023, u'y')},
+        {3, QStringLiteral("Unknown")}, {4, QStringLiteral("Unknown")}, {5, std::nullopt},
+        {6, QString()},                 {7, std::nullopt},          {-1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(DeviceDiscovery::GetEndpointFriendlyName(collection, c.index), c.expected);
+    }
+}
+
+TEST(NameToDeviceIndex, MatchesTrimmedPrefixesCaseSensitively) {
+    const QString forty = QStringLiteral("Microphone Array (Realtime High Audio X)");
+    ASSERT_EQ(forty.size(), 40);
+    const struct {
+        const char* what;
+        QString saved;
+        QStringList products;
+        uint32_t expected;
+    } cases[] = {
+        {"exact", "Line In", {"Mic", "Line In"}, 1},
+        {"trailing spaces of the saved name", "Line In   ", {"Mic", "Line In"}, 1},
+        {"leading spaces of the product, longer product",
+         "Line   ",
+         {"Mic", "   Line In (USB)"},
+         1},
+        {"40-character name, 31-character product", forty, {"Line In", forty.left(31)}, 1},
+        {"case differs", "line in", {"Mic", "Line In"}, 0},
+        {"case differs, later match", "mic", {"Line", "Mic", "mic"}, 2},
+        {"empty saved name", "", {"Mic", "Line In"}, 0},
+        {"empty product name wins", "Line In", {"Mic", "", "Line In"}, 1},
+        {"all-space product name wins", "Line In", {"Mic", "   ", "Line In"}, 1},
+        {"no devices", "Line In", {}, 0},
+        {"no match", "Headset", {"Mic", "Line In"}, 0},
+        {"saved only spaces keeps one", "   ", {"Mic", "Line", "  "}, 2},
+        {"product is a prefix of the saved name", "Line Input", {"Mic", "Line"}, 1},
+        {"neither is a prefix", "Line Input", {"Mic", "Line Out"}, 0},
+        {"only the first 255 characters count", QString(255, u'a') + QStringLiteral("bbb"),
+         {"Mic", QString(255, u'a') + QStringLiteral("ccc")},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DeviceDiscovery::NameToDeviceIndex(c.saved, c.products), c.expected);
+    }
+}
+
+TEST(NameToDeviceIndex, UsesTheProductNamesOfTheWaveInDevices) {
+    WaveInFake fake;
+    const QString forty = QStringLiteral("Microphone Array (Realtime High Audio X)");
+    fake.SetProductNames({QStringLiteral("Line In"), forty});
+    EXPECT_EQ(DeviceDiscovery::NameToDeviceIndex(forty, fake), 1u);
+    EXPECT_EQ(DeviceDiscovery::NameToDeviceIndex(QStringLiteral("Line In"), fake), 0u);
+    EXPECT_EQ(DeviceDiscovery::NameToDeviceIndex(QStringLiteral("Nothing"), fake), 0u);
+}
+
+} // namespace
