@@ -72,13 +72,19 @@ void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {
     const QSize client = contentsRect().size();
     _fWidth.store(float(client.width()));
     _fHeight.store(float(client.height()));
-    _surface.Resize(client, devicePixelRatioF());
+    _dPaintedDpr = devicePixelRatioF();
+    _surface.Resize(client, _dPaintedDpr);
 }
 
 void ViewOScopeCtrl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect client = contentsRect();
-    painter.fillRect(client, kClearColour);
-    _surface.Paint(painter, client.topLeft());
+    if (devicePixelRatioF() != _dPaintedDpr) {
+        // Moved to a screen with another pixel ratio: the next frame is drawn for it.
+        _dPaintedDpr = devicePixelRatioF();
+        _surface.Resize(client.size(), _dPaintedDpr);
+    }
+    if (!_surface.Paint(painter, client.topLeft()))
+        painter.fillRect(client, kClearColour);
     drawFrame(&painter);
 }

@@ -91,5 +91,6 @@ protected:
     DrawSurface _surface;
 
 private:
+    qreal _dPaintedDpr = 1.0; // UI thread: the pixel ratio last told to the surface
     std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by DrawScope
 };

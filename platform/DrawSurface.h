@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -38,10 +39,11 @@ struct LabelFormat {
 // thread. The two sides share only the published picture and the pending size, both under
 // _mxFront; the worker never calls a widget method, it asks for a repaint with a queued call.
 //
-// Fast paths: horizontal and vertical 1-pixel lines and FillAreaUnderPolyline write pixels
-// directly; they produce exactly the pixels of aliased QPainter drawing with the same figure (the
-// tests compare them pixel by pixel). At a device pixel ratio other than 1 they draw through
-// QPainter instead.
+// Fast paths: horizontal and vertical 1-pixel lines and FillAreaUnderPolyline write opaque pixels
+// directly instead of going through QPainter, which is many times slower for them. Their pixels
+// are defined below and equal aliased QPainter output for the same figure (the tests compare them
+// pixel by pixel). With a translucent colour or a device pixel ratio other than 1 they draw
+// through QPainter instead.
 class DrawSurface {
 public:
     // pWindow: the widget that shows the picture and receives the repaint requests; not owned,
@@ -81,7 +83,10 @@ public:
     // end points). Width 1 lines that are horizontal or vertical take the fast path.
     void DrawLine(QPointF a, QPointF b, QColor colour, float width);
     // The same as DrawLine(a, b, colour, 1) for a horizontal line from (x0, y) to (x1, y), and a
-    // vertical one from (x, y0) to (x, y1).
+    // vertical one from (x, y0) to (x, y1). The horizontal line fills row floor(y), columns
+    // floor(min(x0, x1) + 0.5) up to but not including floor(max(x0, x1) + 0.5); the vertical
+    // one likewise with the axes exchanged. A line shorter than that covers nothing; a line of
+    // length 0 is drawn as QPainter draws it (one pixel).
     void DrawHLine(float x0, float x1, float y, QColor colour);
     void DrawVLine(float x, float y0, float y1, QColor colour);
     // The closed polygon pts[0..n-1], filled (winding rule).
@@ -89,7 +94,11 @@ public:
     // The closed polygon pts[0], ..., pts[n-1], (pts[n-1].x, bottom), (pts[0].x, bottom), filled:
     // the area between a polyline and the line y = bottom. The x of the points must not decrease
     // (the outline's top edge is a function of x); the points may lie above or below bottom.
-    // Same pixels as FillPolygon of that polygon.
+    // Pixels: every coordinate is first rounded to 1/64 pixel, as QPainter does; a pixel is filled
+    // when its centre (x + 0.5, y + 0.5) lies inside, where a centre on a left or top boundary
+    // counts as outside and one on a right or bottom boundary as inside. This equals FillPolygon
+    // of that polygon except where a slanted edge passes within 1/32 pixel of a pixel centre:
+    // QPainter's fixed-point edge stepping decides such pixels either way.
     void FillAreaUnderPolyline(const QPointF* pts, int n, float bottom, QColor colour);
     // Draws text in box as format places it: centred horizontally, at the top or bottom edge;
     // not clipped to the box, never wrapped.
@@ -103,16 +112,17 @@ public:
     static QFont LabelFont();
 
 private:
-    enum class Path { Fast, Painter };
-
     void ApplyPendingSize();
+    // Brings _back up to the last published frame before a frame draws over it.
     void RestoreBack();
     QPainter& Painter();
     void EndPainter();
-    void MarkDirty(const QRectF& logical);
-    void MarkAllDirty();
-    bool UseFastPath() const;
-    void FillSpan(int y, int x0, int x1, QRgb colour);
+    // Records that the frame changed the device pixels under rect (logical units, grown by
+    // margin on every side).
+    void MarkDirty(const QRectF& rect, qreal margin);
+    void MarkDirtyDevice(QRect rect);
+    bool UseFastPath(QColor colour) const;
+    void PainterLine(QPointF a, QPointF b, QColor colour, float width);
 
     QWidget* _pWindow; // not owned
     QColor _fill;
@@ -126,10 +136,10 @@ private:
     float _fFrameWidth = 0.0f;
     float _fFrameHeight = 0.0f;
     qreal _dFrameDpr = 1.0;
-    QPainter* _pPainter = nullptr; // open on _back while the frame uses QPainter, else null
+    std::unique_ptr<QPainter> _pPainter; // open on _back while the frame uses QPainter
     std::vector<QRect> _vDirty;    // device-pixel rectangles changed by the frame being drawn
     std::vector<QRect> _vLastDirty; // those changed by the last published frame
-    bool _bAllDirty = false;
+    bool _bAllDirty = false;       // the frame may have changed any pixel
     bool _bLastAllDirty = true;
 
     // Shared between the drawing thread and the UI thread.

@@ -1,0 +1,77 @@
+#include "display/ViewOscopeCtrlSineWave.h"
+
+#include "display/geometry/GridGeometry.h"
+#include "display/geometry/ScopeSensitivity.h"
+#include "display/geometry/WaveformGeometry.h"
+#include "dsp/SpectrumTransform.h"
+#include "platform/Profile.h"
+#include "res/CommandIds.h"
+#include "shell/Settings.h"
+
+ViewOscopeCtrlSineWave::ViewOscopeCtrlSineWave(RibbonBar* pRibbon, QWidget* parent)
+    : ViewOScopeCtrl(pRibbon, parent) {}
+
+ViewOscopeCtrlSineWave::~ViewOscopeCtrlSineWave() = default;
+
+bool ViewOscopeCtrlSineWave::OnCreate() {
+    const int stored = Profile::Get(Settings::SensitivityWave);
+    _iSensitivity.store(stored);
+    PositionSliders(Cmd::ID_SLD_SENSITIVITY, stored);
+    return true;
+}
+
+bool ViewOscopeCtrlSineWave::OnCmdMsg(int id, CmdUI* pCmdUI) {
+    if (id != Cmd::ID_SLD_SENSITIVITY)
+        return ViewOScopeCtrl::OnCmdMsg(id, pCmdUI);
+    if (pCmdUI)
+        pCmdUI->Enable(true);
+    else
+        OnSensitivity();
+    return true;
+}
+
+void ViewOscopeCtrlSineWave::OnSensitivity() {
+    int value = _iSensitivity.load();
+    int pos = 0;
+    if (LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
+        value = pos;
+    value = ScopeSensitivity::FromSlider(value);
+    _iSensitivity.store(value);
+    Profile::Set(Settings::SensitivityWave, value);
+}
+
+void ViewOscopeCtrlSineWave::DrawScope(SpectrumTransform* pTransform) {
+    if (!IsCreated() || pTransform == nullptr)
+        return;
+    const bool drawable = _surface.BeginDraw();
+    const float width = _surface.Width();
+    const float height = _surface.Height();
+    const uint32_t n = pTransform->_pSamples ? pTransform->_nPoints : 0;
+    if (_pPoints.size() < size_t(n))
+        _pPoints.assign(size_t(n) + 10, ScopePoint{});
+    if (n > 0) {
+        WaveformGeometry::Points(pTransform->_pSamples, n, width, height, _iSensitivity.load(),
+                                 _pPoints.data());
+    }
+    if (drawable) {
+        _surface.Clear(kClearColour);
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            const ScopePoint& a = _pPoints[i];
+            const ScopePoint& b = _pPoints[i + 1];
+            _surface.DrawLine(QPointF(a.x, a.y), QPointF(b.x, b.y), kBrushFill, 1.0f);
+        }
+        DrawGrid(_surface);
+    }
+    _surface.EndDraw();
+}
+
+void ViewOscopeCtrlSineWave::DrawGrid(DrawSurface& surface) {
+    const float width = surface.Width();
+    const float height = surface.Height();
+    _vGridColumns = GridGeometry::VerticalLines(width);
+    for (int x : _vGridColumns)
+        surface.DrawVLine(float(x), 0.0f, height, kBrushGrid);
+    _vGridRows = GridGeometry::HorizontalFromMiddle(height);
+    for (int y : _vGridRows)
+        surface.DrawHLine(0.0f, width, float(y), kBrushGrid);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "display/ViewOScopeCtrl.h"
+#include "display/geometry/ScopePoint.h"
+
+#include <QPointF>
+
+#include <atomic>
+#include <vector>
+
+// The waveform display. Each transform result replaces the picture: the block's samples as one
+// connected amber trace across the width around the zero line (height - 1) / 2, then a grey
+// 100-pixel grid laid out from the middle line (WaveformGeometry, GridGeometry).
+//
+// Command: Sensitivity (ID_SLD_SENSITIVITY) takes the last Sensitivity slider's position
+// unchanged (at least 1) as the divisor from sample value to pixels and stores it
+// (Settings::SensitivityWave). Creation reads the stored value as it is and positions every
+// Sensitivity slider on it.
+//
+// Threads: DrawScope and DrawGrid on the analysis worker; everything else on the UI thread.
+// _iSensitivity is shared (atomic: a frame sees a change at the latest one frame late); the point
+// arrays are the worker's alone.
+class ViewOscopeCtrlSineWave : public ViewOScopeCtrl {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultSensitivity = 128;
+
+    explicit ViewOscopeCtrlSineWave(RibbonBar* pRibbon, QWidget* parent = nullptr);
+    ~ViewOscopeCtrlSineWave() override;
+
+    void DrawScope(SpectrumTransform* pTransform) override;
+    void DrawGrid(DrawSurface& surface) override;
+
+    // Handles Sensitivity (an update request leaves it enabled).
+    bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
+    void OnSensitivity();
+
+    // As stored or set; may be below 1 when read so from the profile (then drawn as 1).
+    int Sensitivity() const { return _iSensitivity.load(); }
+
+protected:
+    bool OnCreate() override;
+
+private:
+    std::atomic<int> _iSensitivity{kDefaultSensitivity};
+
+    // The worker's alone: the trace, N + 10 points allocated by the first frame and reused.
+    std::vector<ScopePoint> _pPoints;
+    std::vector<int> _vGridColumns;
+    std::vector<int> _vGridRows;
+};

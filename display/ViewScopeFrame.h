@@ -1,0 +1,48 @@
+#pragma once
+
+#include "capture/ScopeTarget.h"
+#include "display/ViewOScopeCtrlFreq.h"
+#include "platform/CommandTarget.h"
+
+#include <QMdiSubWindow>
+
+class RibbonBar;
+class ViewOScopeCtrl;
+
+// The spectrum's MDI child frame, and the base of the waveform and waterfall frames. A frame owns
+// its display control as a member and shows it as its only content; it passes each analysis result
+// to the control (UpdateScope), offers every routed command to the control first, and gives the
+// control the keyboard focus. It does no work of its own.
+//
+// Two-phase creation: the constructor builds the frame and its control(s); Create (called by the
+// main frame when it adds the frame to its MDI area) creates the hosted control, which then loads
+// its settings. In the derived frames the inherited _wndFreq is constructed but never created,
+// never offered a command and never handed a result.
+//
+// Threads: UpdateScope is called by the analysis worker; everything else on the UI thread.
+// Ownership: the controls are members (destroyed with the frame, own control first); the ribbon
+// is not owned.
+class ViewScopeFrame : public QMdiSubWindow, public ScopeTarget, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit ViewScopeFrame(RibbonBar* pRibbon, QWidget* parent = nullptr);
+    ~ViewScopeFrame() override;
+
+    // Creates the hosted control as the frame's content. Returns false when the control could not
+    // be created (the frame must then not be shown). UI thread.
+    bool Create();
+
+    // Draws the result with the hosted control (worker thread; no lock, no copy: the transform is
+    // valid until the call returns).
+    void UpdateScope(SpectrumTransform* pTransform) override;
+
+    // Offers the command to the hosted control, then to the frame, which handles nothing itself.
+    bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
+
+    // The control this frame shows.
+    virtual ViewOScopeCtrl& HostedControl();
+
+protected:
+    // The spectrum control; live only in this class, inert in the derived frames.
+    ViewOScopeCtrlFreq _wndFreq;
+};

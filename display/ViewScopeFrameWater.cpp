@@ -1,0 +1,16 @@
+#include "display/ViewScopeFrameWater.h"
+
+ViewScopeFrameWater::ViewScopeFrameWater(RibbonBar* pRibbon, QWidget* parent)
+    : ViewScopeFrame(pRibbon, parent), _wndWater(pRibbon) {
+    setWindowTitle(QStringLiteral("WaterFall"));
+}
+
+ViewScopeFrameWater::~ViewScopeFrameWater() = default;
+
+ViewOScopeCtrl& ViewScopeFrameWater::HostedControl() { return _wndWater; }
+
+void ViewScopeFrameWater::UpdateScope(SpectrumTransform* pTransform) {
+    _wndWater.DrawScope(pTransform);
+}
+
+bool ViewScopeFrameWater::OnCmdMsg(int id, CmdUI* pCmdUI) { return _wndWater.OnCmdMsg(id, pCmdUI); }

@@ -1,0 +1,60 @@
+#include "display/geometry/WaterfallGeometry.h"
+
+#include "display/geometry/ScopeSensitivity.h"
+
+#include <climits>
+#include <cmath>
+
+namespace WaterfallGeometry {
+
+int Level(double magnitude, int sensitivity) {
+    const float quotient = float(magnitude / double(ScopeSensitivity::Divisor(sensitivity)));
+    if (std::isnan(quotient))
+        return 0;
+    if (quotient >= float(INT_MAX))
+        return INT_MAX;
+    if (quotient <= float(INT_MIN))
+        return INT_MIN;
+    return int(quotient);
+}
+
+int LevelIndex(int level) {
+    if (level < 8)
+        return 0;
+    if (level < 16)
+        return 1;
+    if (level < 32)
+        return 2;
+    if (level < 64)
+        return 3;
+    if (level < 128)
+        return 4;
+    if (level < 256)
+        return 5;
+    return 6;
+}
+
+Segment BinSegment(int i, double binWidth) {
+    const double x0 = double(i) * binWidth;
+    const double x1 = x0 + binWidth;
+    return {float(x0), float(x1)};
+}
+
+int NextRow(int row, float height) {
+    const int next = row + 1;
+    return next >= int(height) - kBottomMargin ? 0 : next;
+}
+
+std::vector<FrequencyLabel> Labels(float width, int lower, int upper) {
+    std::vector<FrequencyLabel> labels;
+    const int divisions = int(double(width) / 100.0);
+    // Without a whole division there is no step; the single label then shows the lower end.
+    const long long step = divisions > 0 ? (long long)(upper - lower) / divisions : 0;
+    for (int x = 0; float(x) < width; x += 100) {
+        const long long f = lower + step * x / 100;
+        labels.push_back({x, std::to_string(f - f % 10)});
+    }
+    return labels;
+}
+
+} // namespace WaterfallGeometry

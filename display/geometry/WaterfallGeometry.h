@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Geometry of the waterfall: each spectrum is one row of coloured segments, one per bin; the rows
+// run down from the top and the sweep starts again 10 pixels above the bottom edge.
+namespace WaterfallGeometry {
+
+inline constexpr int kLevels = 7;
+inline constexpr int kBottomMargin = 10; // rows at the bottom that never receive a line
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// Level colours, weakest first: black, navy, blue, green, yellow, orange, red.
+inline constexpr Rgb kLevelColours[kLevels] = {
+    {0, 0, 0}, {0, 0, 128}, {0, 0, 255}, {0, 255, 0}, {255, 255, 0}, {255, 128, 0}, {255, 0, 0}};
+
+// The level of a magnitude: magnitude / sensitivity in double, rounded to float, truncated toward
+// zero (sensitivity used as a divisor of at least 1; levels beyond the int range saturate).
+int Level(double magnitude, int sensitivity);
+
+// Index into kLevelColours for a level: below 8 -> 0, 8..15 -> 1, 16..31 -> 2, 32..63 -> 3,
+// 64..127 -> 4, 128..255 -> 5, 256 and above -> 6.
+int LevelIndex(int level);
+
+// Horizontal extent of bin i's segment: x0 = i * binWidth, x1 = x0 + binWidth (double, returned
+// as floats).
+struct Segment {
+    float x0, x1;
+};
+Segment BinSegment(int i, double binWidth);
+
+// The row after row: row + 1, or 0 when that reaches height truncated minus 10.
+int NextRow(int row, float height);
+
+// One frequency label along the bottom edge, centred on x.
+struct FrequencyLabel {
+    int x;
+    std::string text;
+};
+
+// Labels at x = 0, 100, 200, ... while x < width: with divisions = width / 100 truncated and
+// step = (upper - lower) / divisions (integer), f = lower + step * x / 100 (product first), shown
+// as f rounded toward zero to a multiple of ten. A client narrower than 100 pixels (no whole
+// division) gets a single label, lower, at x = 0.
+std::vector<FrequencyLabel> Labels(float width, int lower, int upper);
+
+} // namespace WaterfallGeometry
