@@ -13,6 +13,7 @@
 #include <memory>
 
 class CommandTarget;
+struct RibbonColors;
 
 class RibbonElement {
 public:
@@ -77,6 +78,9 @@ public:
     explicit RibbonBar(QWidget* parent = nullptr);
     ~RibbonBar() override;
 
+    // The program's ribbon definition (res/ribbon.def in the resources of res/ribbon.qrc).
+    static constexpr const char* kDefinitionResource = ":/ribbon/ribbon.def";
+
     // Builds the ribbon from a definition file (a Qt resource path such as ":/ribbon.def").
     // Returns false, leaving the ribbon empty, when the file cannot be read or parsed.
     bool LoadFromResource(const QString& path);
@@ -93,9 +97,23 @@ public:
     // goes idle.
     void UpdateCommandUI();
 
+    // The colours of the current look (platform/Looks.h). Until called, the ribbon paints in the
+    // program's default look.
+    void SetColors(const RibbonColors& colors);
+    // The flat Windows 7 drawing of the ribbon (square application button, no gradients).
+    void SetWindows7Look(bool on);
+
+    // Key tips (Alt pressed and released alone): 0 hidden, 1 on the tab row, 2 on the elements
+    // of the category. Typing a key tip's letter uses its element; Esc goes back one level.
+    int KeyTipLevel() const;
+
 signals:
     // The status-bar part of an element's prompt while the pointer is over it; empty when it leaves.
     void PromptChanged(const QString& prompt);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Impl;
