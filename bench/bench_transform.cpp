@@ -37,11 +37,12 @@ void BM_SpectrumTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumTransform);
 
-// FFTW's output turned into magnitudes with the same formula and the same code generation as the
-// transform's own loop (vectorised square roots, the AVX2 clone where the processor has it), so
-// the comparison is between the two transforms and not between two ways of compiling a loop.
+// FFTW's output turned into magnitudes with the same formula and the same instruction-set clones
+// as the transform's own loop. The loop vectorises its square roots only when this file is built
+// with -O3 -fno-math-errno like the transform (bench/CMakeLists.txt); then the comparison is between
+// the two transforms and not between two ways of compiling a loop.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default"), optimize("O3", "no-math-errno")))
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 void FftwMagnitudes(const fftw_complex* __restrict out, double* __restrict magnitude, double inv) {
     for (int k = 0; k < kN / 2; ++k) {

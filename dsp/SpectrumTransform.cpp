@@ -65,6 +65,36 @@ inline void Pass(const double* __restrict xr, const double* __restrict xi, doubl
     }
 }
 
+// The first pass (n = 256, s = 1) reading the packed samples straight from the block:
+// z[m] = x[2m] + i*x[2m+1], so the conversion to double costs no pass of its own.
+inline void FirstPass(const int16_t* __restrict x, double* __restrict yr, double* __restrict yi,
+                      const double* __restrict tw) {
+    constexpr int quarter = kHalf / 4;
+    for (int p = 0; p < quarter; ++p) {
+        const double w1r = tw[p], w1i = tw[quarter + p];
+        const double w2r = tw[2 * quarter + p], w2i = tw[3 * quarter + p];
+        const double w3r = tw[4 * quarter + p], w3i = tw[5 * quarter + p];
+        const double ar = x[2 * p], ai = x[2 * p + 1];
+        const double br = x[2 * (p + quarter)], bi = x[2 * (p + quarter) + 1];
+        const double cr = x[2 * (p + 2 * quarter)], ci = x[2 * (p + 2 * quarter) + 1];
+        const double dr = x[2 * (p + 3 * quarter)], di = x[2 * (p + 3 * quarter) + 1];
+        const double apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+        const double bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+        const double t1r = amcR + bmdI, t1i = amcI - bmdR;
+        const double t2r = apcR - bpdR, t2i = apcI - bpdI;
+        const double t3r = amcR - bmdI, t3i = amcI + bmdR;
+        const int out = 4 * p;
+        yr[out] = apcR + bpdR;
+        yi[out] = apcI + bpdI;
+        yr[out + 1] = w1r * t1r - w1i * t1i;
+        yi[out + 1] = w1r * t1i + w1i * t1r;
+        yr[out + 2] = w2r * t2r - w2i * t2i;
+        yi[out + 2] = w2r * t2i + w2i * t2r;
+        yr[out + 3] = w3r * t3r - w3i * t3i;
+        yi[out + 3] = w3r * t3i + w3i * t3r;
+    }
+}
+
 // The last pass (n = 4) has no twiddles.
 inline void LastPass(const double* __restrict xr, const double* __restrict xi,
                      double* __restrict yr, double* __restrict yi) {
@@ -162,10 +192,11 @@ void SpectrumTransform::RequireInit() const {
 
 namespace {
 
-// The whole per-block computation. On x86-64 it is built twice, for the baseline instruction set
-// and for AVX2 with FMA, and the loader picks the one the processor runs; the code is the same.
+// The whole per-block computation. On x86-64 it is built three times, for the baseline
+// instruction set, for AVX2 with FMA and for AVX-512, and the loader picks the best one the
+// processor runs; the source is the same.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 void TransformBlock(const int16_t* __restrict pSamples, double* __restrict work,
                     const double* __restrict tw, const double* __restrict splitTw,
@@ -174,12 +205,7 @@ void TransformBlock(const int16_t* __restrict pSamples, double* __restrict work,
     double* const aIm = work + kHalf;
     double* const bRe = work + 2 * kHalf;
     double* const bIm = work + 3 * kHalf;
-    for (int i = 0; i < kHalf; ++i) {
-        aRe[i] = pSamples[2 * i];
-        aIm[i] = pSamples[2 * i + 1];
-    }
-
-    Pass<256, 1>(aRe, aIm, bRe, bIm, tw + kTw256);
+    FirstPass(pSamples, bRe, bIm, tw + kTw256);
     Pass<64, 4>(bRe, bIm, aRe, aIm, tw + kTw64);
     Pass<16, 16>(aRe, aIm, bRe, bIm, tw + kTw16);
     LastPass(bRe, bIm, aRe, aIm);
