@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# A private PulseAudio server for the tests: scripts/pulse.sh start | stop | status
+#
+# It runs in $XDG_RUNTIME_DIR (which test.sh points at a private temporary folder, so the user's
+# own server is never touched), needs no sound card and no display, and works as root. It has a
+# null sink "orvane_sink" and a recording source "orvane_mic" ("Orvane Test Mic") that hears what
+# is played into the sink; orvane_mic is the default source. Starting twice, or stopping a server
+# that does not run, does nothing.
+set -euo pipefail
+
+: "${XDG_RUNTIME_DIR:?pulse.sh: XDG_RUNTIME_DIR must point at a private folder}"
+runtime="$XDG_RUNTIME_DIR/pulse"
+pidfile="$runtime/orvane-pulse.pid"
+logfile="$runtime/orvane-pulse.log"
+export PULSE_RUNTIME_PATH="$runtime"
+unset PULSE_SERVER
+
+running() {
+    [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
+}
+
+answers() {
+    pactl info >/dev/null 2>&1
+}
+
+start() {
+    if running && answers; then
+        return 0
+    fi
+    mkdir -p "$runtime"
+    chmod 700 "$XDG_RUNTIME_DIR" "$runtime"
+    # Not --system (that is a different, shared mode); as root it warns and runs normally.
+    # -n: no default.pa, so nothing looks for hardware, D-Bus or X11.
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
+        --log-target=file:"$logfile" \
+        -L module-native-protocol-unix \
+        -L "module-null-sink sink_name=orvane_sink rate=44100 channels=2" \
+        </dev/null >/dev/null 2>&1 &
+    echo $! >"$pidfile"
+    for _ in $(seq 100); do
+        answers && break
+        running || { echo "pulse.sh: pulseaudio ended; see $logfile" >&2; tail -5 "$logfile" >&2 || true; return 1; }
+        sleep 0.1
+    done
+    answers || { echo "pulse.sh: pulseaudio does not answer" >&2; return 1; }
+    pactl load-module module-remap-source master=orvane_sink.monitor source_name=orvane_mic \
+        "source_properties=\"device.description='Orvane Test Mic'\"" >/dev/null
+    pactl set-default-source orvane_mic
+    pactl set-default-sink orvane_sink
+}
+
+stop() {
+    if [ -f "$pidfile" ]; then
+        local pid
+        pid=$(cat "$pidfile")
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid"
+            for _ in $(seq 50); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
+        fi
+        rm -f "$pidfile"
+    fi
+}
+
+case "${1:-}" in
+    start) start ;;
+    stop) stop ;;
+    status) running && answers && pactl info | sed -n 's/^Server String: //p' ;;
+    *) echo "usage: $0 start | stop | status" >&2; exit 2 ;;
+esac
