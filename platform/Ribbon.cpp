@@ -11,7 +11,6 @@
 #include "platform/RibbonSliderWidget.h"
 #include "res/CommandIds.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -190,8 +189,8 @@ private:
 class ApplicationMenu : public QFrame {
 public:
     ApplicationMenu(std::shared_ptr<RibbonContext> context, QWidget* parent)
-        : QFrame(parent, Qt::Popup), _pContext(std::move(context)),
-          _pEntries(new QVBoxLayout), _pBottom(new QHBoxLayout) {
+        : QFrame(parent, Qt::Popup), _pContext(std::move(context)), _pEntries(new QVBoxLayout),
+          _pBottom(new QHBoxLayout) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(6, 6, 6, 6);
         layout->setSpacing(6);
@@ -226,9 +225,10 @@ private:
 QLabel* MakeBadge(const QString& letter, const RibbonColors& colors, QWidget* parent) {
     auto* badge = new QLabel(letter, parent);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: #f4f4f4; color: %1; border: 1px solid "
-                                        "%2; border-radius: 2px; font-size: 8pt; padding: 0 3px; }")
-                             .arg(colors.buttonText.name(), colors.frame.name()));
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { background: #f4f4f4; color: %1; border: 1px solid "
+                       "%2; border-radius: 2px; font-size: 8pt; padding: 0 3px; }")
+            .arg(colors.buttonText.name(), colors.frame.name()));
     badge->adjustSize();
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     return badge;
@@ -252,9 +252,9 @@ struct RibbonBar::Impl {
     QWidget* content = nullptr; // every widget of the loaded ribbon; owned by q
     QWidget* tabRow = nullptr;
     ApplicationMenu* applicationMenu = nullptr; // owned by q (a popup child)
-    QList<RibbonElement*> elements;      // ribbon order; each owned by its widget or menu
-    QMap<QObject*, int> promptOf;        // element widget -> command id whose prompt it shows
-    QList<QWidget*> colouredLabels;      // captions that follow buttonText
+    QList<RibbonElement*> elements;             // ribbon order; each owned by its widget or menu
+    QMap<QObject*, int> promptOf;   // element widget -> command id whose prompt it shows
+    QList<QWidget*> colouredLabels; // captions that follow buttonText
 
     QList<KeyTip> topKeyTips;
     QList<KeyTip> categoryKeyTips;
@@ -281,7 +281,7 @@ struct RibbonBar::Impl {
         QPointer<RibbonBar> alive(q);
         target->OnCmdMsg(id, nullptr);
         if (alive)
-            dirty = true;
+            MarkDirty();
     }
 
     QString ToolTip(int id, const QString& text) const {
@@ -328,8 +328,8 @@ struct RibbonBar::Impl {
                      QList<RibbonMenuItem*>& created) {
         auto* menu = new QMenu(parent);
         for (const RibbonElementDef& itemDef : items) {
-            auto* item = new RibbonMenuItem(itemDef.id, itemDef.text, strip, itemDef.smallImage,
-                                            menu);
+            auto* item =
+                new RibbonMenuItem(itemDef.id, itemDef.text, strip, itemDef.smallImage, menu);
             menu->addAction(item);
             created.append(item);
             QObject::connect(item, &QAction::triggered, q, [this, item](bool checked) {
@@ -450,8 +450,8 @@ struct RibbonBar::Impl {
                 else
                     panel->hide();
                 for (const RibbonElementDef& e : panelDef.elements) {
-                    QWidget* widget = BuildCategoryElement(e, category, panel, menuItems,
-                                                           categoryButtons);
+                    QWidget* widget =
+                        BuildCategoryElement(e, category, panel, menuItems, categoryButtons);
                     const bool large = e.alwaysLarge && (e.kind == RibbonKind::Button ||
                                                          e.kind == RibbonKind::MenuButton);
                     panel->Add(widget, large);
@@ -474,9 +474,9 @@ struct RibbonBar::Impl {
                 copy.smallImage = original->GetSmallImageIndex();
                 copy.largeImage = original->GetLargeImageIndex();
                 const RibbonCategoryDef& home = def.categories.first();
-                auto* button = BuildButton(copy, RibbonButtonWidget::Shape::ImageOnly,
-                                           home.smallStrip, home.largeStrip, quickAccess,
-                                           menuItems);
+                auto* button =
+                    BuildButton(copy, RibbonButtonWidget::Shape::ImageOnly, home.smallStrip,
+                                home.largeStrip, quickAccess, menuItems);
                 RibbonButtonWidget::MakeTwins(original, button);
                 quickRow->addWidget(button);
                 break;
@@ -535,10 +535,10 @@ struct RibbonBar::Impl {
         case RibbonKind::Button:
         case RibbonKind::MenuButton:
         case RibbonKind::MenuItem: {
-            const auto shape = e.alwaysLarge ? RibbonButtonWidget::Shape::Large
-                                             : RibbonButtonWidget::Shape::Small;
-            auto* button = BuildButton(e, shape, category.smallStrip, category.largeStrip, panel,
-                                       menuItems);
+            const auto shape =
+                e.alwaysLarge ? RibbonButtonWidget::Shape::Large : RibbonButtonWidget::Shape::Small;
+            auto* button =
+                BuildButton(e, shape, category.smallStrip, category.largeStrip, panel, menuItems);
             categoryButtons.append({e.id, button});
             return button;
         }
@@ -658,14 +658,15 @@ struct RibbonBar::Impl {
         return true;
     }
 
-    void OnIdle() {
-        if (!dirty || !loaded)
+    // Something may have changed what the route handles: update once the events already queued
+    // have been handled (a zero timer), but not more often than kIdleUpdateMs.
+    void MarkDirty() {
+        dirty = true;
+        if (!loaded || idleTimer.isActive())
             return;
         const qint64 elapsed = sinceUpdate.isValid() ? sinceUpdate.elapsed() : kIdleUpdateMs;
-        if (elapsed >= kIdleUpdateMs)
-            q->UpdateCommandUI();
-        else if (!idleTimer.isActive())
-            idleTimer.start(static_cast<int>(kIdleUpdateMs - elapsed));
+        idleTimer.start(
+            static_cast<int>(std::clamp<qint64>(kIdleUpdateMs - elapsed, 0, kIdleUpdateMs)));
     }
 };
 
@@ -680,12 +681,8 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent), _impl(std::make_unique<
         if (_impl->dirty)
             UpdateCommandUI();
     });
-    // The command-update on idle: each time the event loop is about to wait, after input or a
-    // command has been handled (the dirty flag), throttled. Timers of our own do not set the flag,
-    // so an idle program does no work here.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                [this] { _impl->OnIdle(); });
+    // The command-update on idle follows input, commands and changes of route (MarkDirty). The
+    // timer itself marks nothing, so an idle program does no work here.
     qApp->installEventFilter(this);
 }
 
@@ -706,7 +703,7 @@ bool RibbonBar::LoadFromResource(const QString& path) {
     _impl->def = std::move(*def);
     _impl->Build();
     _impl->loaded = true;
-    _impl->dirty = true;
+    _impl->MarkDirty();
     _impl->ApplyColors();
     return true;
 }
@@ -723,7 +720,7 @@ QList<RibbonElement*> RibbonBar::FindByID(int id) const {
 
 void RibbonBar::SetCommandTarget(CommandTarget* target) {
     _impl->target = target;
-    _impl->dirty = true;
+    _impl->MarkDirty();
 }
 
 void RibbonBar::UpdateCommandUI() {
@@ -784,7 +781,7 @@ bool RibbonBar::eventFilter(QObject* watched, QEvent* event) {
         return false;
     switch (type) {
     case QEvent::KeyPress: {
-        _impl->dirty = true;
+        _impl->MarkDirty();
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Alt) {
             if (!key->isAutoRepeat()) {
@@ -815,13 +812,13 @@ bool RibbonBar::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
-        _impl->dirty = true;
+        _impl->MarkDirty();
         _impl->altAlone = false;
         _impl->HideKeyTips();
         return false;
     case QEvent::MouseButtonRelease:
     case QEvent::FocusIn:
-        _impl->dirty = true;
+        _impl->MarkDirty();
         return false;
     case QEvent::WindowDeactivate:
         _impl->HideKeyTips();

@@ -48,10 +48,10 @@ public:
     // Returns the index of the entry (the existing one for a duplicate).
     virtual int AddItem(const QString& text, qintptr data = 0) = 0;
     virtual int FindItem(const QString& text) const = 0; // -1 when absent
-    virtual bool SelectItem(int index) = 0;               // false (and no change) out of range
+    virtual bool SelectItem(int index) = 0;              // false (and no change) out of range
     virtual int GetCount() const = 0;
     virtual QString GetItem(int index) const = 0;
-    virtual int GetCurSel() const = 0; // -1 when none
+    virtual int GetCurSel() const = 0;       // -1 when none
     virtual QString GetEditText() const = 0; // the shown text
 
 protected:
@@ -108,7 +108,8 @@ public:
     int KeyTipLevel() const;
 
 signals:
-    // The status-bar part of an element's prompt while the pointer is over it; empty when it leaves.
+    // The status-bar part of an element's prompt while the pointer is over it; empty when it
+    // leaves.
     void PromptChanged(const QString& prompt);
 
 protected:

@@ -22,8 +22,8 @@ public:
     int Find(const QString& text) const; // -1 when absent
     bool Select(int index);              // false, changing nothing, when out of range
     int Count() const { return static_cast<int>(_vItems.size()); }
-    QString Text(int index) const;       // empty out of range
-    qintptr Data(int index) const;       // 0 out of range
+    QString Text(int index) const; // empty out of range
+    qintptr Data(int index) const; // 0 out of range
     int CurSel() const { return _iCurSel; }
     QString ShownText() const { return _strShown; }
 

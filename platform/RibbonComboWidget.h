@@ -38,7 +38,7 @@ private:
     void ShowModel();
 
     RibbonComboModel _model;
-    QLabel* _pCaption;  // owned by this widget
-    QComboBox* _pList;  // owned by this widget
+    QLabel* _pCaption; // owned by this widget
+    QComboBox* _pList; // owned by this widget
     std::function<void()> _onChosen;
 };

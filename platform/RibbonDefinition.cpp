@@ -167,13 +167,13 @@ void CheckAttrs(const Node& node, const QStringList& allowed) {
     for (auto it = node.attrs.cbegin(); it != node.attrs.cend(); ++it)
         if (!allowed.contains(it.key()))
             node.errors->Fail(node.line,
-                             QStringLiteral("%1 does not take %2").arg(node.kind, it.key()));
+                              QStringLiteral("%1 does not take %2").arg(node.kind, it.key()));
 }
 
 void NoChildren(const Node& node) {
     if (!node.children.isEmpty())
         node.errors->Fail(node.children.first()->line,
-                         QStringLiteral("%1 cannot hold elements").arg(node.kind));
+                          QStringLiteral("%1 cannot hold elements").arg(node.kind));
 }
 
 RibbonElementDef ReadElement(const Node& node, bool inMenu) {
@@ -192,7 +192,7 @@ RibbonElementDef ReadElement(const Node& node, bool inMenu) {
     def.kind = kinds.value(node.kind);
     if ((def.kind == RibbonKind::MenuItem) != inMenu)
         node.errors->Fail(node.line, inMenu ? QStringLiteral("a menu holds only items")
-                                           : QStringLiteral("an item belongs in a menu"));
+                                            : QStringLiteral("an item belongs in a menu"));
     CheckAttrs(node, {"id", "name", "text", "image", "keytip", "large", "description", "width",
                       "min", "max", "pos", "zoom"});
     def.id = node.Int(QStringLiteral("id"), 0);

@@ -17,10 +17,10 @@
 #include <optional>
 
 enum class RibbonKind {
-    Button,     // large or small push button
+    Button, // large or small push button
     CheckBox,
-    ComboBox,   // drop-down list without an edit field
-    Slider,     // with optional zoom -/+ buttons
+    ComboBox, // drop-down list without an edit field
+    Slider,   // with optional zoom -/+ buttons
     Label,
     MenuButton, // button that opens a menu of its items (may have no command of its own: id 0)
     MenuItem,   // item of a menu button's menu
@@ -28,10 +28,10 @@ enum class RibbonKind {
 
 struct RibbonElementDef {
     RibbonKind kind = RibbonKind::Button;
-    int id = 0;            // command id; 0 for elements that send no command (labels, "Style")
-    QString identifier;    // the id's symbolic name, e.g. "ID_STARTSOUND"
-    QString text;          // may hold a '&' mnemonic
-    int smallImage = -1;   // index into the small image strip of the element's place; -1 none
+    int id = 0;          // command id; 0 for elements that send no command (labels, "Style")
+    QString identifier;  // the id's symbolic name, e.g. "ID_STARTSOUND"
+    QString text;        // may hold a '&' mnemonic
+    int smallImage = -1; // index into the small image strip of the element's place; -1 none
     int largeImage = -1;
     QString keyTip;
     bool alwaysLarge = false;       // drawn large (image above text) wherever it stands
@@ -85,10 +85,10 @@ struct RibbonDefinition {
     QString buttonsStrip; // image strip of the tab-row elements
 
     RibbonApplicationDef application;
-    QList<int> quickAccess;                // ids of category buttons copied to the toolbar
-    QList<RibbonElementDef> tabElements;   // right end of the tab row
+    QList<int> quickAccess;              // ids of category buttons copied to the toolbar
+    QList<RibbonElementDef> tabElements; // right end of the tab row
     QList<RibbonCategoryDef> categories;
-    QMap<int, QString> prompts;            // command id -> "status text\ntooltip title"
+    QMap<int, QString> prompts; // command id -> "status text\ntooltip title"
 
     // The definition of every element with this id, in ribbon order: application menu,
     // categories, quick access toolbar, tab row (menu items included).
@@ -104,4 +104,5 @@ QString PromptTitle(const QString& prompt);
 
 // Parses a definition text. On failure returns nothing and, when error is given, sets it to a
 // message naming the line ("line 12: ...").
-std::optional<RibbonDefinition> ParseRibbonDefinition(const QString& text, QString* error = nullptr);
+std::optional<RibbonDefinition> ParseRibbonDefinition(const QString& text,
+                                                      QString* error = nullptr);

@@ -7,7 +7,8 @@
 
 RibbonSliderWidget::RibbonSliderWidget(int id, int min, int max, int pos, int width,
                                        bool zoomButtons, QWidget* parent)
-    : QWidget(parent), RibbonSlider(id), _model(min, max, pos), _pTrack(new QSlider(Qt::Horizontal, this)) {
+    : QWidget(parent), RibbonSlider(id), _model(min, max, pos),
+      _pTrack(new QSlider(Qt::Horizontal, this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(1);
@@ -17,11 +18,10 @@ RibbonSliderWidget::RibbonSliderWidget(int id, int min, int max, int pos, int wi
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedSize(16, 16);
-        connect(button, &QToolButton::clicked, this,
-                [this, direction] {
-                    _model.Zoom(direction);
-                    UserMoved();
-                });
+        connect(button, &QToolButton::clicked, this, [this, direction] {
+            _model.Zoom(direction);
+            UserMoved();
+        });
         return button;
     };
     if (zoomButtons) {
@@ -40,8 +40,7 @@ RibbonSliderWidget::RibbonSliderWidget(int id, int min, int max, int pos, int wi
     ShowModel();
     // Programmatic changes go through ShowModel with signals blocked, so this is the user's move:
     // a drag (with tracking), a click on the track, the wheel or a key.
-    connect(_pTrack, &QSlider::valueChanged, this,
-            [this](int value) {
+    connect(_pTrack, &QSlider::valueChanged, this, [this](int value) {
         _model.SetPos(value);
         UserMoved();
     });

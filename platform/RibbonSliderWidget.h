@@ -39,7 +39,7 @@ private:
     void UserMoved();
 
     RibbonSliderModel _model;
-    QSlider* _pTrack;                // owned by this widget
+    QSlider* _pTrack;                 // owned by this widget
     QToolButton* _pZoomOut = nullptr; // owned by this widget
     QToolButton* _pZoomIn = nullptr;
     std::function<void()> _onMoved;

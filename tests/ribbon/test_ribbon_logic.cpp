@@ -20,8 +20,8 @@ RibbonDefinition LoadShipped() {
     QFile file(QString::fromLatin1(RibbonBar::kDefinitionResource));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "definition resource missing";
     QString error;
-    std::optional<RibbonDefinition> def = ParseRibbonDefinition(QString::fromUtf8(file.readAll()),
-                                                                &error);
+    std::optional<RibbonDefinition> def =
+        ParseRibbonDefinition(QString::fromUtf8(file.readAll()), &error);
     EXPECT_TRUE(def.has_value()) << error.toStdString();
     return def.value_or(RibbonDefinition());
 }
@@ -76,8 +76,8 @@ const CommandRow kCommands[] = {
      "Scan for new Devices (Soundcard)", "Soundcard", true, ""},
     {59393, "ID_VIEW_STATUS_BAR", RibbonKind::CheckBox, "View", "Status Bar", -1, -1,
      "Show or hide the status bar", "Toggle Status Bar", false, "S"},
-    {131, "ID_WINDOW_MANAGER", RibbonKind::MenuButton, "Window", "Windows", 8, 3, "&Windows...",
-     "", true, "W"},
+    {131, "ID_WINDOW_MANAGER", RibbonKind::MenuButton, "Window", "Windows", 8, 3, "&Windows...", "",
+     true, "W"},
     {57648, "ID_WINDOW_NEW", RibbonKind::MenuItem, "Windows menu", "&New Window", -1, -1, nullptr,
      nullptr, false, ""},
     {32777, "ID_CLS", RibbonKind::Button, "Spectrum", "Clear Screen", 3, -1, "Clear Screen (CLS)",
@@ -94,8 +94,8 @@ const CommandRow kCommands[] = {
      nullptr, nullptr, true, ""},
     {32781, "ID_SENDERROR_REPORT", RibbonKind::Button, "application", "Send Error Report", 10, 18,
      "Send a Report for a bug by email", "Send Error Report", false, ""},
-    {32782, "ID_WEB_LOCATION", RibbonKind::Button, "application", "Web Location", -1, 15,
-     "", "Web Location", true, ""}, // status: our own sentence, checked separately
+    {32782, "ID_WEB_LOCATION", RibbonKind::Button, "application", "Web Location", -1, 15, "",
+     "Web Location", true, ""}, // status: our own sentence, checked separately
     {57665, "ID_APP_EXIT", RibbonKind::Button, "bottom", "E&xit", 15, -1,
      "Quit the application; prompts to save documents", "Exit", false, ""},
     {57670, "ID_HELP", RibbonKind::Button, "tabs", "Button1", 40, -1,
@@ -221,7 +221,8 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     struct SliderRow {
         int id, width, min, max, pos;
     };
-    for (const SliderRow& s : {SliderRow{32774, 100, 0, 512, 128}, SliderRow{32776, 100, 0, 30, 0}}) {
+    for (const SliderRow& s :
+         {SliderRow{32774, 100, 0, 512, 128}, SliderRow{32776, 100, 0, 30, 0}}) {
         const auto found = def.FindAll(s.id);
         ASSERT_EQ(found.size(), 1);
         EXPECT_EQ(found[0]->width, s.width);
@@ -236,14 +237,14 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
 }
 
 TEST(RibbonDefinitionParser, ReadsNestingQuotesAndEscapes) {
-    const QString text = QStringLiteral(
-        "# comment\n"
-        "ribbon version=1 keytips=off\n"
-        "category text=\"Two words\" keytip=Q\n"
-        "  panel text=P\n"
-        "    menubutton id=7 text=\"say \\\"hi\\\"\" image=1,2 large\n"
-        "      item id=8 text=\"a\\\\b\"\n"
-        "prompt id=7 text=\"status\\ntitle\"\r\n");
+    const QString text =
+        QStringLiteral("# comment\n"
+                       "ribbon version=1 keytips=off\n"
+                       "category text=\"Two words\" keytip=Q\n"
+                       "  panel text=P\n"
+                       "    menubutton id=7 text=\"say \\\"hi\\\"\" image=1,2 large\n"
+                       "      item id=8 text=\"a\\\\b\"\n"
+                       "prompt id=7 text=\"status\\ntitle\"\r\n");
     QString error;
     const auto def = ParseRibbonDefinition(text, &error);
     ASSERT_TRUE(def.has_value()) << error.toStdString();
@@ -279,8 +280,7 @@ TEST_P(ParserRefuses, NamesTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Ribbon, ParserRefuses,
     ::testing::Values(
-        BadText{"no ribbon line", "tabs\n", 1},
-        BadText{"wrong version", "ribbon version=2\n", 1},
+        BadText{"no ribbon line", "tabs\n", 1}, BadText{"wrong version", "ribbon version=2\n", 1},
         BadText{"unknown section", "ribbon version=1\nwindow\n", 2},
         BadText{"unterminated quote", "ribbon version=1\ntabs\n  button id=1 text=\"abc\n", 3},
         BadText{"odd indentation", "ribbon version=1\ntabs\n   button id=1\n", 3},
@@ -314,16 +314,16 @@ struct ComboStep {
 TEST(RibbonComboModel, FollowsTheListRules) {
     using S = ComboStep;
     const ComboStep steps[] = {
-        {S::Select, "", 0, false, 0, -1, ""},              // empty list: nothing to select
-        {S::Add, "Mic", 0, false, 1, -1, ""},              // adding selects nothing
+        {S::Select, "", 0, false, 0, -1, ""}, // empty list: nothing to select
+        {S::Add, "Mic", 0, false, 1, -1, ""}, // adding selects nothing
         {S::Add, "Line In", 1, false, 2, -1, ""},
-        {S::Add, "MIC", 0, false, 2, -1, ""},              // duplicate ignoring case
+        {S::Add, "MIC", 0, false, 2, -1, ""}, // duplicate ignoring case
         {S::Add, "line in", 1, false, 2, -1, ""},
         {S::Select, "", 1, true, 2, 1, "Line In"},
-        {S::Select, "", 2, false, 2, 1, "Line In"},        // at the count: no change
+        {S::Select, "", 2, false, 2, 1, "Line In"}, // at the count: no change
         {S::Select, "", -1, false, 2, 1, "Line In"},
-        {S::Add, "Mic 2", 2, false, 3, 1, "Line In"},      // appended at the end
-        {S::RemoveAll, "", 0, false, 0, -1, ""},           // clears text and selection
+        {S::Add, "Mic 2", 2, false, 3, 1, "Line In"}, // appended at the end
+        {S::RemoveAll, "", 0, false, 0, -1, ""},      // clears text and selection
         {S::Add, "Line In", 0, false, 1, -1, ""},
     };
     RibbonComboModel model;
@@ -367,8 +367,8 @@ TEST(RibbonSliderModel, ClampsPositions) {
         int min, max, initial, set, expected;
     };
     const Case cases[] = {
-        {0, 512, 128, 600, 512}, {0, 512, 128, -1, 0},     {0, 30, 0, 31, 30},
-        {0, 30, 0, 15, 15},      {0, 30, 99, 99, 30},      {5, 1, 0, 0, 1}, // range put right
+        {0, 512, 128, 600, 512}, {0, 512, 128, -1, 0},      {0, 30, 0, 31, 30},
+        {0, 30, 0, 15, 15},      {0, 30, 99, 99, 30},       {5, 1, 0, 0, 1}, // range put right
         {0, 512, 0, INT_MIN, 0}, {0, 512, 0, INT_MAX, 512},
     };
     for (const Case& c : cases) {
@@ -386,8 +386,8 @@ TEST(RibbonSliderModel, ZoomMovesByTheStepAndStopsAtTheEnds) {
         bool changed;
     };
     const Case cases[] = {
-        {128, 1, +1, 129, true}, {128, 1, -1, 127, true}, {128, 10, +1, 138, true},
-        {510, 10, +1, 512, true}, {512, 1, +1, 512, false}, {0, 1, -1, 0, false},
+        {128, 1, +1, 129, true},   {128, 1, -1, 127, true},     {128, 10, +1, 138, true},
+        {510, 10, +1, 512, true},  {512, 1, +1, 512, false},    {0, 1, -1, 0, false},
         {3, INT_MAX, -1, 0, true}, {3, INT_MAX, +1, 512, true},
     };
     for (const Case& c : cases) {
