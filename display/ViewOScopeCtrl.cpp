@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 ViewOScopeCtrl::ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent)
     : QFrame(parent), _pRibbon(pRibbon), _surface(this, kClearColour) {
@@ -29,8 +30,15 @@ bool ViewOScopeCtrl::Create(QWidget* parentFrame) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentFrame)) {
         sub->setWidget(this);
     } else if (parentFrame) {
-        setParent(parentFrame);
-        setGeometry(parentFrame->rect());
+        // Fill the parent and follow its size, as the control does inside a frame.
+        QLayout* layout = parentFrame->layout();
+        if (!layout) {
+            layout = new QVBoxLayout(parentFrame);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+        }
+        layout->addWidget(this);
+        setGeometry(parentFrame->contentsRect());
     }
     if (!OnCreate())
         return false;

@@ -97,8 +97,8 @@ public:
     // Pixels: every coordinate is first rounded to 1/64 pixel, as QPainter does; a pixel is filled
     // when its centre (x + 0.5, y + 0.5) lies inside, where a centre on a left or top boundary
     // counts as outside and one on a right or bottom boundary as inside. This equals FillPolygon
-    // of that polygon except where a slanted edge passes within 1/32 pixel of a pixel centre:
-    // QPainter's fixed-point edge stepping decides such pixels either way.
+    // of that polygon except where a slanted edge passes within 1/32 pixel (across or along the
+    // row) of a pixel centre: QPainter's fixed-point edge stepping decides such pixels either way.
     void FillAreaUnderPolyline(const QPointF* pts, int n, float bottom, QColor colour);
     // Draws text in box as format places it: centred horizontally, at the top or bottom edge;
     // not clipped to the box, never wrapped.
@@ -146,7 +146,7 @@ private:
     mutable std::mutex _mxFront; // guards _front, _bPublished, _pendingSize, _dPendingDpr
     QImage _front;               // the last published frame
     bool _bPublished = false;
-    QSize _pendingSize;
+    QSize _pendingSize{0, 0};
     qreal _dPendingDpr = 1.0;
 
     std::atomic<bool> _bRepaintQueued{false}; // a queued repaint request has not run yet

@@ -1,0 +1,375 @@
+#include "platform/DrawSurface.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+const QColor kBackground(0, 0, 64);
+const QColor kInk(255, 201, 14);
+const QColor kOther(100, 100, 100);
+
+QImage Blank(int w, int h, qreal dpr = 1.0) {
+    QImage image(int(w * dpr), int(h * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(kBackground);
+    return image;
+}
+
+// The reference: what aliased QPainter draws on an image of the same size.
+QImage Reference(int w, int h, const std::function<void(QPainter&)>& draw, qreal dpr = 1.0) {
+    QImage image = Blank(w, h, dpr);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    draw(p);
+    return image;
+}
+
+void PainterLine(QPainter& p, QPointF a, QPointF b, QColor c) {
+    p.setPen(QPen(c, 1, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(a, b);
+}
+
+// One frame on a fresh surface of w x h, cleared to the background first.
+QImage SurfaceFrame(int w, int h, const std::function<void(DrawSurface&)>& draw, qreal dpr = 1.0) {
+    DrawSurface surface(nullptr, kBackground);
+    surface.Resize(QSize(w, h), dpr);
+    if (!surface.BeginDraw())
+        return {};
+    surface.Clear(kBackground);
+    draw(surface);
+    surface.EndDraw();
+    return surface.Snapshot();
+}
+
+QString FirstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return QStringLiteral("sizes %1x%2 and %3x%4")
+            .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("first difference at (%1, %2)").arg(x).arg(y);
+    return {};
+}
+
+// Fills the area under pts on a surface and with QPainter and checks that every pixel on which
+// they differ has its centre within 1/32 pixel of a slanted edge, horizontally or vertically.
+// Returns the number of filled pixels of the reference.
+int CompareArea(int w, int h, const std::vector<QPointF>& pts, double bottom, const QString& what) {
+    const int n = int(pts.size());
+    const QImage fast = SurfaceFrame(w, h, [&](DrawSurface& s) {
+        s.FillAreaUnderPolyline(pts.data(), n, float(bottom), kInk);
+    });
+    std::vector<QPointF> polygon = pts;
+    polygon.emplace_back(pts.back().x(), float(bottom));
+    polygon.emplace_back(pts.front().x(), float(bottom));
+    const QImage expected = Reference(w, h, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        p.drawPolygon(polygon.data(), int(polygon.size()), Qt::WindingFill);
+    });
+    int filled = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            filled += QColor(expected.pixel(x, y)) == kInk;
+            if (fast.pixel(x, y) == expected.pixel(x, y))
+                continue;
+            const double cx = x + 0.5, cy = y + 0.5;
+            double nearest = 1e9;
+            for (int i = 0; i + 1 < n; ++i) {
+                const QPointF a = pts[size_t(i)], b = pts[size_t(i + 1)];
+                if (a.x() == b.x() || a.y() == b.y())
+                    continue;
+                const double slope = (b.y() - a.y()) / (b.x() - a.x());
+                if (cx >= a.x() && cx <= b.x())
+                    nearest = std::min(nearest, std::abs(a.y() + (cx - a.x()) * slope - cy));
+                if (cy >= std::min(a.y(), b.y()) && cy <= std::max(a.y(), b.y()))
+                    nearest = std::min(nearest, std::abs(a.x() + (cy - a.y()) / slope - cx));
+            }
+            if (nearest > 1.0 / 32) {
+                QTest::qFail(qPrintable(QStringLiteral("%1: pixel (%2, %3) is %4 px from any "
+                                                       "slanted edge")
+                                            .arg(what).arg(x).arg(y).arg(nearest)),
+                             __FILE__, __LINE__);
+                return filled;
+            }
+        }
+    }
+    return filled;
+}
+
+} // namespace
+
+class TestDrawSurface : public QObject {
+    Q_OBJECT
+private slots:
+    void noAreaNoFrame() {
+        DrawSurface surface(nullptr, kBackground);
+        QVERIFY(!surface.BeginDraw());
+        surface.Clear(kInk);
+        surface.DrawHLine(0, 10, 1, kInk);
+        surface.EndDraw();
+        QVERIFY(surface.Snapshot().isNull());
+        QCOMPARE(surface.Width(), 0.0f);
+    }
+
+    void clearFillsEverything() {
+        const QImage image = SurfaceFrame(37, 23, [](DrawSurface& s) { s.Clear(kOther); });
+        QCOMPARE(image.size(), QSize(37, 23));
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QCOMPARE(QColor(image.pixel(x, y)), kOther);
+    }
+
+    // Horizontal and vertical 1-pixel lines written directly must equal QPainter's.
+    void axisLinesEqualPainter_data() {
+        QTest::addColumn<QPointF>("a");
+        QTest::addColumn<QPointF>("b");
+        QTest::newRow("whole") << QPointF(2, 3) << QPointF(30, 3);
+        QTest::newRow("halves") << QPointF(2.5, 3.5) << QPointF(8.5, 3.5);
+        QTest::newRow("just below half") << QPointF(2.49, 4.99) << QPointF(8.49, 4.99);
+        QTest::newRow("just above half") << QPointF(2.51, 4.01) << QPointF(8.51, 4.01);
+        QTest::newRow("reversed") << QPointF(20.5, 6) << QPointF(3.5, 6);
+        QTest::newRow("short, covers one") << QPointF(5.25, 7) << QPointF(5.55, 7);
+        QTest::newRow("short, covers none") << QPointF(5.6, 7) << QPointF(5.9, 7);
+        QTest::newRow("beyond both ends") << QPointF(-10, 8) << QPointF(100, 8);
+        QTest::newRow("above") << QPointF(0, -0.5) << QPointF(30, -0.5);
+        QTest::newRow("below") << QPointF(0, 20) << QPointF(30, 20);
+        QTest::newRow("last row") << QPointF(0, 19.9) << QPointF(40, 19.9);
+        QTest::newRow("vertical") << QPointF(10, 0) << QPointF(10, 20);
+        QTest::newRow("vertical halves") << QPointF(10.5, 2.5) << QPointF(10.5, 9.5);
+        QTest::newRow("vertical reversed") << QPointF(3.7, 15.49) << QPointF(3.7, 1.51);
+        QTest::newRow("vertical beyond") << QPointF(39.2, -5) << QPointF(39.2, 50);
+        QTest::newRow("vertical left of image") << QPointF(-0.2, 0) << QPointF(-0.2, 10);
+    }
+    void axisLinesEqualPainter() {
+        QFETCH(QPointF, a);
+        QFETCH(QPointF, b);
+        const QImage fast = SurfaceFrame(40, 20, [&](DrawSurface& s) {
+            s.DrawLine(a, b, kInk, 1.0f);
+        });
+        const QImage expected = Reference(40, 20, [&](QPainter& p) { PainterLine(p, a, b, kInk); });
+        QVERIFY2(fast == expected, qPrintable(FirstDifference(fast, expected)));
+    }
+
+    void randomAxisLinesEqualPainter() {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> along(-20, 140), across(-5, 85);
+        std::vector<std::pair<QPointF, QPointF>> lines;
+        for (int i = 0; i < 400; ++i) {
+            const double c = across(rng), p = along(rng), q = along(rng);
+            lines.push_back(i % 2 ? std::make_pair(QPointF(p, c), QPointF(q, c))
+                                  : std::make_pair(QPointF(c, p), QPointF(c, q)));
+        }
+        const QImage fast = SurfaceFrame(120, 80, [&](DrawSurface& s) {
+            for (size_t i = 0; i < lines.size(); ++i)
+                s.DrawLine(lines[i].first, lines[i].second, i % 3 ? kInk : kOther, 1.0f);
+        });
+        const QImage expected = Reference(120, 80, [&](QPainter& p) {
+            for (size_t i = 0; i < lines.size(); ++i)
+                PainterLine(p, lines[i].first, lines[i].second, i % 3 ? kInk : kOther);
+        });
+        QVERIFY2(fast == expected, qPrintable(FirstDifference(fast, expected)));
+    }
+
+    // The area under a polyline equals QPainter's polygon fill, except for pixels whose centre
+    // lies within 1/32 pixel of a slanted edge (QPainter's fixed-point stepping decides those).
+    void areaUnderPolylineEqualsPainter() {
+        std::mt19937 rng(11);
+        const int w = 96, h = 64;
+        std::uniform_real_distribution<double> ux(-8, w + 8), uy(-8, h + 8);
+        int filled = 0;
+        for (int round = 0; round < 400; ++round) {
+            const int n = 2 + int(rng() % 12);
+            std::vector<double> xs;
+            for (int i = 0; i < n; ++i)
+                xs.push_back(ux(rng));
+            std::sort(xs.begin(), xs.end());
+            std::vector<QPointF> pts;
+            for (double x : xs)
+                pts.emplace_back(x, uy(rng));
+            double bottom = uy(rng);
+            if (round % 4 == 0) {
+                // Grid-aligned figures: centres land exactly on horizontal and vertical edges.
+                for (QPointF& p : pts)
+                    p = QPointF(std::round(p.x() * 2) / 2, std::round(p.y() * 2) / 2);
+                bottom = std::round(bottom * 2) / 2;
+            }
+            filled += CompareArea(w, h, pts, bottom, QStringLiteral("round %1").arg(round));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(filled > 100000); // the figures really covered the images
+    }
+
+    void spectrumShapedAreaEqualsPainter() {
+        // A spectrum outline: 256 bins over 800 pixels, closed at the bottom corners.
+        const int w = 800, h = 300;
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> level(-40, h - 10);
+        std::vector<QPointF> pts{QPointF(0, h)};
+        for (int i = 1; i < 256; ++i)
+            pts.emplace_back(float(i * 800.0 / 256), float(level(rng)));
+        pts.emplace_back(w, h);
+        QVERIFY(CompareArea(w, h, pts, h, QStringLiteral("spectrum")) > w * 10);
+    }
+
+    // Frames draw over the last published picture; the reference keeps one image throughout.
+    void pictureLastsFromFrameToFrame() {
+        const int w = 90, h = 70;
+        DrawSurface surface(nullptr, kBackground);
+        surface.Resize(QSize(w, h), 1.0);
+        QImage expected = Blank(w, h);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> ux(-5, w + 5), uy(-5, h + 5);
+        for (int frame = 0; frame < 40; ++frame) {
+            QVERIFY(surface.BeginDraw());
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            if (frame % 13 == 0) {
+                surface.Clear(kBackground);
+                p.fillRect(expected.rect(), kBackground);
+            }
+            const QColor c = QColor::fromRgb(rng() & 0xffffff);
+            const double y = uy(rng), x0 = ux(rng), x1 = ux(rng), x = ux(rng);
+            surface.DrawHLine(float(x0), float(x1), float(y), c);
+            PainterLine(p, QPointF(float(x0), float(y)), QPointF(float(x1), float(y)), c);
+            surface.DrawVLine(float(x), float(x0 / 2), float(x1 / 2), c);
+            PainterLine(p, QPointF(float(x), float(x0 / 2)), QPointF(float(x), float(x1 / 2)), c);
+            if (frame % 5 == 0) {
+                const QPointF a(ux(rng), uy(rng)), b(ux(rng), uy(rng));
+                surface.DrawLine(a, b, kOther, 3.0f);
+                p.setPen(QPen(kOther, 3, Qt::SolidLine, Qt::FlatCap));
+                p.drawLine(a, b);
+            }
+            p.end();
+            surface.EndDraw();
+            const QImage shown = surface.Snapshot();
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("frame %1: ").arg(frame) +
+                                                   FirstDifference(shown, expected)));
+        }
+    }
+
+    void resizeKeepsTheOverlap() {
+        DrawSurface surface(nullptr, kBackground);
+        surface.Resize(QSize(40, 30), 1.0);
+        QVERIFY(surface.BeginDraw());
+        surface.Clear(kOther);
+        surface.DrawHLine(0, 40, 5, kInk);
+        surface.EndDraw();
+        surface.Resize(QSize(60, 20), 1.0);
+        QVERIFY(surface.BeginDraw()); // a frame that draws nothing shows the kept picture
+        QCOMPARE(surface.Width(), 60.0f);
+        QCOMPARE(surface.Height(), 20.0f);
+        surface.EndDraw();
+        const QImage image = surface.Snapshot();
+        QCOMPARE(image.size(), QSize(60, 20));
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const QColor expected = x >= 40 ? kBackground : y == 5 ? kInk : kOther;
+                QCOMPARE(QColor(image.pixel(x, y)), expected);
+            }
+        }
+    }
+
+    void highPixelRatioDrawsAtDeviceResolution() {
+        const QImage fast = SurfaceFrame(30, 20, [](DrawSurface& s) {
+            s.DrawHLine(2, 20, 3, kInk);
+            s.DrawVLine(7.5f, 1, 15, kOther);
+            const QPointF pts[] = {QPointF(0, 19), QPointF(10, 12), QPointF(30, 17)};
+            s.FillAreaUnderPolyline(pts, 3, 20, kInk);
+        }, 2.0);
+        const QImage expected = Reference(30, 20, [](QPainter& p) {
+            PainterLine(p, QPointF(2, 3), QPointF(20, 3), kInk);
+            PainterLine(p, QPointF(7.5, 1), QPointF(7.5, 15), kOther);
+            const QPointF poly[] = {QPointF(0, 19), QPointF(10, 12), QPointF(30, 17),
+                                    QPointF(30, 20), QPointF(0, 20)};
+            p.setPen(Qt::NoPen);
+            p.setBrush(kInk);
+            p.drawPolygon(poly, 5, Qt::WindingFill);
+        }, 2.0);
+        QCOMPARE(fast.size(), QSize(60, 40));
+        QCOMPARE(fast.devicePixelRatio(), 2.0);
+        QVERIFY2(fast == expected, qPrintable(FirstDifference(fast, expected)));
+    }
+
+    void labelFont() {
+        const QFont font = DrawSurface::LabelFont();
+        QCOMPARE(font.families().value(0), QStringLiteral("Tahoma"));
+        QCOMPARE(font.pixelSize(), 14);
+        QCOMPARE(font.weight(), QFont::ExtraBold);
+        QVERIFY(font.styleStrategy() & QFont::NoAntialias);
+        QVERIFY(QFontInfo(font).exactMatch() || !QFontInfo(font).family().isEmpty());
+    }
+
+    void textWidthIsTheDrawnWidth() {
+        DrawSurface surface(nullptr, kBackground);
+        surface.Resize(QSize(200, 60), 1.0);
+        QVERIFY(surface.BeginDraw());
+        const QFontMetricsF metrics(DrawSurface::LabelFont());
+        for (const QString& text : {QStringLiteral("20"), QStringLiteral("5510"),
+                                    QStringLiteral("1110")}) {
+            const float w = surface.TextWidth(text, LabelFormat{});
+            QVERIFY(w > 10);
+            QVERIFY2(std::abs(w - metrics.horizontalAdvance(text)) < 1.0, qPrintable(text));
+        }
+        QCOMPARE(surface.TextWidth(QString(), LabelFormat{}), 0.0f);
+        surface.EndDraw();
+    }
+
+    // Labels are centred on the box and rest on its bottom or top edge.
+    void textPlacement_data() {
+        QTest::addColumn<bool>("far");
+        QTest::newRow("bottom") << true;
+        QTest::newRow("top") << false;
+    }
+    void textPlacement() {
+        QFETCH(bool, far);
+        const LabelFormat format{far ? LabelFormat::Paragraph::Far : LabelFormat::Paragraph::Near};
+        const QString text = QStringLiteral("4960");
+        const QImage image = SurfaceFrame(200, 100, [&](DrawSurface& s) {
+            const float w = s.TextWidth(text, format);
+            s.DrawText(text, QRectF(QPointF(100 - w / 2, 0), QPointF(100 + w / 2, 100)),
+                       QColor(Qt::white), format);
+        });
+        int count = 0, top = 100, bottom = -1;
+        double sumX = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const QColor c(image.pixel(x, y));
+                QVERIFY(c == kBackground || c == QColor(Qt::white)); // aliased: no blends
+                if (c == QColor(Qt::white)) {
+                    ++count;
+                    sumX += x + 0.5;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        QVERIFY(count > 20);
+        QVERIFY(std::abs(sumX / count - 100) < 3);
+        QVERIFY(bottom - top <= 14);
+        if (far)
+            QVERIFY2(bottom >= 90 && top >= 80, qPrintable(QString::number(bottom)));
+        else
+            QVERIFY2(top <= 6 && bottom <= 20, qPrintable(QString::number(top)));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestDrawSurface test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_drawsurface.moc"
