@@ -116,7 +116,7 @@ protected:
             p.fillPath(tab, isChecked() ? c.activeTab : c.hover);
             p.drawPath(tab);
         }
-        p.setPen(c.tabText);
+        p.setPen(isChecked() ? c.buttonText : c.tabText);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -253,8 +253,7 @@ struct RibbonBar::Impl {
     QWidget* tabRow = nullptr;
     ApplicationMenu* applicationMenu = nullptr; // owned by q (a popup child)
     QList<RibbonElement*> elements;             // ribbon order; each owned by its widget or menu
-    QMap<QObject*, int> promptOf;   // element widget -> command id whose prompt it shows
-    QList<QWidget*> colouredLabels; // captions that follow buttonText
+    QMap<QObject*, int> promptOf; // element widget -> command id whose prompt it shows
 
     QList<KeyTip> topKeyTips;
     QList<KeyTip> categoryKeyTips;
@@ -311,7 +310,6 @@ struct RibbonBar::Impl {
         applicationMenu = nullptr;
         elements.clear();
         promptOf.clear();
-        colouredLabels.clear();
         topKeyTips.clear();
         categoryKeyTips.clear();
         def = RibbonDefinition();
@@ -491,6 +489,7 @@ struct RibbonBar::Impl {
                                        withText ? RibbonButtonWidget::Shape::Small
                                                 : RibbonButtonWidget::Shape::ImageOnly,
                                        def.buttonsStrip, def.buttonsStrip, tabRow, menuItems);
+            button->SetOnTabRow(true);
             row->addWidget(button);
             if (!e.keyTip.isEmpty())
                 topKeyTips.append({e.keyTip, button, UseOf(button)});
@@ -553,7 +552,6 @@ struct RibbonBar::Impl {
             auto* combo = new RibbonComboWidget(e.id, e.text, e.width, panel);
             combo->SetOnChosen([this, combo] { Fire(combo->GetID()); });
             combo->setToolTip(ToolTip(e.id, e.text));
-            colouredLabels.append(combo->Caption());
             Register(combo, combo);
             return combo;
         }
@@ -567,7 +565,6 @@ struct RibbonBar::Impl {
         }
         case RibbonKind::Label: {
             auto* label = new QLabel(RibbonPlainText(e.text), panel);
-            colouredLabels.append(label);
             return label;
         }
         }
@@ -587,15 +584,14 @@ struct RibbonBar::Impl {
     }
 
     void ApplyColors() {
-        for (QWidget* label : std::as_const(colouredLabels)) {
-            QPalette pal = label->palette();
-            pal.setColor(QPalette::WindowText, context->colors.buttonText);
-            pal.setColor(QPalette::Disabled, QPalette::WindowText, context->colors.disabledText);
-            label->setPalette(pal);
+        // Labels, check boxes and the zoom buttons take their text colour from here.
+        QPalette pal = q->palette();
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+            pal.setColor(QPalette::Active, role, context->colors.buttonText);
+            pal.setColor(QPalette::Inactive, role, context->colors.buttonText);
+            pal.setColor(QPalette::Disabled, role, context->colors.disabledText);
         }
-        if (content)
-            for (auto* box : content->findChildren<RibbonCheckBoxWidget*>())
-                box->ApplyColors();
+        q->setPalette(pal);
         q->update();
         for (QWidget* child : q->findChildren<QWidget*>())
             child->update();

@@ -134,7 +134,10 @@ void RibbonButtonWidget::paintEvent(QPaintEvent*) {
 
     const QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
     const QIcon shown = icon();
-    p.setPen(enabled ? colors.buttonText : colors.disabledText);
+    const QColor textColor = !enabled                        ? colors.disabledText
+                             : _bOnTabRow && !hover && !down ? colors.tabText
+                                                             : colors.buttonText;
+    p.setPen(textColor);
     const QString text = RibbonPlainText(_strText);
     const int flags = Qt::TextSingleLine;
 
@@ -190,6 +193,6 @@ void RibbonButtonWidget::paintEvent(QPaintEvent*) {
         arrow.lineTo(tip + QPointF(-3, -3));
         arrow.lineTo(tip + QPointF(3, -3));
         arrow.closeSubpath();
-        p.fillPath(arrow, enabled ? colors.buttonText : colors.disabledText);
+        p.fillPath(arrow, textColor);
     }
 }

@@ -36,6 +36,8 @@ public:
     // The checked state a command-update reported; drawn as pressed.
     void SetRibbonChecked(bool checked);
     bool IsRibbonChecked() const { return _bChecked; }
+    // A button in the tab row draws its text in the tab row's colour.
+    void SetOnTabRow(bool onTabRow) { _bOnTabRow = onTabRow; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -56,5 +58,6 @@ private:
     int _iSmallImage = -1;
     int _iLargeImage = -1;
     bool _bChecked = false;
+    bool _bOnTabRow = false;
     QList<RibbonButtonWidget*> _vTwins; // siblings on the same ribbon; not owned
 };

@@ -9,7 +9,6 @@ RibbonCheckBoxWidget::RibbonCheckBoxWidget(int id, std::shared_ptr<RibbonContext
     : QCheckBox(parent), RibbonButton(id), _pContext(std::move(context)) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
-    ApplyColors();
 }
 
 void RibbonCheckBoxWidget::SetText(const QString& text) {
@@ -17,13 +16,6 @@ void RibbonCheckBoxWidget::SetText(const QString& text) {
     setText(RibbonPlainText(text));
     if (_pContext->toolTip)
         setToolTip(_pContext->toolTip(GetID(), text));
-}
-
-void RibbonCheckBoxWidget::ApplyColors() {
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, _pContext->colors.buttonText);
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, _pContext->colors.disabledText);
-    setPalette(pal);
 }
 
 void RibbonCheckBoxWidget::paintEvent(QPaintEvent* event) {

@@ -23,7 +23,6 @@ public:
     void SetImageIndex(int, int) override {}
 
     void SetRibbonChecked(bool checked) { setChecked(checked); }
-    void ApplyColors();
 
 protected:
     void nextCheckState() override {}

@@ -16,6 +16,8 @@ RibbonComboWidget::RibbonComboWidget(int id, const QString& caption, int width, 
     layout->addWidget(_pCaption);
     layout->addWidget(_pList);
     _pList->setEditable(false);
+    // Focus on a click only, so that the window does not open with the list highlighted.
+    _pList->setFocusPolicy(Qt::ClickFocus);
     _pList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (width > 0)
         _pList->setFixedWidth(width);
