@@ -113,7 +113,9 @@ QIcon StripImage(const QString& stripName, int index, bool large) {
     return icon;
 }
 
-int StripImageCount(const QString& stripName) { return StripNamed(stripName).count; }
+int StripImageCount(const QString& stripName) {
+    return StripNamed(stripName).count;
+}
 
 QIcon ProgramIcon() {
     const QString key = QStringLiteral(":/icons/orvane.svg");

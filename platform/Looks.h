@@ -13,32 +13,32 @@ class QApplication;
 // The colours the ribbon draws with. A gradient runs from the colour to its "...End" partner,
 // top to bottom; a flat look gives both the same value.
 struct RibbonColors {
-    QColor tabRow;          // background of the row that holds the category tabs
+    QColor tabRow; // background of the row that holds the category tabs
     QColor tabRowEnd;
-    QColor activeTab;       // the selected category tab; it joins the category background
-    QColor tabText;         // caption of a category tab
-    QColor category;        // background of the selected category (behind the panels)
+    QColor activeTab; // the selected category tab; it joins the category background
+    QColor tabText;   // caption of a category tab
+    QColor category;  // background of the selected category (behind the panels)
     QColor categoryEnd;
-    QColor panel;           // background of one panel
+    QColor panel; // background of one panel
     QColor panelEnd;
-    QColor panelCaption;    // background of the caption strip at the bottom of a panel
+    QColor panelCaption; // background of the caption strip at the bottom of a panel
     QColor panelCaptionText;
-    QColor buttonText;      // text of buttons, labels, check boxes
-    QColor disabledText;    // text of disabled elements
-    QColor hover;           // fill behind an element under the pointer
+    QColor buttonText;   // text of buttons, labels, check boxes
+    QColor disabledText; // text of disabled elements
+    QColor hover;        // fill behind an element under the pointer
     QColor hoverBorder;
-    QColor pressed;         // fill behind a pressed or checked element
+    QColor pressed; // fill behind a pressed or checked element
     QColor pressedBorder;
-    QColor applicationButton;    // the round application button at the left of the tab row
+    QColor applicationButton; // the round application button at the left of the tab row
     QColor applicationButtonEnd;
-    QColor frame;           // borders of the category area, panels and separators
+    QColor frame; // borders of the category area, panels and separators
 };
 
 struct Look {
-    int id = 0;               // the look command id this row was made for (the asked id for "other")
-    QString text;             // menu text with its '&' mnemonic; empty for "any other value"
-    QString styleName;        // QStyleFactory key: "Fusion" or "Windows"
-    QPalette palette;         // the application palette
+    int id = 0;        // the look command id this row was made for (the asked id for "other")
+    QString text;      // menu text with its '&' mnemonic; empty for "any other value"
+    QString styleName; // QStyleFactory key: "Fusion" or "Windows"
+    QPalette palette;  // the application palette
     RibbonColors ribbon;
     bool smartDocking = false;   // the frame's docking mode is smart docking
     bool windows7Ribbon = false; // the ribbon draws in its Windows 7 look (flat, no round button)

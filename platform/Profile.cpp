@@ -54,7 +54,9 @@ int GetInt(const char* entry, int defaultValue) {
     return GetProfileInt(kWorkspace, entry, defaultValue);
 }
 
-void WriteInt(const char* entry, int value) { WriteProfileInt(kWorkspace, entry, value); }
+void WriteInt(const char* entry, int value) {
+    WriteProfileInt(kWorkspace, entry, value);
+}
 
 int Get(const IntSetting& setting) {
     const int value = GetProfileInt(setting.section, setting.key, setting.defaultValue);

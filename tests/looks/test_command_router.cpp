@@ -17,7 +17,8 @@ public:
         bool checked = false;
     };
 
-    FakeTarget(std::string name, std::vector<std::string>& log) : _name(std::move(name)), _log(log) {}
+    FakeTarget(std::string name, std::vector<std::string>& log)
+        : _name(std::move(name)), _log(log) {}
 
     void Handle(int id, bool enabled = true, bool checked = false) {
         _handlers[id] = Handler{enabled, checked};
@@ -84,10 +85,8 @@ TEST_F(CommandRouterTest, ExecuteRunsTheFirstHandlerOnTheRouteOnly) {
         bool handled;
         const char* ranBy; // nullptr: nobody
     } cases[] = {
-        {kClearScreen, true, "spectrum"},
-        {kSensitivity, true, "spectrum"},
-        {kStart, true, "frame"},
-        {kAbout, true, "app"},
+        {kClearScreen, true, "spectrum"}, {kSensitivity, true, "spectrum"},
+        {kStart, true, "frame"},          {kAbout, true, "app"},
         {kUnhandled, false, nullptr},
     };
     CommandRouter router = Router();
@@ -95,7 +94,8 @@ TEST_F(CommandRouterTest, ExecuteRunsTheFirstHandlerOnTheRouteOnly) {
         log.clear();
         EXPECT_EQ(router.OnCmdMsg(c.id, nullptr), c.handled) << c.id;
         if (c.ranBy)
-            EXPECT_EQ(log, std::vector<std::string>{std::string(c.ranBy) + ":" + std::to_string(c.id)});
+            EXPECT_EQ(log,
+                      std::vector<std::string>{std::string(c.ranBy) + ":" + std::to_string(c.id)});
         else
             EXPECT_TRUE(log.empty()) << c.id;
     }
@@ -108,10 +108,8 @@ TEST_F(CommandRouterTest, UpdateReportsTheFirstHandlersStateOrDisables) {
         bool enabled;
         bool checked;
     } cases[] = {
-        {kClearScreen, true, true, false},
-        {kSensitivity, true, true, true},
-        {kStart, true, true, false},
-        {kAbout, true, true, false},
+        {kClearScreen, true, true, false}, {kSensitivity, true, true, true},
+        {kStart, true, true, false},       {kAbout, true, true, false},
         {kUnhandled, false, false, false},
     };
     CommandRouter router = Router();

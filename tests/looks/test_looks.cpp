@@ -79,13 +79,13 @@ struct UsedImage {
 
 // Every image the ribbon shows, by its list and number.
 const UsedImage kUsedImages[] = {
-    {"IDB_BUTTONS", 40, false},    {"IDB_BUTTONS", 41, false},    {"IDB_MAIN", 0, true},
-    {"IDB_MAIN", 0, false},        {"IDB_FILESMALL", 10, false},  {"IDB_FILESMALL", 15, false},
-    {"IDB_FILELARGE", 14, true},   {"IDB_FILELARGE", 15, true},   {"IDB_FILELARGE", 16, true},
-    {"IDB_FILELARGE", 18, true},   {"IDB_WRITESMALL", 1, false},  {"IDB_WRITESMALL", 2, false},
-    {"IDB_WRITESMALL", 3, false},  {"IDB_WRITESMALL", 4, false},  {"IDB_WRITESMALL", 8, false},
-    {"IDB_WRITESMALL", 9, false},  {"IDB_WRITESMALL", 10, false}, {"IDB_WRITELARGE", 3, true},
-    {"IDB_WRITELARGE", 4, true},   {"IDB_WRITELARGE", 5, true},   {"IDB_WRITELARGE", 6, true},
+    {"IDB_BUTTONS", 40, false},   {"IDB_BUTTONS", 41, false},    {"IDB_MAIN", 0, true},
+    {"IDB_MAIN", 0, false},       {"IDB_FILESMALL", 10, false},  {"IDB_FILESMALL", 15, false},
+    {"IDB_FILELARGE", 14, true},  {"IDB_FILELARGE", 15, true},   {"IDB_FILELARGE", 16, true},
+    {"IDB_FILELARGE", 18, true},  {"IDB_WRITESMALL", 1, false},  {"IDB_WRITESMALL", 2, false},
+    {"IDB_WRITESMALL", 3, false}, {"IDB_WRITESMALL", 4, false},  {"IDB_WRITESMALL", 8, false},
+    {"IDB_WRITESMALL", 9, false}, {"IDB_WRITESMALL", 10, false}, {"IDB_WRITELARGE", 3, true},
+    {"IDB_WRITELARGE", 4, true},  {"IDB_WRITELARGE", 5, true},   {"IDB_WRITELARGE", 6, true},
     {"IDB_WRITELARGE", 7, true},
 };
 
@@ -159,11 +159,11 @@ private slots:
         ApplyLook(*qApp, look);
         QCOMPARE(QApplication::style()->name().toLower(), look.styleName.toLower());
         const QPalette applied = QApplication::palette();
-        for (QPalette::ColorRole role :
-             {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
-              QPalette::Button, QPalette::ButtonText, QPalette::Highlight,
-              QPalette::HighlightedText}) {
-            QCOMPARE(applied.color(QPalette::Active, role), look.palette.color(QPalette::Active, role));
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base,
+                                         QPalette::Text, QPalette::Button, QPalette::ButtonText,
+                                         QPalette::Highlight, QPalette::HighlightedText}) {
+            QCOMPARE(applied.color(QPalette::Active, role),
+                     look.palette.color(QPalette::Active, role));
             QCOMPARE(applied.color(QPalette::Disabled, role),
                      look.palette.color(QPalette::Disabled, role));
         }
@@ -176,7 +176,8 @@ private slots:
         look.styleName = QStringLiteral("NoSuchStyle");
         ApplyLook(*qApp, look);
         QCOMPARE(QApplication::style()->name(), before);
-        QCOMPARE(QApplication::palette().color(QPalette::Window), look.palette.color(QPalette::Window));
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 look.palette.color(QPalette::Window));
     }
 
     // The Office 2007 row for other ids follows the scheme last applied, and only 2007 schemes
@@ -186,15 +187,16 @@ private slots:
             int applied;
             int schemeAfter;
         } steps[] = {
-            {217, 217}, {219, 217}, {212, 217}, {205, 217}, {216, 216}, {999, 216}, {218, 218},
-            {215, 215},
+            {217, 217}, {219, 217}, {212, 217}, {205, 217},
+            {216, 216}, {999, 216}, {218, 218}, {215, 215},
         };
         for (const auto& step : steps) {
             ApplyLook(*qApp, LookForId(step.applied));
             const Look expected = LookForId(step.schemeAfter);
             for (int other : {211, 214, 0, 500}) {
                 const Look look = LookForId(other);
-                QCOMPARE(look.palette.color(QPalette::Window), expected.palette.color(QPalette::Window));
+                QCOMPARE(look.palette.color(QPalette::Window),
+                         expected.palette.color(QPalette::Window));
                 QVERIFY(SameColors(look.ribbon, expected.ribbon));
             }
         }
@@ -220,29 +222,38 @@ private slots:
             const Look look = LookForId(id);
             const RibbonColors& r = look.ribbon;
             const QPalette& p = look.palette;
+            // Disabled text is meant to recede, yet it must stay legible.
+            const double full = 3.0, disabled = 1.8;
             const struct {
                 const char* what;
                 QColor text, background;
+                double minContrast;
             } pairs[] = {
-                {"window text", p.color(QPalette::WindowText), p.color(QPalette::Window)},
-                {"text", p.color(QPalette::Text), p.color(QPalette::Base)},
-                {"button text", p.color(QPalette::ButtonText), p.color(QPalette::Button)},
-                {"selection", p.color(QPalette::HighlightedText), p.color(QPalette::Highlight)},
-                {"tab text", r.tabText, r.tabRow},
-                {"tab text at the gradient's end", r.tabText, r.tabRowEnd},
-                {"selected tab", r.buttonText, r.activeTab},
-                {"panel text", r.buttonText, r.panel},
-                {"panel text at the gradient's end", r.buttonText, r.panelEnd},
-                {"hovered text", r.buttonText, r.hover},
-                {"pressed text", r.buttonText, r.pressed},
-                {"panel caption", r.panelCaptionText, r.panelCaption},
+                {"window text", p.color(QPalette::WindowText), p.color(QPalette::Window), full},
+                {"text", p.color(QPalette::Text), p.color(QPalette::Base), full},
+                {"button text", p.color(QPalette::ButtonText), p.color(QPalette::Button), full},
+                {"selection", p.color(QPalette::HighlightedText), p.color(QPalette::Highlight),
+                 full},
+                {"tab text", r.tabText, r.tabRow, full},
+                {"tab text at the gradient's end", r.tabText, r.tabRowEnd, full},
+                {"selected tab", r.buttonText, r.activeTab, full},
+                {"panel text", r.buttonText, r.panel, full},
+                {"panel text at the gradient's end", r.buttonText, r.panelEnd, full},
+                {"hovered text", r.buttonText, r.hover, full},
+                {"pressed text", r.buttonText, r.pressed, full},
+                {"panel caption", r.panelCaptionText, r.panelCaption, full},
+                {"disabled text", r.disabledText, r.panel, disabled},
+                {"disabled text at the gradient's end", r.disabledText, r.panelEnd, disabled},
+                {"disabled window text", p.color(QPalette::Disabled, QPalette::WindowText),
+                 p.color(QPalette::Window), disabled},
             };
             for (const auto& pair : pairs) {
                 const double contrast = Contrast(pair.text, pair.background);
-                QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("look %1, %2: contrast %3")
-                                                         .arg(id)
-                                                         .arg(pair.what)
-                                                         .arg(contrast)));
+                QVERIFY2(contrast >= pair.minContrast,
+                         qPrintable(QStringLiteral("look %1, %2: contrast %3")
+                                        .arg(id)
+                                        .arg(pair.what)
+                                        .arg(contrast)));
             }
         }
     }
@@ -260,7 +271,10 @@ private slots:
                 // A real glyph covers a good part of its cell, yet not all of it.
                 const Coverage c = Measure(pixmap);
                 QVERIFY2(c.opaqueShare > 0.12 && c.opaqueShare < 0.99,
-                         qPrintable(QStringLiteral("%1 at %2x: %3 opaque").arg(what).arg(ratio).arg(c.opaqueShare)));
+                         qPrintable(QStringLiteral("%1 at %2x: %3 opaque")
+                                        .arg(what)
+                                        .arg(ratio)
+                                        .arg(c.opaqueShare)));
             }
         }
     }
@@ -269,14 +283,15 @@ private slots:
         const struct {
             const char* strip;
             int highestUsed;
-        } strips[] = {{"IDB_BUTTONS", 41},   {"IDB_MAIN", 0},       {"IDB_FILESMALL", 15},
+        } strips[] = {{"IDB_BUTTONS", 41},   {"IDB_MAIN", 0},        {"IDB_FILESMALL", 15},
                       {"IDB_FILELARGE", 18}, {"IDB_WRITESMALL", 10}, {"IDB_WRITELARGE", 7}};
         for (const auto& s : strips) {
             const QString name = QString::fromLatin1(s.strip);
             QVERIFY2(StripImageCount(name) > s.highestUsed, s.strip);
             for (int index = 0; index <= s.highestUsed; ++index) {
                 const QPixmap pixmap = StripImage(name, index, false).pixmap(QSize(16, 16), 1.0);
-                QVERIFY2(Measure(pixmap).opaqueShare > 0, qPrintable(QStringLiteral("%1 %2").arg(s.strip).arg(index)));
+                QVERIFY2(Measure(pixmap).opaqueShare > 0,
+                         qPrintable(QStringLiteral("%1 %2").arg(s.strip).arg(index)));
             }
             QVERIFY(StripImage(name, -1, false).isNull());
             QVERIFY(StripImage(name, StripImageCount(name), false).isNull());
@@ -300,10 +315,14 @@ private slots:
         };
         for (const auto& c : cases) {
             const int size = c.large ? 32 : 16;
-            const Coverage m =
-                Measure(StripImage(QString::fromLatin1(c.strip), c.index, c.large).pixmap(QSize(size, size), 2.0));
+            const Coverage m = Measure(StripImage(QString::fromLatin1(c.strip), c.index, c.large)
+                                           .pixmap(QSize(size, size), 2.0));
             const QString what = QStringLiteral("%1 %2: r %3 g %4 b %5")
-                                     .arg(c.strip).arg(c.index).arg(m.red).arg(m.green).arg(m.blue);
+                                     .arg(c.strip)
+                                     .arg(c.index)
+                                     .arg(m.red)
+                                     .arg(m.green)
+                                     .arg(m.blue);
             if (c.green)
                 QVERIFY2(m.green > 1.3 * m.red && m.green > 1.3 * m.blue, qPrintable(what));
             else

@@ -65,7 +65,8 @@ TEST_F(ProfileTest, TableNamesEverySettingWhereTheProgramKeepsIt) {
     } cases[] = {
         {Settings::SoundCard.section, Settings::SoundCard.key, "SOUNDCARD", "SOUNDCARD"},
         {Settings::SampleRate.section, Settings::SampleRate.key, "SOUNDCARD", "SAMPLERATE"},
-        {Settings::Sensitivity.section, Settings::Sensitivity.key, "SPECTRUMANALYZER", "SEISITIVITY"},
+        {Settings::Sensitivity.section, Settings::Sensitivity.key, "SPECTRUMANALYZER",
+         "SEISITIVITY"},
         {Settings::SensitivityWave.section, Settings::SensitivityWave.key, "SPECTRUMANALYZER",
          "SEISITIVITYWAVE"},
         {Settings::SensitivityWater.section, Settings::SensitivityWater.key, "SPECTRUMANALYZER",
@@ -84,8 +85,9 @@ TEST_F(ProfileTest, TableNamesEverySettingWhereTheProgramKeepsIt) {
 TEST_F(ProfileTest, FreshStoreGivesEveryDefault) {
     for (const IntCase& c : kIntSettings)
         EXPECT_EQ(Profile::Get(c.setting), c.expectedDefault) << c.name;
-    EXPECT_EQ(Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck)),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck)),
+        QStringLiteral("0"));
     EXPECT_EQ(Profile::Get(Settings::SoundCard,
                            QString::fromLatin1(Settings::kSoundCardDefaultForRefresh)),
               QString());
@@ -99,9 +101,9 @@ TEST_F(ProfileTest, IntegersRoundTripAndLandInTheNamedSections) {
         IntSetting setting;
         int value;
     } cases[] = {
-        {Settings::SampleRate, 48000},      {Settings::Sensitivity, 1},
-        {Settings::SensitivityWave, 512},   {Settings::SensitivityWater, 77},
-        {Settings::RefreshInterval, 30},    {Settings::ApplicationLook, 217},
+        {Settings::SampleRate, 48000},    {Settings::Sensitivity, 1},
+        {Settings::SensitivityWave, 512}, {Settings::SensitivityWater, 77},
+        {Settings::RefreshInterval, 30},  {Settings::ApplicationLook, 217},
     };
     for (const auto& c : cases) {
         Profile::Set(c.setting, c.value);
@@ -157,8 +159,7 @@ TEST_F(ProfileTest, HandEditedSampleRateTakesEffect) {
 
 TEST_F(ProfileTest, UnreadableIntegerGivesTheDefault) {
     const QVariant unreadable[] = {QStringLiteral("abc"), QStringLiteral("12abc"),
-                                   QStringLiteral("3.5"), QStringLiteral("99999999999"),
-                                   QString()};
+                                   QStringLiteral("3.5"), QStringLiteral("99999999999"), QString()};
     for (const QVariant& stored : unreadable) {
         for (const IntCase& c : kIntSettings) {
             StoreRaw(c.setting.section, c.setting.key, stored);
