@@ -32,7 +32,12 @@ void AnalysisWorker::Start() {
     Join();
     _bEndRequested.store(false);
     _bRunning.store(true);
-    _thread = std::thread(&AnalysisWorker::Run, this);
+    try {
+        _thread = std::thread(&AnalysisWorker::Run, this);
+    } catch (...) {
+        _bRunning.store(false);  // no thread could be made: nothing runs
+        throw;
+    }
 }
 
 void AnalysisWorker::Join() {
