@@ -210,6 +210,6 @@ void ApplyLook(QApplication& app, const Look& look) {
     const QStyle* current = app.style();
     if (!current || current->name().compare(look.styleName, Qt::CaseInsensitive) != 0)
         QApplication::setStyle(look.styleName); // an unknown name keeps the current style
-    // Set after the style: changing the style resets the application palette.
+    // After the style: a change of style may put the style's standard palette in place.
     QApplication::setPalette(look.palette);
 }
