@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs the analyser unattended on a private sound server and saves a picture of each tab.
+# Usage: scripts/demo.sh [--signal FILE.wav] [--seconds S] [--out DIR]
+#   --signal   sound played into the virtual capture device in a loop (default: tones and a sweep
+#              made with sox at run time)
+#   --seconds  how long each tab runs before its picture is taken (default 3)
+#   --out      folder for spectrum.png, waveform.png and waterfall.png (default demo-out/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+die() { echo "demo: $*" >&2; exit 1; }
+
+signal="" seconds=3 out="$root/demo-out"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --signal) [ $# -ge 2 ] || die "--signal needs a file"; signal=$2; shift 2 ;;
+        --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
+        --out) [ $# -ge 2 ] || die "--out needs a folder"; out=$2; shift 2 ;;
+        -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+        *) die "unknown argument: $1 (see --help)" ;;
+    esac
+done
+[[ "$seconds" =~ ^[0-9]+([.][0-9]+)?$ ]] && [ "$seconds" != 0 ] || die "--seconds needs a positive number"
+if [ -n "$signal" ]; then
+    [ -r "$signal" ] || die "cannot read $signal"
+    signal=$(cd "$(dirname "$signal")" && pwd)/$(basename "$signal")
+fi
+mkdir -p "$out" || die "cannot create $out"
+out=$(cd "$out" && pwd)
+
+source "$root/scripts/setup.sh"
+orvane_setup || die "cannot install the packages the demo needs"
+source "$root/scripts/demo-common.sh"
+
+orvane_demo_build "$root" || die "build failed"
+orvane_demo_session || die "cannot start the private sound server"
+[ -n "$signal" ] || signal=$(orvane_demo_signal) || die "cannot make the demo signal with sox"
+orvane_demo_play "$signal" || die "cannot play $signal into the virtual capture device"
+
+echo "demo: running each tab for $seconds s" >&2
+orvane_demo_run --seconds "$seconds" --out "$out" || die "the analyser run failed (see above)"
+for f in spectrum waveform waterfall; do
+    [ -s "$out/$f.png" ] || die "$out/$f.png was not written"
+done
+echo "demo: pictures in $out" >&2

@@ -1,0 +1,301 @@
+#include "shell/MainFrame.h"
+
+#include "capture/DeviceDiscovery.h"
+#include "capture/ScopeTarget.h"
+#include "display/ViewScopeFrame.h"
+#include "display/ViewScopeFrameSinewave.h"
+#include "display/ViewScopeFrameWater.h"
+#include "platform/AudioEndpoints.h"
+#include "platform/DebugTrace.h"
+#include "platform/Looks.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/Ribbon.h"
+#include "platform/UrlOpener.h"
+#include "res/CommandIds.h"
+#include "shell/OrvaneApp.h"
+#include "shell/Settings.h"
+#include "shell/WebAddresses.h"
+#include "shell/WindowsDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kWindowGeometry = "WindowGeometry";
+constexpr const char* kWindowState = "WindowState";
+
+// The child frame's own interfaces, whether the frame is the sub-window or its content.
+template <typename T> T* FrameInterface(QMdiSubWindow* pWindow) {
+    if (!pWindow)
+        return nullptr;
+    if (T* pSelf = dynamic_cast<T*>(pWindow))
+        return pSelf;
+    return dynamic_cast<T*>(pWindow->widget());
+}
+
+
+} // namespace
+
+CMainFrame::CMainFrame(COrvaneApp& app)
+    : _app(app), _SoundCard(_waveIn), _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0]),
+      _router([this] {
+          QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
+          return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this, &_app};
+      }) {
+    _app._iAppLook = Profile::Get(Settings::ApplicationLook);
+}
+
+CMainFrame::~CMainFrame() { StopCapture(); }
+
+bool CMainFrame::Create() {
+    setWindowTitle(QStringLiteral("Orvane"));
+
+    // Ribbon on top of the tabbed document area; both share the central widget so that the
+    // ribbon spans the whole width like a menu bar would.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    _wndRibbonBar = new RibbonBar(central);
+    _wndRibbonBar->setObjectName(QStringLiteral("RibbonBar"));
+    _wndRibbonBar->LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource));
+    _wndRibbonBar->SetCommandTarget(&_router);
+    layout->addWidget(_wndRibbonBar);
+
+    _pMdiArea = new QMdiArea(central);
+    _pMdiArea->setObjectName(QStringLiteral("MdiArea"));
+    _pMdiArea->setViewMode(QMdiArea::TabbedView);
+    _pMdiArea->setTabPosition(QTabWidget::North);
+    _pMdiArea->setTabShape(QTabWidget::Rounded);
+    _pMdiArea->setTabsClosable(false);
+    _pMdiArea->setTabsMovable(true);
+    _pMdiArea->setDocumentMode(true);
+    layout->addWidget(_pMdiArea, 1);
+    setCentralWidget(central);
+
+    // Status bar: "Pane 1" as the main element on the left, the element prompt beside it, and
+    // "Pane 2" in the right-hand area. The pane texts never change.
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    auto* pane1 = new QLabel(QStringLiteral("Pane 1"), bar);
+    pane1->setObjectName(QStringLiteral("Pane1"));
+    _pPrompt = new QLabel(QStringLiteral("Ready"), bar);
+    _pPrompt->setObjectName(QStringLiteral("Prompt"));
+    auto* pane2 = new QLabel(QStringLiteral("Pane 2"), bar);
+    pane2->setObjectName(QStringLiteral("Pane2"));
+    bar->addWidget(pane1);
+    bar->addWidget(_pPrompt, 1);
+    bar->addPermanentWidget(pane2);
+    connect(_wndRibbonBar, &RibbonBar::PromptChanged, this, [this](const QString& prompt) {
+        _pPrompt->setText(prompt.isEmpty() ? QStringLiteral("Ready") : prompt);
+    });
+
+    SelectLook(_app._iAppLook);
+
+    connect(_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+    AddChildFrame(new ViewScopeFrame(_wndRibbonBar), QStringLiteral("Orvane"));
+    AddChildFrame(new ViewScopeFrameSinewave(_wndRibbonBar), QStringLiteral("SineWave"));
+    AddChildFrame(new ViewScopeFrameWater(_wndRibbonBar), QStringLiteral("WaterFall"));
+    ActivateFirstTab();
+
+    _SoundCard.CheckDevice();
+    OnRefresh();
+    return true;
+}
+
+void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
+    // A frame whose control cannot be created is left out; the others still open.
+    if (!pFrame->Create()) {
+        delete pFrame;
+        return;
+    }
+    QMdiSubWindow* window = _pMdiArea->addSubWindow(pFrame);
+    window->setWindowTitle(title);
+    if (window->windowIcon().isNull())
+        window->setWindowIcon(QApplication::windowIcon());
+    window->showMaximized();
+}
+
+// The MDI area activates nothing while it is hidden and activates its newest window when it is
+// first shown, so the spectrum is made active at creation and again at the first show.
+void CMainFrame::ActivateFirstTab() {
+    const QList<QMdiSubWindow*> windows = _pMdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (!windows.isEmpty())
+        _pMdiArea->setActiveSubWindow(windows.first());
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!_bShown) {
+        _bShown = true;
+        ActivateFirstTab();
+    }
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* pWindow) {
+    // An activation that leaves no window active (the main window losing focus) keeps the
+    // worker's target; only another tab replaces it.
+    if (!pWindow)
+        return;
+    ScopeTarget* target = FrameInterface<ScopeTarget>(pWindow);
+    if (target && _decorator)
+        target = _decorator(target);
+    _worker.SetTarget(target);
+    setWindowTitle(pWindow->windowTitle() + QStringLiteral(" - Orvane"));
+    _wndRibbonBar->UpdateCommandUI();
+}
+
+void CMainFrame::SetTargetDecorator(TargetDecorator decorator) {
+    _decorator = std::move(decorator);
+    OnSubWindowActivated(_pMdiArea ? _pMdiArea->activeSubWindow() : nullptr);
+}
+
+void CMainFrame::LoadWorkspace() {
+    const QString geometry = Profile::GetProfileString(Profile::kWorkspace, kWindowGeometry, QString());
+    const QString state = Profile::GetProfileString(Profile::kWorkspace, kWindowState, QString());
+    if (!geometry.isEmpty())
+        restoreGeometry(QByteArray::fromBase64(geometry.toLatin1()));
+    if (!state.isEmpty())
+        restoreState(QByteArray::fromBase64(state.toLatin1()));
+}
+
+void CMainFrame::SaveWorkspace() {
+    Profile::WriteProfileString(Profile::kWorkspace, kWindowGeometry,
+                                QString::fromLatin1(saveGeometry().toBase64()));
+    Profile::WriteProfileString(Profile::kWorkspace, kWindowState,
+                                QString::fromLatin1(saveState().toBase64()));
+}
+
+bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
+    if (id >= Cmd::ID_VIEW_APPLOOK_FIRST && id <= Cmd::ID_VIEW_APPLOOK_LAST) {
+        if (pCmdUI)
+            UpdateLookRadio(pCmdUI);
+        else
+            SelectLook(id);
+        return true;
+    }
+    void (CMainFrame::*handler)() = nullptr;
+    switch (id) {
+    case Cmd::ID_WINDOW_MANAGER: handler = &CMainFrame::OpenWindowsDialog; break;
+    case Cmd::ID_CB_SCIN: handler = &CMainFrame::OnDeviceSelected; break;
+    case Cmd::ID_STARTSOUND: handler = &CMainFrame::OnStartStop; break;
+    case Cmd::ID_REFRESH: handler = &CMainFrame::OnRefresh; break;
+    case Cmd::ID_WEB_LOCATION: handler = &CMainFrame::OnWebLocation; break;
+    case Cmd::ID_LIVEUPDATE: handler = &CMainFrame::OnLiveUpdate; break;
+    case Cmd::ID_TECHNICAL_SUPPORT: handler = &CMainFrame::OnTechnicalSupport; break;
+    case Cmd::ID_SENDERROR_REPORT: handler = &CMainFrame::OnSendErrorReport; break;
+    case Cmd::ID_HELP: handler = &CMainFrame::OnHelpPage; break;
+    default: return false;
+    }
+    if (!pCmdUI)
+        (this->*handler)();
+    return true;
+}
+
+void CMainFrame::SetStartButtons(const QString& text, int smallImage, int largeImage) {
+    const QList<RibbonElement*> elements = _wndRibbonBar->FindByID(Cmd::ID_STARTSOUND);
+    DebugTrace(L"FOUND %d", static_cast<int>(elements.size()));
+    for (RibbonElement* element : elements) {
+        if (auto* button = dynamic_cast<RibbonButton*>(element)) {
+            button->SetText(text);
+            button->SetImageIndex(smallImage, largeImage);
+        }
+    }
+    _wndRibbonBar->update();
+}
+
+void CMainFrame::OnStartStop() {
+    if (!_SoundCard._bRecording.load()) {
+        DebugTrace(L"START");
+        _SoundCard.StartReading();
+        // Started whatever the device did: the flag is set either way and the button offers Stop.
+        // Start joins a previous loop that has not yet seen the flag cleared.
+        _worker.Start();
+        SetStartButtons(QStringLiteral("Stop"), 10, 4);
+    } else {
+        DebugTrace(L"STOP");
+        StopCapture();
+        SetStartButtons(QStringLiteral("Start"), 9, 5);
+    }
+}
+
+void CMainFrame::StopCapture() {
+    if (_SoundCard._bRecording.load())
+        _SoundCard.StopRecording();
+    // The worker leaves its loop within one turn once the flag is clear; waiting for it here
+    // keeps a quick Start from running two loops and keeps the child frames alive past its end.
+    _worker.Join();
+}
+
+void CMainFrame::OnDeviceSelected() {
+    for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN)) {
+        if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
+            const QString text = combo->GetEditText();
+            DebugTrace(L"Str=%ls", text.toStdWString().c_str());
+            Profile::Set(Settings::SoundCard, text);
+        }
+    }
+    if (_SoundCard._bRecording.load()) {
+        OnStartStop();
+        _SoundCard.CheckDevice();
+        OnStartStop();
+    } else {
+        _SoundCard.CheckDevice();
+    }
+}
+
+void CMainFrame::OnRefresh() {
+    RibbonComboBox* list = nullptr;
+    for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN)) {
+        if ((list = dynamic_cast<RibbonComboBox*>(element)))
+            break;
+    }
+    DeviceDiscovery::OnRefresh(list, AudioEndpoints::System());
+}
+
+void CMainFrame::OnLiveUpdate() {
+    AppMessageBox().Show(QStringLiteral("Not Implemented Yet!!!"), MessageBoxLayer::Icon::Error);
+}
+
+void CMainFrame::OnTechnicalSupport() {
+    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
+}
+
+void CMainFrame::OnWebLocation() { AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HomePageUrl)); }
+
+void CMainFrame::OnHelpPage() { AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HelpPageUrl)); }
+
+void CMainFrame::OnSendErrorReport() { AppUrlOpener().Open(WebAddresses::ErrorReportAddress()); }
+
+void CMainFrame::SelectLook(int id) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    _app._iAppLook = id;
+    const Look look = LookForId(id);
+    ApplyLook(*qApp, look);
+    _wndRibbonBar->SetColors(look.ribbon);
+    _wndRibbonBar->SetWindows7Look(look.windows7Ribbon);
+    repaint();
+    Profile::Set(Settings::ApplicationLook, id);
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::UpdateLookRadio(CmdUI* pCmdUI) const { pCmdUI->SetCheck(pCmdUI->Id() == _app._iAppLook); }
+
+void CMainFrame::OpenWindowsDialog() {
+    WindowsDialog dialog(_pMdiArea, this);
+    dialog.exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    StopCapture();
+    SaveWorkspace();
+    event->accept();
+}

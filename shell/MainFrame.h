@@ -1,0 +1,100 @@
+#pragma once
+
+#include "capture/AnalysisWorker.h"
+#include "capture/QorSoundCardMono.h"
+#include "platform/CommandRouter.h"
+#include "platform/CommandTarget.h"
+#include "platform/WaveInQt.h"
+
+#include <QMainWindow>
+
+#include <functional>
+
+class COrvaneApp;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class RibbonBar;
+class ScopeTarget;
+class ViewScopeFrame;
+
+// The main window: the ribbon at the top, the three scope child frames as tabs of an MDI area
+// (spectrum "Orvane", waveform "SineWave", waterfall "WaterFall"), and a status bar with the
+// panes "Pane 1" and "Pane 2" and the prompt of the ribbon element under the pointer ("Ready"
+// otherwise). It owns the capture object and the analysis worker for its whole life, and handles
+// the capture, device, web, look and window commands itself; every other command goes to the
+// active child frame and then to the application object.
+//
+// Threads: UI thread only. The worker reaches the active child frame through
+// AnalysisWorker::SetTarget, which the frame updates whenever another tab becomes active.
+// Lifetime: capture is stopped and the worker joined when the window is closed (closeEvent) and
+// again, if needed, when the object is destroyed, before any child frame goes.
+class CMainFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    // Loads the application look from the profile into app._iAppLook. app must outlive the frame.
+    explicit CMainFrame(COrvaneApp& app);
+    ~CMainFrame() override;
+
+    // Builds the window: ribbon, status bar, MDI tabs, the saved look, the three child frames
+    // with the spectrum active, the device check and the device list. False when the window
+    // cannot be built.
+    bool Create();
+
+    // Window placement and state under the profile's "Workspace" section ("WindowGeometry",
+    // "WindowState"); saved by closeEvent, restored by the application before the first show.
+    void LoadWorkspace();
+    void SaveWorkspace();
+
+    // The frame's own commands: 131, 205..219, 32771, 32772, 32773, 32779..32782, 57670.
+    bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
+    // Where the ribbon sends commands: active child frame, this frame, the application object.
+    CommandTarget& Router() { return _router; }
+
+    void OnStartStop();
+    void OnDeviceSelected();
+    void OnRefresh();
+    void OnLiveUpdate();
+    void OnTechnicalSupport();
+    void OnWebLocation();
+    void OnHelpPage();
+    void OnSendErrorReport();
+    void SelectLook(int id);
+    void UpdateLookRadio(CmdUI* pCmdUI) const;
+    void OpenWindowsDialog();
+
+    RibbonBar* GetRibbonBar() const { return _wndRibbonBar; }
+    QMdiArea* MdiArea() const { return _pMdiArea; }
+    QorSoundCardMono& SoundCard() { return _SoundCard; }
+    const AnalysisWorker& Worker() const { return _worker; }
+    // The status bar's prompt pane ("Ready" while no element is under the pointer).
+    QLabel* PromptPane() const { return _pPrompt; }
+
+    // For measurement drivers: wraps every target handed to the worker from now on (the
+    // decorator returns the target to use; it must stay valid until the next activation change
+    // and the worker's join). Empty by default, then the child frame itself is the target.
+    using TargetDecorator = std::function<ScopeTarget*(ScopeTarget*)>;
+    void SetTargetDecorator(TargetDecorator decorator);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnSubWindowActivated(QMdiSubWindow* pWindow);
+    void AddChildFrame(ViewScopeFrame* pFrame, const QString& title);
+    void ActivateFirstTab();
+    void SetStartButtons(const QString& text, int smallImage, int largeImage);
+    void StopCapture();
+
+    COrvaneApp& _app;
+    RibbonBar* _wndRibbonBar = nullptr;    // child widget
+    QMdiArea* _pMdiArea = nullptr;         // central widget
+    QLabel* _pPrompt = nullptr;            // status bar pane
+    WaveInQt _waveIn;                      // the sound server's input devices; outlives _SoundCard
+    QorSoundCardMono _SoundCard;           // the capture object; outlives the worker
+    AnalysisWorker _worker;                // joined before _SoundCard and the child frames go
+    CommandRouter _router;
+    TargetDecorator _decorator;
+    bool _bShown = false;                  // the first show has activated the spectrum tab
+};
