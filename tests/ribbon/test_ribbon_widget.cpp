@@ -288,6 +288,14 @@ private slots:
         QVERIFY(!windows7->isChecked());
         QCOMPARE(_target.executed, (QList<int>{Cmd::ID_STARTSOUND, Cmd::ID_VIEW_STATUS_BAR,
                                                Cmd::ID_VIEW_APPLOOK_WINDOWS_7}));
+        // An entry of the application menu closes the menu and runs its command.
+        _target.handled[Cmd::ID_WEB_LOCATION] = {};
+        _ribbon->UpdateCommandUI();
+        auto* web = Only<RibbonButtonWidget>(Cmd::ID_WEB_LOCATION);
+        web->window()->show();
+        web->click();
+        QVERIFY(!web->window()->isVisible());
+        QCOMPARE(_target.executed.last(), Cmd::ID_WEB_LOCATION);
 
         // Another route (say another active child frame) is re-evaluated on request.
         _target.handled.erase(Cmd::ID_STARTSOUND);
@@ -400,9 +408,29 @@ private slots:
         PressAlt(focus);
         QTest::keyClick(focus, Qt::Key_A);
         QCOMPARE(_target.executed.size(), 2);
+        QCOMPARE(_ribbon->KeyTipLevel(), 1);
+        QTest::keyClick(focus, Qt::Key_Escape);
+
+        // Key tips of elements with menus open the menu: the application menu ("F") and the
+        // Windows button's ("W" in the category).
+        struct MenuCase {
+            Qt::Key category; // Qt::Key_unknown: on the tab row
+            Qt::Key key;
+        };
+        for (const MenuCase& c :
+             {MenuCase{Qt::Key_unknown, Qt::Key_F}, MenuCase{Qt::Key_H, Qt::Key_W}}) {
+            PressAlt(focus);
+            if (c.category != Qt::Key_unknown)
+                QTest::keyClick(focus, c.category);
+            QVERIFY(!QApplication::activePopupWidget());
+            QTest::keyClick(focus, c.key);
+            QWidget* popup = QApplication::activePopupWidget();
+            QVERIFY(popup);
+            popup->close();
+            QCOMPARE(_ribbon->KeyTipLevel(), 0);
+        }
 
         // Alt used as a modifier shows no key tips.
-        QTest::keyClick(focus, Qt::Key_Escape);
         QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
         QTest::keyClick(focus, Qt::Key_X, Qt::AltModifier);
         QTest::keyRelease(focus, Qt::Key_Alt);
