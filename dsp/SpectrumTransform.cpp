@@ -194,8 +194,10 @@ namespace {
 
 // The whole per-block computation. On x86-64 it is built three times, for the baseline
 // instruction set, for AVX2 with FMA and for AVX-512, and the loader picks the best one the
-// processor runs; the source is the same.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// processor runs; the source is the same. Sanitizer builds keep one version: the loader runs the
+// selector before the sanitizer runtime is ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif
 void TransformBlock(const int16_t* __restrict pSamples, double* __restrict work,
