@@ -185,6 +185,11 @@ void ViewOScopeCtrlFreq::DrawMarkers(DrawSurface& surface, const SpectrumTransfo
         // Lines far outside the window are skipped rather than handed to the renderer.
         if (!x || !SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
             continue;
-        surface.DrawLine(QPointF(*x, 0.0), QPointF(*x, height), kBrushMarker, kMarkerWidth);
+        // A 3-pixel line from (x, 0) to (x, H) with flat caps is the rectangle of half its width
+        // either side of x: drawn as the area under a flat polyline it takes the surface's fast
+        // path, with the same pixels.
+        const QPointF top[2] = {QPointF(*x - kMarkerWidth / 2.0f, 0.0),
+                                QPointF(*x + kMarkerWidth / 2.0f, 0.0)};
+        surface.FillAreaUnderPolyline(top, 2, height, kBrushMarker);
     }
 }

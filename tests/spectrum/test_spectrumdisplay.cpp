@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
+#include <QPen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -179,6 +181,32 @@ private slots:
         QCOMPARE(CountColour(image, kMaroon, 0, kWidth, 150, 151),
                  CountColour(image, kMaroon, 140, 148, 150, 151));
         QVERIFY(CountColour(image, kMaroon, 140, 148, 150, 151) <= 4);
+    }
+
+    void markerLinesMatchAnAliasedThreePixelLine() {
+        // Bins whose left boundary falls on every eighth of a pixel at 3.125 pixels per bin.
+        const std::vector<int> bins = {0, 32, 65, 98, 131, 164, 197, 230, 255, 256};
+        std::vector<int32_t> markers;
+        for (const int bin : bins)
+            markers.push_back((bin * 11025 + 511) / 512); // the lowest frequency of the bin
+        Scope scope;
+        QVERIFY(scope.Create());
+        scope.ctrl.Markers().Assign(markers);
+        const QImage image = scope.Frame();
+
+        QImage expected(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(kClear);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(kMaroon, 3.0, Qt::SolidLine, Qt::FlatCap));
+        for (const int bin : bins)
+            painter.drawLine(QPointF(bin * 3.125, 0.0), QPointF(bin * 3.125, kHeight));
+        painter.end();
+
+        for (const int y : {0, 150, kHeight - 1})
+            for (int x = 0; x < kWidth; ++x)
+                QVERIFY2((At(image, x, y) == kMaroon) == (At(expected, x, y) == kMaroon),
+                         qPrintable(QStringLiteral("x=%1 y=%2").arg(x).arg(y)));
     }
 
     void creationLoadsSettingsAndPositionsSliders_data() {
