@@ -1,8 +1,9 @@
 #include "platform/AudioEndpoints.h"
 
+#include "platform/WaveInQt.h"
+
 #include <QAudioDevice>
 #include <QCoreApplication>
-#include <QMediaDevices>
 
 namespace {
 
@@ -12,7 +13,7 @@ public:
         pNames->clear();
         if (!QCoreApplication::instance())
             return Result::NoEnumerator;
-        for (const QAudioDevice& device : QMediaDevices::audioInputs())
+        for (const QAudioDevice& device : WaveInQt::Inputs())
             pNames->append(QVariant(device.description()));
         return Result::Ok;
     }

@@ -22,7 +22,8 @@ public:
     // read. On a result other than Ok, *pNames is left empty.
     virtual Result List(QList<QVariant>* pNames) = 0;
 
-    // The endpoints of the sound system through Qt Multimedia (QMediaDevices::audioInputs()
-    // descriptions). NoEnumerator without a QCoreApplication.
+    // The endpoints of the sound system through Qt Multimedia: the descriptions of
+    // WaveInQt::Inputs() (none while the sound server is unreachable). NoEnumerator without a
+    // QCoreApplication.
     static AudioEndpoints& System();
 };

@@ -11,10 +11,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace WaveInResult;
 using namespace WaveIn;
@@ -38,7 +44,55 @@ QAudioFormat ToQt(const WaveFormat& f) {
     return q;
 }
 
+// False only when the PulseAudio socket this process would use is known and nobody listens on
+// it. Any other setup (a remote server, no runtime folder) is taken as reachable.
+bool ServerReachable() {
+    QByteArray path;
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    if (!server.isEmpty()) {
+        if (!server.startsWith("unix:"))
+            return true;
+        path = server.mid(5);
+    } else if (const QByteArray runtime = qgetenv("PULSE_RUNTIME_PATH"); !runtime.isEmpty()) {
+        path = runtime + "/native";
+    } else if (const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR"); !xdg.isEmpty()) {
+        path = xdg + "/pulse/native";
+    } else {
+        return true;
+    }
+    sockaddr_un address{};
+    if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return true;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const bool reachable =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return reachable;
+}
+
 } // namespace
+
+QList<QAudioDevice> WaveInQt::Inputs() {
+    if (!HaveApplication() || !ServerReachable())
+        return {};
+    return QMediaDevices::audioInputs();
+}
+
+// The device thread's end of the requests from the UI thread.
+class WaveInQtContext : public QObject {
+    Q_OBJECT
+public:
+    explicit WaveInQtContext(WaveInQt::Device* pDevice) : _pDevice(pDevice) {}
+public slots:
+    void RunRequest();
+
+private:
+    WaveInQt::Device* const _pDevice;
+};
 
 // One open device: the QAudioSource lives on _thread and is touched only there; _pContext (also
 // on _thread) is where the UI thread sends its blocking requests.
@@ -46,7 +100,7 @@ class WaveInQt::Device {
 public:
     Device(WaveInProc callback, uintptr_t instance) : _callback(callback), _instance(instance) {
         _thread.setObjectName(QStringLiteral("orvane-wavein"));
-        _pContext = new QObject;
+        _pContext = new WaveInQtContext(this);
         _pContext->moveToThread(&_thread);
         _thread.start();
     }
@@ -164,13 +218,38 @@ public:
         return !_queue.empty();
     }
 
+    // Device thread: runs the request the UI thread posted and tells it that it is done.
+    void RunRequest() {
+        std::function<void()> request;
+        {
+            std::lock_guard lock(_csRequest);
+            request.swap(_request);
+        }
+        if (request)
+            request();
+        // Notified under the lock: the moment the waiter sees the flag it may delete this device,
+        // condition variable included.
+        std::lock_guard lock(_csRequest);
+        _bRequestDone = true;
+        _cvRequest.notify_all();
+    }
+
 private:
-    // Runs f on the device thread and waits for it (directly when already there).
+    // Runs f on the device thread and waits for it (directly when already there). The request
+    // travels through our own lock rather than inside Qt's event, so that everything f touches
+    // is ordered by a lock that thread checkers see.
     template <typename F> void OnThread(F&& f) {
-        if (QThread::currentThread() == &_thread)
+        if (QThread::currentThread() == &_thread) {
             f();
-        else
-            QMetaObject::invokeMethod(_pContext, std::forward<F>(f), Qt::BlockingQueuedConnection);
+            return;
+        }
+        std::unique_lock lock(_csRequest);
+        _request = std::function<void()>(std::forward<F>(f));
+        _bRequestDone = false;
+        lock.unlock();
+        QMetaObject::invokeMethod(_pContext, "RunRequest", Qt::QueuedConnection);
+        lock.lock();
+        _cvRequest.wait(lock, [this] { return _bRequestDone; });
     }
 
     // Takes the front buffer out of the queue and marks it done. Caller holds _csBuffers.
@@ -229,6 +308,11 @@ private:
     const uintptr_t _instance;
     QThread _thread;
     QObject* _pContext = nullptr;               // lives on _thread; owned
+
+    std::mutex _csRequest;             // guards _request and _bRequestDone
+    std::condition_variable _cvRequest; // signalled when a request has run
+    std::function<void()> _request;    // posted by the UI thread, run on _thread
+    bool _bRequestDone = true;
     std::unique_ptr<QAudioSource> _pSource;     // device thread only
     QIODevice* _pIo = nullptr;                  // owned by _pSource; device thread only
 
@@ -236,6 +320,8 @@ private:
     std::deque<WaveHdr*> _queue;  // buffers held by the device, oldest (being filled) first
     bool _bStarted = false;
 };
+
+void WaveInQtContext::RunRequest() { _pDevice->RunRequest(); }
 
 WaveInQt::~WaveInQt() {
     std::set<Device*> devices;
@@ -256,16 +342,12 @@ WaveInQt::Device* WaveInQt::Find(HWaveIn hWaveIn) {
     return it == _devices.end() ? nullptr : *it;
 }
 
-uint32_t WaveInQt::GetNumDevs() {
-    if (!HaveApplication())
-        return 0;
-    return static_cast<uint32_t>(QMediaDevices::audioInputs().size());
-}
+uint32_t WaveInQt::GetNumDevs() { return static_cast<uint32_t>(Inputs().size()); }
 
 uint32_t WaveInQt::GetDevCaps(uint32_t uDeviceID, QString* pProductName) {
     if (!HaveApplication())
         return MMSYSERR_NODRIVER;
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    const QList<QAudioDevice> inputs = Inputs();
     if (uDeviceID >= static_cast<uint32_t>(inputs.size()))
         return MMSYSERR_BADDEVICEID;
     if (pProductName)
@@ -286,7 +368,7 @@ uint32_t WaveInQt::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat*
         return MMSYSERR_INVALPARAM;
     if (!HaveApplication())
         return MMSYSERR_NODRIVER;
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    const QList<QAudioDevice> inputs = Inputs();
     if (inputs.isEmpty())
         return MMSYSERR_NODRIVER;
     if (uDeviceID >= static_cast<uint32_t>(inputs.size()))
@@ -302,7 +384,7 @@ uint32_t WaveInQt::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat*
                                             dwInstance);
     if (!pDevice->OpenStream(device, ToQt(*pFormat))) {
         // Vanished between the listing and the open, or the server refused the stream.
-        return QMediaDevices::audioInputs().contains(device) ? MMSYSERR_ALLOCATED
+        return Inputs().contains(device) ? MMSYSERR_ALLOCATED
                                                              : MMSYSERR_BADDEVICEID;
     }
     *phWaveIn = pDevice->Handle();
@@ -376,3 +458,5 @@ uint32_t WaveInQt::Close(HWaveIn hWaveIn) {
     delete pDevice;
     return MMSYSERR_NOERROR;
 }
+
+#include "WaveInQt.moc"

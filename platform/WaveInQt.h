@@ -2,6 +2,9 @@
 
 #include "platform/WaveInApi.h"
 
+#include <QAudioDevice>
+#include <QList>
+
 #include <mutex>
 #include <set>
 
@@ -33,6 +36,10 @@ public:
     uint32_t Stop(HWaveIn hWaveIn) override;
     uint32_t Reset(HWaveIn hWaveIn) override;
     uint32_t Close(HWaveIn hWaveIn) override;
+
+    // The devices Qt lists, or none when the sound server cannot be reached: Qt keeps listing
+    // the devices of a server that went away. UI thread.
+    static QList<QAudioDevice> Inputs();
 
     class Device;
 
