@@ -66,7 +66,9 @@ stop() {
 }
 
 case "${1:-}" in
-    start) start ;;
+    # A server that cannot start must not keep the other tests from running: the tests that need
+    # it fail on their own and say why.
+    start) start || { echo "pulse.sh: no private sound server; the audio tests will fail" >&2; stop; } ;;
     stop) stop ;;
     status) running && answers && pactl info | sed -n 's/^Server String: //p' ;;
     *) echo "usage: $0 start | stop | status" >&2; exit 2 ;;
