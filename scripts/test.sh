@@ -18,7 +18,13 @@ ctest_args+=("$@")
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
     -DORVANE_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+if [ "$sanitize" = thread ]; then
+    # Only the threaded tests run under ThreadSanitizer; each test is named after its program.
+    mapfile -t targets < <(cd "$build" && ctest -N -L threaded | sed -n 's/^ *Test *#[0-9]*: //p')
+    cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+else
+    cmake --build "$build" -j"$(nproc)"
+fi
 
 # The tests never touch the developer's own settings, documents or sound server.
 work=$(mktemp -d /tmp/orvane-test.XXXXXX)
