@@ -549,7 +549,7 @@ struct RibbonBar::Impl {
             return box;
         }
         case RibbonKind::ComboBox: {
-            auto* combo = new RibbonComboWidget(e.id, e.text, e.width, panel);
+            auto* combo = new RibbonComboWidget(e.id, e.text, e.width, e.resizableList, panel);
             combo->SetOnChosen([this, combo] { Fire(combo->GetID()); });
             combo->setToolTip(ToolTip(e.id, e.text));
             Register(combo, combo);

@@ -2,14 +2,19 @@
 
 #include "platform/RibbonContext.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStyle>
 
-RibbonComboWidget::RibbonComboWidget(int id, const QString& caption, int width, QWidget* parent)
+#include <algorithm>
+
+RibbonComboWidget::RibbonComboWidget(int id, const QString& caption, int width, bool resizableList,
+                                     QWidget* parent)
     : QWidget(parent), RibbonComboBox(id), _pCaption(new QLabel(RibbonPlainText(caption), this)),
-      _pList(new QComboBox(this)) {
+      _pList(new QComboBox(this)), _bResizableList(resizableList) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(6);
@@ -57,6 +62,16 @@ void RibbonComboWidget::ShowModel() {
         _pList->clear();
         for (int i = 0; i < _model.Count(); ++i)
             _pList->addItem(_model.Text(i));
+        if (_bResizableList) {
+            // Measured from the texts: the view measures only items it has laid out.
+            const QFontMetrics fm = _pList->view()->fontMetrics();
+            int widest = 0;
+            for (int i = 0; i < _model.Count(); ++i)
+                widest = std::max(widest, fm.horizontalAdvance(_model.Text(i)));
+            const int chrome = 2 * _pList->view()->frameWidth() + 16 +
+                               _pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            _pList->view()->setMinimumWidth(widest + chrome);
+        }
     }
     _pList->setCurrentIndex(_model.CurSel());
 }

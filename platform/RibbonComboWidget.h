@@ -17,8 +17,10 @@ class QLabel;
 
 class RibbonComboWidget : public QWidget, public RibbonComboBox {
 public:
-    // width: pixels of the list box itself; 0 for its natural width.
-    RibbonComboWidget(int id, const QString& caption, int width, QWidget* parent = nullptr);
+    // width: pixels of the list box itself; 0 for its natural width. resizableList: the opened
+    // list is as wide as its longest entry, however narrow the box.
+    RibbonComboWidget(int id, const QString& caption, int width, bool resizableList,
+                      QWidget* parent = nullptr);
 
     void RemoveAllItems() override;
     int AddItem(const QString& text, qintptr data = 0) override;
@@ -41,4 +43,5 @@ private:
     QLabel* _pCaption; // owned by this widget
     QComboBox* _pList; // owned by this widget
     std::function<void()> _onChosen;
+    bool _bResizableList;
 };

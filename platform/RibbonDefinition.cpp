@@ -194,7 +194,7 @@ RibbonElementDef ReadElement(const Node& node, bool inMenu) {
         node.errors->Fail(node.line, inMenu ? QStringLiteral("a menu holds only items")
                                             : QStringLiteral("an item belongs in a menu"));
     CheckAttrs(node, {"id", "name", "text", "image", "keytip", "large", "description", "width",
-                      "min", "max", "pos", "zoom"});
+                      "min", "max", "pos", "zoom", "resizable"});
     def.id = node.Int(QStringLiteral("id"), 0);
     def.identifier = node.Str(QStringLiteral("name"));
     def.text = node.Str(QStringLiteral("text"));
@@ -207,6 +207,7 @@ RibbonElementDef ReadElement(const Node& node, bool inMenu) {
     def.rangeMax = node.Int(QStringLiteral("max"), 100);
     def.pos = node.Int(QStringLiteral("pos"), def.rangeMin);
     def.zoomButtons = node.Has(QStringLiteral("zoom"));
+    def.resizableList = node.Has(QStringLiteral("resizable"));
     const bool needsId = def.kind != RibbonKind::Label && def.kind != RibbonKind::MenuButton;
     if (needsId && def.id <= 0)
         node.errors->Fail(node.line, QStringLiteral("%1 needs a positive id").arg(node.kind));

@@ -38,6 +38,8 @@ struct RibbonElementDef {
     bool descriptionAlways = false; // application menu item that always shows its description
     // Combo box and slider.
     int width = 0; // pixels of the list or the track; 0 for the natural width
+    // Combo box: its drop-down list grows to show the longest entry in full.
+    bool resizableList = false;
     // Slider.
     int rangeMin = 0;
     int rangeMax = 100;

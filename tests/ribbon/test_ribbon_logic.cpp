@@ -232,6 +232,7 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
         EXPECT_TRUE(found[0]->zoomButtons);
     }
     EXPECT_EQ(def.FindAll(32771).value(0)->width, 108);
+    EXPECT_TRUE(def.FindAll(32771).value(0)->resizableList);
     // The vendor's web site is named in the Web Location prompt.
     EXPECT_TRUE(PromptStatus(def.Prompt(32782)).contains(QStringLiteral("web site")));
 }

@@ -11,6 +11,7 @@
 #include "platform/RibbonSliderWidget.h"
 #include "res/CommandIds.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QSlider>
@@ -207,6 +208,13 @@ private slots:
         QCOMPARE(_target.executed, QList<int>{Cmd::ID_CB_SCIN});
         QCOMPARE(combo->GetCurSel(), 0);
         QCOMPARE(combo->GetEditText(), QStringLiteral("Mic"));
+
+        // The box is 108 pixels wide; its opened list shows a long device name in full.
+        QCOMPARE(combo->List()->width(), 108);
+        const QString longName(60, QLatin1Char('W'));
+        combo->AddItem(longName);
+        QVERIFY(combo->List()->view()->minimumWidth() >=
+                combo->List()->fontMetrics().horizontalAdvance(longName));
 
         combo->RemoveAllItems();
         QCOMPARE(combo->GetCount(), 0);
