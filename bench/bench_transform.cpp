@@ -39,8 +39,8 @@ BENCHMARK(BM_SpectrumTransform);
 
 // FFTW's output turned into magnitudes with the same formula and the same instruction-set clones
 // as the transform's own loop. The loop vectorises its square roots only when this file is built
-// with -O3 -fno-math-errno like the transform (bench/CMakeLists.txt); then the comparison is between
-// the two transforms and not between two ways of compiling a loop.
+// with -O3 -fno-math-errno like the transform (bench/CMakeLists.txt); then the comparison is
+// between the two transforms and not between two ways of compiling a loop.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif

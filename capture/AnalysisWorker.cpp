@@ -35,7 +35,7 @@ void AnalysisWorker::Start() {
     try {
         _thread = std::thread(&AnalysisWorker::Run, this);
     } catch (...) {
-        _bRunning.store(false);  // no thread could be made: nothing runs
+        _bRunning.store(false); // no thread could be made: nothing runs
         throw;
     }
 }

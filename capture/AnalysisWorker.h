@@ -44,12 +44,12 @@ private:
     void Run();
     void Turn();
 
-    const std::atomic<bool>& _bRecording;  // the capture object's flag (written by the UI thread)
+    const std::atomic<bool>& _bRecording; // the capture object's flag (written by the UI thread)
     SampleBlockQueue& _queue;
-    SpectrumTransform& _transform;          // used only by the worker thread while it runs
+    SpectrumTransform& _transform; // used only by the worker thread while it runs
 
-    std::atomic<ScopeTarget*> _pTarget{nullptr};  // written by the UI thread, read once per block
-    std::atomic<bool> _bEndRequested{false};      // set by Start/Join/~ before joining the loop
-    std::atomic<bool> _bRunning{false};           // set by Start, cleared when the loop ends
-    std::thread _thread;                          // UI thread only
+    std::atomic<ScopeTarget*> _pTarget{nullptr}; // written by the UI thread, read once per block
+    std::atomic<bool> _bEndRequested{false};     // set by Start/Join/~ before joining the loop
+    std::atomic<bool> _bRunning{false};          // set by Start, cleared when the loop ends
+    std::thread _thread;                         // UI thread only
 };

@@ -26,10 +26,10 @@ struct SampleBlock {
     int32_t SampleCount() const { return _iLength / 2; }
     const int16_t* Samples() const;
 
-    SampleBlock* _pNext = nullptr;  // newer block in the queue; null for the tail or outside one
-    int32_t _iCapacity = 0;         // size class + 5
-    int32_t _iLength = 0;           // payload bytes copied into _pData
-    uint8_t* _pData = nullptr;      // size class + 10 bytes, owned by the block
+    SampleBlock* _pNext = nullptr; // newer block in the queue; null for the tail or outside one
+    int32_t _iCapacity = 0;        // size class + 5
+    int32_t _iLength = 0;          // payload bytes copied into _pData
+    uint8_t* _pData = nullptr;     // size class + 10 bytes, owned by the block
 
 private:
     SampleBlock() = default;

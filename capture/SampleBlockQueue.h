@@ -37,8 +37,8 @@ public:
     bool IsConsistent() const;
 
 private:
-    mutable std::mutex _csLock;      // guards _pHead, _pTail, _pTaken and every queued _pNext
-    SampleBlock* _pHead = nullptr;   // oldest block; null when empty
-    SampleBlock* _pTail = nullptr;   // newest block; null when empty
-    SampleBlock* _pTaken = nullptr;  // block last detached by Take or Clear (not owned)
+    mutable std::mutex _csLock;     // guards _pHead, _pTail, _pTaken and every queued _pNext
+    SampleBlock* _pHead = nullptr;  // oldest block; null when empty
+    SampleBlock* _pTail = nullptr;  // newest block; null when empty
+    SampleBlock* _pTaken = nullptr; // block last detached by Take or Clear (not owned)
 };

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int32_t kPayloadBytes = SyntheticSource::kBlockSamples * 2;
-constexpr int32_t kRequested = kPayloadBytes + 10;  // the capture side's payload + 10
+constexpr int32_t kRequested = kPayloadBytes + 10; // the capture side's payload + 10
 
 } // namespace
 

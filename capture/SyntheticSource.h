@@ -29,7 +29,7 @@ public:
     // index 0, rounded to the nearest integer.
     static Generator Sine(uint32_t sampleRate, double frequency, double amplitude);
 
-    ~SyntheticSource();  // Stop
+    ~SyntheticSource(); // Stop
     SyntheticSource(const SyntheticSource&) = delete;
     SyntheticSource& operator=(const SyntheticSource&) = delete;
 
@@ -47,13 +47,13 @@ private:
 
     SampleBlockQueue& _queue;
     const uint32_t _iSampleRate;
-    Generator _generator;             // called only on the source's thread while it runs
+    Generator _generator; // called only on the source's thread while it runs
 
-    std::mutex _csStop;               // guards _bStop, for the timed wait of the thread
+    std::mutex _csStop; // guards _bStop, for the timed wait of the thread
     std::condition_variable _cvStop;
     bool _bStop = false;
     std::atomic<uint64_t> _nPushed{0};
     std::atomic<bool> _bFailed{false};
-    uint64_t _iNextIndex = 0;         // the source thread's alone while it runs
-    std::thread _thread;              // controlling thread only
+    uint64_t _iNextIndex = 0; // the source thread's alone while it runs
+    std::thread _thread;      // controlling thread only
 };

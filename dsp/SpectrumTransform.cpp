@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kHalf = SpectrumTransform::kPoints / 2;  // 256 complex points
+constexpr int kHalf = SpectrumTransform::kPoints / 2; // 256 complex points
 constexpr double kTwoPi = 6.283185307179586;
 
 // Offsets of each pass's twiddles in _vPassTw: a pass of length n stores, for p < n/4,
@@ -49,9 +49,9 @@ inline void Pass(const double* __restrict xr, const double* __restrict xi, doubl
             const double dr = xr[in + 3 * s * quarter], di = xi[in + 3 * s * quarter];
             const double apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
             const double bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
-            const double t1r = amcR + bmdI, t1i = amcI - bmdR;  // (a - c) - i(b - d)
+            const double t1r = amcR + bmdI, t1i = amcI - bmdR; // (a - c) - i(b - d)
             const double t2r = apcR - bpdR, t2i = apcI - bpdI;
-            const double t3r = amcR - bmdI, t3i = amcI + bmdR;  // (a - c) + i(b - d)
+            const double t3r = amcR - bmdI, t3i = amcI + bmdR; // (a - c) + i(b - d)
             const int out = q + s * 4 * p;
             yr[out] = apcR + bpdR;
             yi[out] = apcI + bpdI;
@@ -196,7 +196,7 @@ namespace {
 // instruction set, for AVX2 with FMA and for AVX-512, and the loader picks the best one the
 // processor runs; the source is the same. Sanitizer builds keep one version: the loader runs the
 // selector before the sanitizer runtime is ready.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                             \
     !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #endif

@@ -33,11 +33,11 @@ public:
     void Transform(const int16_t* pSamples);
 
     // Filled by Transform / Init; read by the displays during their draw call.
-    const int16_t* _pSamples = nullptr;  // first sample of the block last transformed
-    uint32_t _nPoints = 0;               // 512 after Init
-    uint32_t _iSampleRate = 0;           // hertz, as given to Init
-    uint32_t _nStages = 0;               // log2(512) = 9 after Init
-    double _dScale = 0.0;                // sqrt(512): divisor of the magnitudes
+    const int16_t* _pSamples = nullptr; // first sample of the block last transformed
+    uint32_t _nPoints = 0;              // 512 after Init
+    uint32_t _iSampleRate = 0;          // hertz, as given to Init
+    uint32_t _nStages = 0;              // log2(512) = 9 after Init
+    double _dScale = 0.0;               // sqrt(512): divisor of the magnitudes
 
     // Entry i is i with its 9 bits reversed (0, 256, 128, 384, ...).
     std::vector<uint32_t> _vBitReverse;
@@ -53,6 +53,6 @@ private:
 
     // Tables of the packed real-input algorithm that Transform runs (a 256-point complex FFT of
     // the sample pairs, then a split step), filled by Init. See the .cpp.
-    std::vector<double> _vPassTw;   // twiddles of the three radix-4 passes that need them
-    std::vector<double> _vSplitTw;  // exp(-2*pi*i*k/512), k < 256: real parts, then imaginary
+    std::vector<double> _vPassTw;  // twiddles of the three radix-4 passes that need them
+    std::vector<double> _vSplitTw; // exp(-2*pi*i*k/512), k < 256: real parts, then imaginary
 };

@@ -72,7 +72,7 @@ SpectrumTransform Initialised() {
 struct KnownCase {
     const char* name;
     std::function<double(int)> signal;
-    std::function<double(int)> expected;  // magnitude of bin k, worked out by hand
+    std::function<double(int)> expected; // magnitude of bin k, worked out by hand
     // Signals not exact in 16 bits carry a rounding error of at most 0.5 per sample, which moves
     // any bin by at most 512 * 0.5 / sqrt(512); exact ones must meet the closed form to rounding.
     bool rounded = false;

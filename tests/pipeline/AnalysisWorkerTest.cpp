@@ -38,9 +38,9 @@ class RecordingTarget : public ScopeTarget {
 public:
     struct Seen {
         int16_t firstSample;
-        double bin0;        // magnitude 0 as handed over
-        double sampleSum;   // the 512 samples summed here, independently of the transform
-        int peakBin;        // largest of bins 1..255
+        double bin0;      // magnitude 0 as handed over
+        double sampleSum; // the 512 samples summed here, independently of the transform
+        int peakBin;      // largest of bins 1..255
     };
 
     void UpdateScope(SpectrumTransform* pTransform) override {
@@ -72,10 +72,10 @@ public:
     size_t Count() const { return SeenSoFar().size(); }
     bool Overlapped() const { return _bOverlap.load(); }
 
-    std::chrono::microseconds _holdFor{0};  // set before the worker starts
+    std::chrono::microseconds _holdFor{0}; // set before the worker starts
 
 private:
-    mutable std::mutex _csSeen;  // guards _vSeen
+    mutable std::mutex _csSeen; // guards _vSeen
     std::vector<Seen> _vSeen;
     std::atomic<int> _nInside{0};
     std::atomic<bool> _bOverlap{false};
@@ -101,7 +101,7 @@ protected:
     SampleBlockQueue _queue;
     SpectrumTransform _transform;
     RecordingTarget _target;
-    AnalysisWorker _worker{_bRecording, _queue, _transform};  // last: joined first
+    AnalysisWorker _worker{_bRecording, _queue, _transform}; // last: joined first
 };
 
 TEST_F(AnalysisWorkerTest, AnalysesBlocksInPushOrderFromFirst512Samples) {
@@ -205,7 +205,7 @@ TEST_F(AnalysisWorkerTest, QuickStopAndStartNeverRunsTwoLoops) {
         _bRecording = true;
         _worker.Start();
         std::this_thread::sleep_for(std::chrono::microseconds(round % 5 * 700));
-        _bRecording = false;  // a stop: the loop may not have looked at the flag yet
+        _bRecording = false; // a stop: the loop may not have looked at the flag yet
     }
     _bRecording = true;
     _worker.Start();

@@ -55,7 +55,7 @@ TEST(SampleBlockQueue, HeadAndTailThroughPushesAndTakes) {
     EXPECT_EQ(queue.Tail(), b);
     SampleBlock::Free(taken);
 
-    taken = queue.Take();  // the last block: both ends become null
+    taken = queue.Take(); // the last block: both ends become null
     EXPECT_EQ(taken, b);
     EXPECT_EQ(queue.Head(), nullptr);
     EXPECT_EQ(queue.Tail(), nullptr);
@@ -64,7 +64,7 @@ TEST(SampleBlockQueue, HeadAndTailThroughPushesAndTakes) {
     EXPECT_EQ(queue.Take(), nullptr);
     EXPECT_EQ(queue.Taken(), nullptr);
 
-    SampleBlock* c = Block(3);  // after emptying, a push is head and tail again
+    SampleBlock* c = Block(3); // after emptying, a push is head and tail again
     queue.Push(c);
     EXPECT_EQ(queue.Head(), c);
     EXPECT_EQ(queue.Tail(), c);

@@ -33,20 +33,18 @@ TEST_P(AllocateSizes, PicksClassAndSizesBuffer) {
     SampleBlock::Free(pBlock);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, AllocateSizes,
-                         ::testing::Values(SizeCase{-5, 64}, SizeCase{0, 64}, SizeCase{63, 64},
-                                           SizeCase{64, 128}, SizeCase{127, 128},
-                                           SizeCase{128, 256}, SizeCase{255, 256},
-                                           SizeCase{256, 512}, SizeCase{511, 512},
-                                           SizeCase{512, 1024}, SizeCase{1023, 1024},
-                                           SizeCase{1024, 4096}, SizeCase{1034, 4096},
-                                           SizeCase{2058, 4096}, SizeCase{4095, 4096},
-                                           SizeCase{4096, 8192}, SizeCase{8191, 8192},
-                                           SizeCase{8192, 8192}, SizeCase{9000, 9000}));
+INSTANTIATE_TEST_SUITE_P(
+    Classes, AllocateSizes,
+    ::testing::Values(SizeCase{-5, 64}, SizeCase{0, 64}, SizeCase{63, 64}, SizeCase{64, 128},
+                      SizeCase{127, 128}, SizeCase{128, 256}, SizeCase{255, 256},
+                      SizeCase{256, 512}, SizeCase{511, 512}, SizeCase{512, 1024},
+                      SizeCase{1023, 1024}, SizeCase{1024, 4096}, SizeCase{1034, 4096},
+                      SizeCase{2058, 4096}, SizeCase{4095, 4096}, SizeCase{4096, 8192},
+                      SizeCase{8191, 8192}, SizeCase{8192, 8192}, SizeCase{9000, 9000}));
 
 TEST(SampleBlock, SizesThatWouldWrapThrowInsteadOfAllocating) {
-    for (int32_t requested : {std::numeric_limits<int32_t>::max(),
-                              std::numeric_limits<int32_t>::max() - 9}) {
+    for (int32_t requested :
+         {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max() - 9}) {
         try {
             SampleBlock::Allocate(requested);
             ADD_FAILURE() << "no exception for " << requested;
@@ -61,7 +59,7 @@ TEST(SampleBlock, SampleViewFollowsLength) {
     SampleBlock* pBlock = SampleBlock::Allocate(2058);
     const int16_t samples[3] = {-32768, 1, 32767};
     std::memcpy(pBlock->_pData, samples, sizeof samples);
-    pBlock->_iLength = 5;  // a stray odd byte is no sample
+    pBlock->_iLength = 5; // a stray odd byte is no sample
     EXPECT_EQ(pBlock->SampleCount(), 2);
     EXPECT_EQ(pBlock->Samples()[0], -32768);
     EXPECT_EQ(pBlock->Samples()[2], 32767);
