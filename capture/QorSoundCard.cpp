@@ -154,7 +154,7 @@ void QorSoundCard::WaveInCallback(HWaveIn, uint32_t uMsg, uintptr_t dwInstance,
     try {
         pCard->ProcessData(i);
     } catch (const WinException& e) {
-        DebugTrace(L"processdata: %hs (%d)", e._pText, static_cast<int>(e._iCode));
+        DebugTrace(L"processdata: %s (%d)", e._pText, static_cast<int>(e._iCode));
     }
 }
 
@@ -179,7 +179,7 @@ bool QorSoundCard::PushBlock(SampleBlockQueue& queue, const void* pData, uint32_
     } catch (const WinException& e) {
         // Out of memory: this block is lost, but the buffer still goes back so that capture
         // continues with two buffers in the device.
-        DebugTrace(L"processdata: %hs (%d)", e._pText, static_cast<int>(e._iCode));
+        DebugTrace(L"processdata: %s (%d)", e._pText, static_cast<int>(e._iCode));
         return false;
     }
 }

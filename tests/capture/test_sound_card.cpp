@@ -371,6 +371,28 @@ TEST_F(SoundCardTest, ExhaustedMemoryDropsTheBlockButCaptureGoesOn) {
     EXPECT_EQ(card->_queue[0].Take(), nullptr);
 }
 
+// A variant whose notification fails outright: the exception must end at the callback, not in
+// the device's thread.
+class FailingCard : public QorSoundCardMono {
+public:
+    using QorSoundCardMono::QorSoundCardMono;
+    void ProcessData(int) override {
+        ++calls;
+        throw WinException(ENOMEM, "stframe Memory Allocation");
+    }
+    int calls = 0;
+};
+
+TEST_F(SoundCardTest, ExceptionFromANotificationStopsAtTheCallback) {
+    FailingCard card(_fake);
+    card.SetSleep([](int) {});
+    card.StartReading();
+    ASSERT_TRUE(_fake.DeliverFull());
+    ASSERT_TRUE(_fake.DeliverFull());
+    EXPECT_EQ(card.calls, 2);
+    card.StopRecording();
+}
+
 TEST_F(SoundCardTest, DestroyingWhileRecordingClosesTheDevice) {
     {
         auto card = Make<QorSoundCardMono>();
