@@ -16,6 +16,9 @@ namespace {
 // picture is then cheaper than walking the list.
 constexpr size_t kMaxDirtyRects = 256;
 
+// Labels are numbers along an axis; a few hundred distinct ones cover every width.
+constexpr qsizetype kMaxCachedLabels = 512;
+
 // Beyond this the fast paths hand the figure to QPainter, so that no coordinate overflows an int.
 constexpr double kFastLimit = 1.0e6;
 
@@ -27,6 +30,83 @@ int RoundHalfUp(double v) { return int(std::floor(v + 0.5)); }
 // Rounds to the 1/64 pixel grid QPainter's outline conversion uses.
 double Snap64(double v) { return std::round(v * 64.0) / 64.0; }
 
+// Aliased 1-pixel line from (rx1, ry1) to (rx2, ry2), pixel by pixel as Qt's raster engine steps
+// a thin pen: the line is first cut to the image grown by one pixel on the left and top and two on
+// the right and bottom (in floating point), its ends are converted to 1/64 pixel by truncation,
+// and then, along the major axis, one pixel is set for every row (or column) c with
+// round(start) <= c < round(end), at minor coordinate floor(minor(c + 0.5)) evaluated in 16.16
+// fixed point. Pixels outside the image are skipped.
+void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRgb colour) {
+    const double xmin = -1, ymin = -1;
+    const double xmax = image.width() + 1, ymax = image.height() + 1;
+    if (rx1 < xmin) {
+        if (rx2 <= xmin)
+            return;
+        ry1 += (ry2 - ry1) / (rx2 - rx1) * (xmin - rx1);
+        rx1 = xmin;
+    } else if (rx1 > xmax) {
+        if (rx2 >= xmax)
+            return;
+        ry1 += (ry2 - ry1) / (rx2 - rx1) * (xmax - rx1);
+        rx1 = xmax;
+    }
+    if (rx2 < xmin) {
+        ry2 += (ry2 - ry1) / (rx2 - rx1) * (xmin - rx2);
+        rx2 = xmin;
+    } else if (rx2 > xmax) {
+        ry2 += (ry2 - ry1) / (rx2 - rx1) * (xmax - rx2);
+        rx2 = xmax;
+    }
+    if (ry1 < ymin) {
+        if (ry2 <= ymin)
+            return;
+        rx1 += (rx2 - rx1) / (ry2 - ry1) * (ymin - ry1);
+        ry1 = ymin;
+    } else if (ry1 > ymax) {
+        if (ry2 >= ymax)
+            return;
+        rx1 += (rx2 - rx1) / (ry2 - ry1) * (ymax - ry1);
+        ry1 = ymax;
+    }
+    if (ry2 < ymin) {
+        rx2 += (rx2 - rx1) / (ry2 - ry1) * (ymin - ry2);
+        ry2 = ymin;
+    } else if (ry2 > ymax) {
+        rx2 += (rx2 - rx1) / (ry2 - ry1) * (ymax - ry2);
+        ry2 = ymax;
+    }
+
+    // Major axis a, minor axis b, in 1/64 pixel.
+    long long a1 = (long long)(rx1 * 64.0), b1 = (long long)(ry1 * 64.0);
+    long long a2 = (long long)(rx2 * 64.0), b2 = (long long)(ry2 * 64.0);
+    const bool steep = std::llabs(a2 - a1) < std::llabs(b2 - b1);
+    if (steep) {
+        std::swap(a1, b1);
+        std::swap(a2, b2);
+    }
+    if (a1 == a2)
+        return;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const long long inc = ((b2 - b1) * 65536) / (a2 - a1); // 16.16, truncated toward zero
+    long long b = b1 * 1024;                                // 26.6 -> 16.16
+    long long a = (a1 + 32) >> 6;
+    const long long end = (a2 + 32) >> 6;
+    if (a == end)
+        return;
+    b += (((a * 64) + (inc > 0 ? 32 : 0) - a1) * inc) >> 6;
+    const int w = image.width(), h = image.height();
+    for (; a < end; ++a, b += inc) {
+        const long long minor = b >> 16;
+        const long long px = steep ? minor : a;
+        const long long py = steep ? a : minor;
+        if (px >= 0 && px < w && py >= 0 && py < h)
+            reinterpret_cast<QRgb*>(image.scanLine(int(py)))[px] = colour;
+    }
+}
+
 void FillRow(QImage& image, int y, int x0, int x1, QRgb colour) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     std::fill(row + x0, row + x1, colour);
@@ -35,7 +115,8 @@ void FillRow(QImage& image, int y, int x0, int x1, QRgb colour) {
 } // namespace
 
 DrawSurface::DrawSurface(QWidget* pWindow, QColor fill)
-    : _pWindow(pWindow), _fill(fill), _font(LabelFont()) {}
+    : _pWindow(pWindow), _fill(fill), _font(LabelFont()),
+      _dLineHeight(QFontMetricsF(_font).height()) {}
 
 DrawSurface::~DrawSurface() = default;
 
@@ -77,8 +158,7 @@ QImage DrawSurface::Snapshot() const {
 
 bool DrawSurface::BeginDraw() {
     _bInFrame = true;
-    _vDirty.clear();
-    _bAllDirty = false;
+    _dirty.Reset(false);
     ApplyPendingSize();
     _bDrawable = !_back.isNull() || !_bBackCurrent;
     _bDrawable = _bDrawable && _fFrameWidth > 0 && _fFrameHeight > 0;
@@ -123,8 +203,9 @@ void DrawSurface::ApplyPendingSize() {
         }
     }
     _back = std::move(resized);
+    _backContent = Content{};
     _bBackCurrent = true;
-    _bAllDirty = true;
+    _dirty.Reset(true);
 }
 
 void DrawSurface::RestoreBack() {
@@ -133,10 +214,10 @@ void DrawSurface::RestoreBack() {
     std::lock_guard lock(_mxFront);
     if (_back.size() != _front.size() || _back.devicePixelRatio() != _front.devicePixelRatio()) {
         _back = _front.copy();
-    } else if (_bLastAllDirty) {
+    } else if (_lastDirty.all) {
         std::memcpy(_back.bits(), _front.constBits(), size_t(_front.sizeInBytes()));
     } else {
-        for (const QRect& r : _vLastDirty) {
+        for (const QRect& r : _lastDirty.rects) {
             const size_t bytes = size_t(r.width()) * sizeof(QRgb);
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 std::memcpy(_back.scanLine(y) + r.left() * sizeof(QRgb),
@@ -144,6 +225,7 @@ void DrawSurface::RestoreBack() {
             }
         }
     }
+    _backContent = _frontContent; // the two images are equal now
     _bBackCurrent = true;
 }
 
@@ -160,9 +242,9 @@ void DrawSurface::EndDraw() {
         std::swap(_back, _front);
         _bPublished = true;
     }
-    _vLastDirty.swap(_vDirty);
-    _vDirty.clear();
-    _bLastAllDirty = _bAllDirty;
+    std::swap(_backContent, _frontContent);
+    std::swap(_lastDirty, _dirty);
+    _dirty.Reset(false);
     _bBackCurrent = false;
 
     if (_pWindow && !_bRepaintQueued.exchange(true)) {
@@ -196,14 +278,14 @@ void DrawSurface::EndPainter() {
 }
 
 void DrawSurface::MarkDirty(const QRectF& rect, qreal margin) {
-    if (_bAllDirty)
+    if (_dirty.all && !_backContent.known)
         return;
     const QRectF grown = rect.normalized().adjusted(-margin, -margin, margin, margin);
     const qreal d = _dFrameDpr;
     const QRectF device(grown.left() * d, grown.top() * d, grown.width() * d, grown.height() * d);
     if (!std::isfinite(device.left()) || !std::isfinite(device.right()) ||
         !std::isfinite(device.top()) || !std::isfinite(device.bottom())) {
-        _bAllDirty = true;
+        MarkDirtyDevice(_back.rect());
         return;
     }
     const QRectF bounded = device.intersected(QRectF(_back.rect()));
@@ -213,28 +295,44 @@ void DrawSurface::MarkDirty(const QRectF& rect, qreal margin) {
 }
 
 void DrawSurface::MarkDirtyDevice(QRect rect) {
-    if (_bAllDirty || rect.isEmpty())
+    if (rect.isEmpty())
         return;
-    if (!_vDirty.empty()) {
-        // Runs of segments on one row and lines of one grid column arrive one after another;
-        // merging neighbours keeps the list short.
-        QRect& last = _vDirty.back();
-        const bool sameRows = last.top() == rect.top() && last.bottom() == rect.bottom() &&
-                              rect.left() <= last.right() + 2 && last.left() <= rect.right() + 2;
-        const bool sameColumns = last.left() == rect.left() && last.right() == rect.right() &&
-                                 rect.top() <= last.bottom() + 2 && last.top() <= rect.bottom() + 2;
+    _dirty.Add(rect);
+    if (_backContent.known) {
+        _backContent.drawn.Add(rect);
+        _backContent.known = !_backContent.drawn.all;
+    }
+}
+
+void DrawSurface::RectSet::Reset(bool everything) {
+    rects.clear();
+    all = everything;
+}
+
+void DrawSurface::RectSet::Add(QRect rect) {
+    if (all)
+        return;
+    if (!rects.empty()) {
+        // Figures arrive in drawing order: segments of a trace or a row, lines of one grid
+        // column. Merging a rectangle into its touching predecessor, unless that would cover
+        // much more than the two, keeps the list short and tight.
+        QRect& last = rects.back();
         if (last.contains(rect))
             return;
-        if (sameRows || sameColumns) {
-            last = last.united(rect);
+        const bool touching = rect.left() <= last.right() + 2 && last.left() <= rect.right() + 2 &&
+                              rect.top() <= last.bottom() + 2 && last.top() <= rect.bottom() + 2;
+        const QRect united = last.united(rect);
+        const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+        if (touching && area(united) <= 2 * (area(last) + area(rect)) + 64) {
+            last = united;
             return;
         }
     }
-    if (_vDirty.size() >= kMaxDirtyRects) {
-        _bAllDirty = true;
+    if (rects.size() >= kMaxDirtyRects) {
+        Reset(true);
         return;
     }
-    _vDirty.push_back(rect);
+    rects.push_back(rect);
 }
 
 bool DrawSurface::UseFastPath(QColor colour) const {
@@ -250,10 +348,23 @@ void DrawSurface::Clear(QColor colour) {
         // The old picture is not needed, only its geometry.
         _back = QImage(_front.size(), QImage::Format_ARGB32_Premultiplied);
         _back.setDevicePixelRatio(_front.devicePixelRatio());
+        _backContent = Content{};
     }
-    _back.fill(colour);
+    const QRgb value = colour.rgba();
+    const bool opaque = colour.alpha() == 255;
+    if (opaque && _backContent.known && _backContent.clearColour == value) {
+        // Only what was drawn since this image's last clear differs from the clear colour.
+        for (const QRect& r : _backContent.drawn.rects)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                FillRow(_back, y, r.left(), r.right() + 1, value);
+    } else {
+        _back.fill(colour);
+    }
+    _backContent = Content{};
+    _backContent.known = opaque;
+    _backContent.clearColour = value;
     _bBackCurrent = true; // nothing of the old picture is needed any more
-    _bAllDirty = true;
+    _dirty.Reset(true);
 }
 
 void DrawSurface::PainterLine(QPointF a, QPointF b, QColor colour, float width) {
@@ -273,6 +384,14 @@ void DrawSurface::DrawLine(QPointF a, QPointF b, QColor colour, float width) {
     }
     if (width == 1.0f && a.x() == b.x() && a.y() != b.y()) {
         DrawVLine(float(a.x()), float(a.y()), float(b.y()), colour);
+        return;
+    }
+    if (width == 1.0f && a != b && UseFastPath(colour) && Usable(a.x()) && Usable(a.y()) &&
+        Usable(b.x()) && Usable(b.y())) {
+        RestoreBack();
+        EndPainter();
+        StepLine(_back, a.x(), a.y(), b.x(), b.y(), colour.rgba());
+        MarkDirty(QRectF(a, b), 2);
         return;
     }
     PainterLine(a, b, colour, width);
@@ -404,27 +523,94 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
     }
 }
 
+const DrawSurface::LabelMask& DrawSurface::Mask(const QString& text, QRectF box,
+                                                 LabelFormat format, QPoint anchor) {
+    // The text's pixels depend only on the box's position relative to a whole pixel, its width
+    // and the edge the text rests on; the key holds those (the position to 1/64 pixel).
+    const bool far = format.paragraph == LabelFormat::Paragraph::Far;
+    const QPointF offset(box.left() - anchor.x(), (far ? box.bottom() : box.top()) - anchor.y());
+    const QString key = text + u'|' + QString::number(far) + u'|' +
+                        QString::number(qRound(offset.x() * 64)) + u'|' +
+                        QString::number(qRound(offset.y() * 64)) + u'|' +
+                        QString::number(qRound(box.width() * 64));
+    auto it = _labels.find(key);
+    if (it != _labels.end())
+        return it.value();
+    if (_labels.size() >= kMaxCachedLabels)
+        _labels.clear();
+
+    // Render with the box moved so that the anchor pixel lands at (pad, pad); glyphs may reach
+    // a line beyond the box on every side.
+    const int pad = int(std::ceil(_dLineHeight)) + 2;
+    const qreal width = std::max(box.width(), qreal(0));
+    LabelMask label;
+    label.origin = QPoint(-pad, far ? -2 * pad : -pad);
+    label.mask = QImage(int(std::ceil(width)) + 2 * pad + 2, 3 * pad,
+                        QImage::Format_ARGB32_Premultiplied);
+    label.mask.fill(Qt::transparent);
+    const QRectF local(offset.x() - label.origin.x(),
+                       far ? offset.y() - label.origin.y() - 2 * _dLineHeight
+                           : offset.y() - label.origin.y(),
+                       width, 2 * _dLineHeight);
+    {
+        QPainter p(&label.mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setFont(_font);
+        p.setPen(Qt::white);
+        p.drawText(local,
+                   Qt::AlignHCenter | (far ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextDontClip |
+                       Qt::TextSingleLine,
+                   text);
+    }
+    return _labels.insert(key, std::move(label)).value();
+}
+
 void DrawSurface::DrawText(const QString& text, QRectF box, QColor colour, LabelFormat format) {
     if (!_bDrawable || text.isEmpty())
         return;
     RestoreBack();
-    QPainter& p = Painter();
-    p.setPen(colour);
-    const int vertical =
-        format.paragraph == LabelFormat::Paragraph::Far ? Qt::AlignBottom : Qt::AlignTop;
-    p.drawText(box, Qt::AlignHCenter | vertical | Qt::TextDontClip | Qt::TextSingleLine, text);
-    // The glyphs may reach beyond a box that is only as wide as the text; allow a line's height
-    // of slack around the edge the text rests on.
-    const qreal line = QFontMetricsF(_font).height();
-    const qreal edge = format.paragraph == LabelFormat::Paragraph::Far ? box.bottom() : box.top();
-    const qreal centre = box.center().x();
-    const qreal halfWidth = std::max(box.width(), qreal(0)) / 2 + line;
-    MarkDirty(QRectF(centre - halfWidth, edge - 2 * line, 2 * halfWidth, 4 * line), 2);
+    const bool far = format.paragraph == LabelFormat::Paragraph::Far;
+    if (!UseFastPath(colour) || !Usable(box.left()) || !Usable(box.right()) ||
+        !Usable(box.top()) || !Usable(box.bottom())) {
+        QPainter& p = Painter();
+        p.setPen(colour);
+        p.drawText(box,
+                   Qt::AlignHCenter | (far ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextDontClip |
+                       Qt::TextSingleLine,
+                   text);
+        MarkDirty(box.adjusted(-_dLineHeight, far ? box.height() - 2 * _dLineHeight : -_dLineHeight,
+                               _dLineHeight, far ? _dLineHeight : 2 * _dLineHeight - box.height()),
+                  2);
+        return;
+    }
+    EndPainter();
+    const QPoint anchor(int(std::floor(box.left())),
+                        int(std::floor(far ? box.bottom() : box.top())));
+    const LabelMask& label = Mask(text, box, format, anchor);
+    const QPoint at = anchor + label.origin;
+    const QRect target = QRect(at, label.mask.size()).intersected(_back.rect());
+    const QRgb c = colour.rgba();
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(label.mask.constScanLine(y - at.y()));
+        auto* to = reinterpret_cast<QRgb*>(_back.scanLine(y));
+        for (int x = target.left(); x <= target.right(); ++x) {
+            if (qAlpha(from[x - at.x()]) >= 128)
+                to[x] = c;
+        }
+    }
+    MarkDirtyDevice(target);
 }
 
 float DrawSurface::TextWidth(const QString& text, LabelFormat) const {
     if (text.isEmpty())
         return 0.0f;
+    // The label font never changes, so a text's width does not either.
+    const auto known = _labelWidths.constFind(text);
+    if (known != _labelWidths.constEnd())
+        return known.value();
+    if (_labelWidths.size() >= kMaxCachedLabels)
+        _labelWidths.clear();
     QTextLayout layout(text, _font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WordWrap);
@@ -433,5 +619,7 @@ float DrawSurface::TextWidth(const QString& text, LabelFormat) const {
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
         line.setLineWidth(qreal(std::max(_fFrameWidth, 1.0f)));
     layout.endLayout();
-    return float(layout.minimumWidth());
+    const float width = float(layout.minimumWidth());
+    _labelWidths.insert(text, width);
+    return width;
 }

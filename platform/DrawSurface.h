@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QHash>
 #include <QSize>
 #include <QString>
 
@@ -39,7 +40,7 @@ struct LabelFormat {
 // thread. The two sides share only the published picture and the pending size, both under
 // _mxFront; the worker never calls a widget method, it asks for a repaint with a queued call.
 //
-// Fast paths: horizontal and vertical 1-pixel lines and FillAreaUnderPolyline write opaque pixels
+// Fast paths: 1-pixel lines and FillAreaUnderPolyline write opaque pixels
 // directly instead of going through QPainter, which is many times slower for them. Their pixels
 // are defined below and equal aliased QPainter output for the same figure (the tests compare them
 // pixel by pixel). With a translucent colour or a device pixel ratio other than 1 they draw
@@ -80,7 +81,8 @@ public:
     // Fills the whole picture with colour.
     void Clear(QColor colour);
     // A straight line of the given width between a and b, flat caps (no extension beyond the
-    // end points). Width 1 lines that are horizontal or vertical take the fast path.
+    // end points). Opaque lines of width 1 take a fast path that sets exactly the pixels aliased
+    // QPainter sets for them (Qt's thin-line stepping: see StepLine in the .cpp).
     void DrawLine(QPointF a, QPointF b, QColor colour, float width);
     // The same as DrawLine(a, b, colour, 1) for a horizontal line from (x0, y) to (x1, y), and a
     // vertical one from (x, y0) to (x, y1). The horizontal line fills row floor(y), columns
@@ -112,6 +114,22 @@ public:
     static QFont LabelFont();
 
 private:
+    // Device-pixel rectangles that together cover some changed pixels; "all" once they would be
+    // too many to be worth listing.
+    struct RectSet {
+        std::vector<QRect> rects;
+        bool all = false;
+        void Add(QRect rect);
+        void Reset(bool everything);
+    };
+    // What an image holds, when known: the colour of its last clear with the rectangles drawn on
+    // it since. A clear then only needs to repaint those rectangles.
+    struct Content {
+        bool known = false;
+        QRgb clearColour = 0;
+        RectSet drawn;
+    };
+
     void ApplyPendingSize();
     // Brings _back up to the last published frame before a frame draws over it.
     void RestoreBack();
@@ -122,6 +140,15 @@ private:
     void MarkDirty(const QRectF& rect, qreal margin);
     void MarkDirtyDevice(QRect rect);
     bool UseFastPath(QColor colour) const;
+    // A label rendered once into a mask (drawing thread). Labels repeat from frame to frame, and
+    // laying them out anew each time would cost most of a frame. The mask is plain pixels, so it
+    // stays valid whichever thread draws next (prepared text layouts are tied to the font engines
+    // of the thread that made them).
+    struct LabelMask {
+        QImage mask;   // white where the text is, transparent elsewhere
+        QPoint origin; // device pixel of the mask's top-left corner, relative to the anchor
+    };
+    const LabelMask& Mask(const QString& text, QRectF box, LabelFormat format, QPoint anchor);
     void PainterLine(QPointF a, QPointF b, QColor colour, float width);
 
     QWidget* _pWindow; // not owned
@@ -137,10 +164,13 @@ private:
     float _fFrameHeight = 0.0f;
     qreal _dFrameDpr = 1.0;
     std::unique_ptr<QPainter> _pPainter; // open on _back while the frame uses QPainter
-    std::vector<QRect> _vDirty;    // device-pixel rectangles changed by the frame being drawn
-    std::vector<QRect> _vLastDirty; // those changed by the last published frame
-    bool _bAllDirty = false;       // the frame may have changed any pixel
-    bool _bLastAllDirty = true;
+    QHash<QString, LabelMask> _labels;          // rendered labels by text and placement
+    mutable QHash<QString, float> _labelWidths; // measured labels
+    qreal _dLineHeight = 0;                     // of the label font
+    RectSet _dirty;       // pixels the frame being drawn changed
+    RectSet _lastDirty;   // pixels the last published frame changed against the one before
+    Content _backContent; // what _back holds
+    Content _frontContent; // what _front holds (swapped with _back by this thread only)
 
     // Shared between the drawing thread and the UI thread.
     mutable std::mutex _mxFront; // guards _front, _bPublished, _pendingSize, _dPendingDpr

@@ -182,6 +182,33 @@ private slots:
         QVERIFY2(fast == expected, qPrintable(FirstDifference(fast, expected)));
     }
 
+    // Thin lines of any direction, inside, across and outside the image, equal QPainter's.
+    void randomLinesEqualPainter() {
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<double> ux(-60, 180), uy(-50, 130), near(-3, 3);
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::pair<QPointF, QPointF>> lines;
+            for (int i = 0; i < 100; ++i) {
+                const QPointF a(ux(rng), uy(rng));
+                // Short segments as in a trace, long ones across the image, and some on the grid.
+                QPointF b = i % 3 == 0 ? a + QPointF(near(rng), near(rng) * 20) : QPointF(ux(rng), uy(rng));
+                if (i % 7 == 0)
+                    b = QPointF(std::round(b.x()), std::round(b.y()) + 0.5);
+                lines.emplace_back(a, b);
+            }
+            const QImage fast = SurfaceFrame(120, 80, [&](DrawSurface& s) {
+                for (const auto& [a, b] : lines)
+                    s.DrawLine(a, b, kInk, 1.0f);
+            });
+            const QImage expected = Reference(120, 80, [&](QPainter& p) {
+                for (const auto& [a, b] : lines)
+                    PainterLine(p, a, b, kInk);
+            });
+            QVERIFY2(fast == expected, qPrintable(QStringLiteral("round %1: ").arg(round) +
+                                                  FirstDifference(fast, expected)));
+        }
+    }
+
     // The area under a polyline equals QPainter's polygon fill, except for pixels whose centre
     // lies within 1/32 pixel of a slanted edge (QPainter's fixed-point stepping decides those).
     void areaUnderPolylineEqualsPainter() {
@@ -325,6 +352,36 @@ private slots:
         }
         QCOMPARE(surface.TextWidth(QString(), LabelFormat{}), 0.0f);
         surface.EndDraw();
+    }
+
+    // A label looks as QPainter draws the text centred in the box.
+    void textEqualsPainter_data() {
+        QTest::addColumn<bool>("far");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bottom 4960") << true << QStringLiteral("4960");
+        QTest::newRow("top 20") << false << QStringLiteral("20");
+        QTest::newRow("bottom 0") << true << QStringLiteral("0");
+    }
+    void textEqualsPainter() {
+        QFETCH(bool, far);
+        QFETCH(QString, text);
+        const LabelFormat format{far ? LabelFormat::Paragraph::Far : LabelFormat::Paragraph::Near};
+        QRectF box;
+        const QImage image = SurfaceFrame(200, 100, [&](DrawSurface& s) {
+            for (int pass = 0; pass < 2; ++pass) { // the second draw reuses the prepared label
+                const float w = s.TextWidth(text, format);
+                box = QRectF(QPointF(100.25 - w / 2, 0), QPointF(100.25 + w / 2, 100));
+                s.DrawText(text, box, QColor(Qt::white), format);
+            }
+        });
+        const QImage expected = Reference(200, 100, [&](QPainter& p) {
+            QFont font = DrawSurface::LabelFont();
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(box, Qt::AlignHCenter | (far ? Qt::AlignBottom : Qt::AlignTop) |
+                                Qt::TextDontClip, text);
+        });
+        QVERIFY2(image == expected, qPrintable(FirstDifference(image, expected)));
     }
 
     // Labels are centred on the box and rest on its bottom or top edge.

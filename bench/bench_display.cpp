@@ -1,0 +1,83 @@
+// Frame cost of the waveform and waterfall displays: one DrawScope (draw, publish, queue a repaint)
+// at 800 x 600 and 1920 x 1080 client pixels. Target: under 1 ms per frame at 1920 x 1080.
+// Run with --benchmark_repetitions to get the median; the registrations below ask for 5.
+
+#include "display/ViewOScopeCtrlWater.h"
+#include "display/ViewOscopeCtrlSineWave.h"
+#include "dsp/SpectrumTransform.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A created control with the given client size and a transform of a noisy tone.
+template <class Ctrl>
+struct Bench {
+    Bench(int w, int h) : ctrl(nullptr) {
+        const int frame = ctrl.frameWidth();
+        host.resize(w + 2 * frame, h + 2 * frame);
+        ctrl.Create(&host);
+        host.show();
+        QCoreApplication::processEvents();
+        std::mt19937 rng(1);
+        std::normal_distribution<double> noise(0, 2000);
+        samples.resize(512);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t(std::lround(12000 * std::sin(0.3 * double(i)) + noise(rng)));
+        transform.Init(11025);
+        transform.Transform(samples.data());
+    }
+    QWidget host;
+    Ctrl ctrl;
+    SpectrumTransform transform;
+    std::vector<int16_t> samples;
+};
+
+template <class Ctrl>
+void BM_DrawScope(benchmark::State& state) {
+    Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
+    bench.ctrl.DrawScope(&bench.transform);
+    if (bench.ctrl.Surface().Snapshot().isNull()) {
+        state.SkipWithError("the control has no drawable area");
+        return;
+    }
+    for (auto _ : state) {
+        bench.ctrl.DrawScope(&bench.transform);
+        // Let the queued repaint request run now and then, as the UI thread would.
+        if ((state.iterations() & 63) == 0) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({800, 600})->Args({1920, 1080});
+    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK_TEMPLATE(BM_DrawScope, ViewOscopeCtrlSineWave)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_DrawScope, ViewOScopeCtrlWater)->Apply(Sizes);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
