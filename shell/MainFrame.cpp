@@ -119,6 +119,9 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
     }
     QMdiSubWindow* window = _pMdiArea->addSubWindow(pFrame);
     window->setWindowTitle(title);
+    // The three displays live as long as the main window: their tabs have no close button, and
+    // the keyboard's close-window shortcut must not take one away either.
+    window->installEventFilter(this);
     if (window->windowIcon().isNull())
         window->setWindowIcon(QApplication::windowIcon());
     window->showMaximized();
@@ -292,6 +295,14 @@ void CMainFrame::UpdateLookRadio(CmdUI* pCmdUI) const { pCmdUI->SetCheck(pCmdUI-
 void CMainFrame::OpenWindowsDialog() {
     WindowsDialog dialog(_pMdiArea, this);
     dialog.exec();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched)) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -122,6 +122,14 @@ private slots:
         QCOMPARE(_app->_iAppLook, 219);
     }
 
+    void childWindowsCannotBeClosed() {
+        const QList<QMdiSubWindow*> windows = Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
+        for (QMdiSubWindow* window : windows)
+            QVERIFY(!window->close());
+        QCOMPARE(Frame().MdiArea()->subWindowList().size(), 3);
+        QCOMPARE(Frame().MdiArea()->activeSubWindow(), windows[0]);
+    }
+
     void statusBarShowsBothPanesAndThePrompt() {
         QStatusBar* bar = Frame().statusBar();
         QCOMPARE(bar->findChild<QLabel*>("Pane1")->text(), QStringLiteral("Pane 1"));
