@@ -6,19 +6,20 @@
 #include "res/CommandIds.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
-
-const QColor kClear(0, 0, 64);
 
 // The analysis worker's part: results handed to a frame on a thread of its own until stopped.
 class Worker {
@@ -57,84 +58,84 @@ private:
     std::thread _thread;
 };
 
-} // namespace
-
-class TestDisplayThreads : public QObject {
-    Q_OBJECT
-private slots:
-    void init() {
+// The worker draws while the UI thread resizes, paints and changes the sensitivity; every
+// published frame is whole and has one of the sizes the window had. (A GoogleTest binary: QtTest's
+// watchdog thread would itself trip the thread checker at exit.)
+class DisplayThreads : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
         QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
                   Profile::kApplication)
             .clear();
     }
-
-    // The worker draws while the UI thread resizes, paints and changes the sensitivity; every
-    // published frame is whole and has one of the sizes the window had.
-    void drawingWhileResizingAndPainting_data() {
-        QTest::addColumn<bool>("water");
-        QTest::newRow("waveform") << false;
-        QTest::newRow("waterfall") << true;
-    }
-    void drawingWhileResizingAndPainting() {
-        QFETCH(bool, water);
-        RibbonBar ribbon;
-        QMdiArea area;
-        std::unique_ptr<ViewScopeFrame> frame;
-        if (water)
-            frame = std::make_unique<ViewScopeFrameWater>(&ribbon);
-        else
-            frame = std::make_unique<ViewScopeFrameSinewave>(&ribbon);
-        area.addSubWindow(frame.get());
-        QVERIFY(frame->Create());
-        frame->showMaximized();
-        area.resize(400, 300);
-        area.show();
-        QCoreApplication::processEvents();
-        ViewOScopeCtrl& ctrl = frame->HostedControl();
-        const QSize sizes[] = {QSize(400, 300), QSize(250, 180), QSize(520, 90), QSize(60, 40)};
-        std::vector<QSize> clientSizes{ctrl.contentsRect().size()};
-
-        Worker worker(*frame);
-        for (int step = 0; step < 40; ++step) {
-            area.resize(sizes[step % 4]);
-            QCoreApplication::processEvents();
-            clientSizes.push_back(ctrl.contentsRect().size());
-            ctrl.repaint();
-            const QImage shown = ctrl.Surface().Snapshot();
-            if (!shown.isNull())
-                QVERIFY(std::find(clientSizes.begin(), clientSizes.end(), shown.size()) !=
-                        clientSizes.end());
-            frame->OnCmdMsg(Cmd::ID_SLD_SENSITIVITY, nullptr);
-            const int before = worker.Frames();
-            while (worker.Frames() < before + 2)
-                std::this_thread::yield();
-        }
-        worker.Stop();
-        QVERIFY(worker.Frames() >= 80);
-
-        // After the worker is gone, one more result shows at the final size.
-        SpectrumTransform transform;
-        transform.Init(11025);
-        const std::vector<int16_t> silence(512, 0);
-        transform.Transform(silence.data());
-        frame->UpdateScope(&transform);
-        const QImage last = ctrl.Surface().Snapshot();
-        QCOMPARE(last.size(), ctrl.contentsRect().size());
-        QCoreApplication::processEvents();
-        const QImage shown = ctrl.grab().toImage();
-        const QPoint origin = ctrl.contentsRect().topLeft();
-        QCOMPARE(QColor(shown.pixel(origin + QPoint(1, 1))), QColor(last.pixel(1, 1)));
-        area.removeSubWindow(frame.get());
-    }
 };
+
+TEST_P(DisplayThreads, DrawingWhileResizingAndPainting) {
+    const bool water = GetParam();
+    RibbonBar ribbon;
+    QMdiArea area;
+    std::unique_ptr<ViewScopeFrame> frame;
+    if (water)
+        frame = std::make_unique<ViewScopeFrameWater>(&ribbon);
+    else
+        frame = std::make_unique<ViewScopeFrameSinewave>(&ribbon);
+    area.addSubWindow(frame.get());
+    ASSERT_TRUE(frame->Create());
+    frame->showMaximized();
+    area.resize(400, 300);
+    area.show();
+    QCoreApplication::processEvents();
+    ViewOScopeCtrl& ctrl = frame->HostedControl();
+    const QSize sizes[] = {QSize(400, 300), QSize(250, 180), QSize(520, 90), QSize(60, 40)};
+    std::vector<QSize> clientSizes{ctrl.contentsRect().size()};
+
+    Worker worker(*frame);
+    for (int step = 0; step < 40; ++step) {
+        area.resize(sizes[step % 4]);
+        QCoreApplication::processEvents();
+        clientSizes.push_back(ctrl.contentsRect().size());
+        ctrl.repaint();
+        const QImage shown = ctrl.Surface().Snapshot();
+        if (!shown.isNull()) {
+            EXPECT_NE(std::find(clientSizes.begin(), clientSizes.end(), shown.size()),
+                      clientSizes.end());
+        }
+        frame->OnCmdMsg(Cmd::ID_SLD_SENSITIVITY, nullptr);
+        const int before = worker.Frames();
+        while (worker.Frames() < before + 2)
+            std::this_thread::yield();
+    }
+    worker.Stop();
+    EXPECT_GE(worker.Frames(), 80);
+
+    // After the worker is gone, one more result shows at the final size.
+    SpectrumTransform transform;
+    transform.Init(11025);
+    const std::vector<int16_t> silence(512, 0);
+    transform.Transform(silence.data());
+    frame->UpdateScope(&transform);
+    const QImage last = ctrl.Surface().Snapshot();
+    EXPECT_EQ(last.size(), ctrl.contentsRect().size());
+    QCoreApplication::processEvents();
+    const QImage shown = ctrl.grab().toImage();
+    const QPoint origin = ctrl.contentsRect().topLeft();
+    EXPECT_EQ(shown.pixel(origin + QPoint(1, 1)), last.pixel(1, 1));
+    area.removeSubWindow(frame.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DisplayThreads, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Waterfall" : "Waveform");
+                         });
+
+} // namespace
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TestDisplayThreads test;
-    return QTest::qExec(&test, argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
-
-#include "test_displaythreads.moc"
