@@ -102,6 +102,7 @@ void ViewOScopeCtrlWater::DrawFrequencyLabels(DrawSurface& surface) {
     DebugTrace(L" _iLowerFrq=%d=%d", _iLowerFrq, _iUpperFrq);
     for (const WaterfallGeometry::FrequencyLabel& label :
          WaterfallGeometry::Labels(width, _iLowerFrq, _iUpperFrq)) {
+        DebugTrace(L"frq=%d=%d", int(label.frequency), int(label.frequency % 10));
         const QString text = QString::fromStdString(label.text);
         const float w = surface.TextWidth(text, kLabelFormatBottom);
         const QRectF box(QPointF(label.x - w / 2.0f, 0.0f), QPointF(label.x + w / 2.0f, height));

@@ -52,7 +52,7 @@ std::vector<FrequencyLabel> Labels(float width, int lower, int upper) {
     const long long step = divisions > 0 ? (long long)(upper - lower) / divisions : 0;
     for (int x = 0; float(x) < width; x += 100) {
         const long long f = lower + step * x / 100;
-        labels.push_back({x, std::to_string(f - f % 10)});
+        labels.push_back({x, f, std::to_string(f - f % 10)});
     }
     return labels;
 }

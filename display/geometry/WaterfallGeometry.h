@@ -40,6 +40,7 @@ int NextRow(int row, float height);
 // One frequency label along the bottom edge, centred on x.
 struct FrequencyLabel {
     int x;
+    long long frequency; // before rounding to a multiple of ten
     std::string text;
 };
 
