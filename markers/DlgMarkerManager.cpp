@@ -29,7 +29,6 @@ DlgMarkerManager::DlgMarkerManager(QWidget* parent, MarkerList* pMarkers)
     _lbMarkers = new QListWidget(this);
     _lbMarkers->setObjectName(QStringLiteral("markerList"));
     _lbMarkers->setSortingEnabled(true);
-    _lbMarkers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _lbMarkers->setGeometry(du.Rect(7, 18, 96, 151));
 
     auto* label = new QLabel(QStringLiteral("Markers"), this);
