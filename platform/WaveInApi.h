@@ -32,6 +32,7 @@ inline constexpr uint32_t WIM_CLOSE = 0x3BF;
 inline constexpr uint32_t WIM_DATA = 0x3C0;
 
 // Open flags.
+inline constexpr uint32_t CALLBACK_TYPEMASK = 0x70000; // the callback-kind bits of the flags
 inline constexpr uint32_t CALLBACK_NULL = 0x00000;
 inline constexpr uint32_t CALLBACK_FUNCTION = 0x30000;
 inline constexpr uint32_t WAVE_FORMAT_QUERY = 0x0001;   // only check that the format would open

@@ -159,7 +159,7 @@ uint32_t WaveInFake::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveForma
     if (_bOpen)
         return MMSYSERR_ALLOCATED;
     _bOpen = true;
-    _callback = (fdwOpen & 0x70000) == CALLBACK_FUNCTION ? dwCallback : nullptr;
+    _callback = (fdwOpen & CALLBACK_TYPEMASK) == CALLBACK_FUNCTION ? dwCallback : nullptr;
     _instance = dwInstance;
     *phWaveIn = kHandle;
     return MMSYSERR_NOERROR;

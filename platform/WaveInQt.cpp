@@ -360,8 +360,8 @@ uint32_t WaveInQt::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat*
     if (!phWaveIn || !pFormat)
         return MMSYSERR_INVALPARAM;
     *phWaveIn = 0;
-    const uint32_t callbackType = fdwOpen & 0x70000;
-    if (fdwOpen & ~(0x70000 | WAVE_FORMAT_QUERY | WAVE_FORMAT_DIRECT) ||
+    const uint32_t callbackType = fdwOpen & CALLBACK_TYPEMASK;
+    if (fdwOpen & ~(CALLBACK_TYPEMASK | WAVE_FORMAT_QUERY | WAVE_FORMAT_DIRECT) ||
         (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION))
         return MMSYSERR_INVALFLAG;
     if (callbackType == CALLBACK_FUNCTION && !dwCallback)
