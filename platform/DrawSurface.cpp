@@ -192,8 +192,8 @@ void DrawSurface::ApplyPendingSize() {
     resized.setDevicePixelRatio(dpr);
     resized.fill(_fill);
     {
-        // The front image may be the latest picture; the UI thread only reads it, but it may be
-        // swapped by nobody else than this thread, so the lock is for the reader's sake only.
+        // The latest picture may be the front image. Only this thread ever replaces it, so
+        // reading it needs no lock; taking it anyway keeps the rule "front under _mxFront" simple.
         std::lock_guard lock(_mxFront);
         const QImage& source = _bBackCurrent ? _back : _front;
         if (!source.isNull()) {
