@@ -53,7 +53,16 @@ CMainFrame::CMainFrame(COrvaneApp& app)
     _app._iAppLook = Profile::Get(Settings::ApplicationLook);
 }
 
-CMainFrame::~CMainFrame() { StopCapture(); }
+CMainFrame::~CMainFrame() {
+    StopCapture();
+    // The ribbon and the child frames go while this object is still whole: tearing down the MDI
+    // area reports activation changes, which must not reach a half-destroyed frame.
+    if (_pMdiArea)
+        disconnect(_pMdiArea, nullptr, this, nullptr);
+    delete takeCentralWidget();
+    _pMdiArea = nullptr;
+    _wndRibbonBar = nullptr;
+}
 
 bool CMainFrame::Create() {
     setWindowTitle(QStringLiteral("Orvane"));
