@@ -59,32 +59,55 @@ long PeakRssKb() {
 }
 
 // Counts the results handed to a display and, when measuring, notes when the oldest result not
-// yet shown arrived. Wraps the child frame the main window hands the worker.
+// yet on screen reached it. Wraps the child frame the main window hands the worker.
 class CountingTarget final : public ScopeTarget {
 public:
     explicit CountingTarget(ScopeTarget* inner) : _pInner(inner) {}
     void UpdateScope(SpectrumTransform* pTransform) override {
         const int64_t arrived = NowNs();
+        uint64_t sequence = 0;
+        {
+            std::lock_guard<std::mutex> lock(_csTiming);
+            sequence = ++_nStarted;
+            if (_iPendingSince == 0) {
+                _iPendingSince = arrived;
+                _nPendingSequence = sequence;
+            }
+        }
         _pInner->UpdateScope(pTransform);
+        {
+            std::lock_guard<std::mutex> lock(_csTiming);
+            _nPublished = sequence;
+        }
         _nResults.fetch_add(1);
-        int64_t none = 0;
-        _iUnshownSince.compare_exchange_strong(none, arrived);
     }
-    // Called on the UI thread once a paint of the display has finished.
-    void Shown(std::vector<int64_t>& latencies) {
-        const int64_t since = _iUnshownSince.exchange(0);
-        if (since != 0)
-            latencies.push_back(NowNs() - since);
+    // UI thread, as a paint of the display begins: the newest result it can show.
+    uint64_t Published() {
+        std::lock_guard<std::mutex> lock(_csTiming);
+        return _nPublished;
+    }
+    // UI thread, once that paint has finished: the pending result is on screen when the paint
+    // began after the result was published.
+    void Shown(uint64_t publishedAtPaint, std::vector<int64_t>& latencies) {
+        std::lock_guard<std::mutex> lock(_csTiming);
+        if (_iPendingSince != 0 && publishedAtPaint >= _nPendingSequence) {
+            latencies.push_back(NowNs() - _iPendingSince);
+            _iPendingSince = 0;
+        }
     }
     uint64_t Results() const { return _nResults.load(); }
 
 private:
     ScopeTarget* _pInner;
     std::atomic<uint64_t> _nResults{0};
-    std::atomic<int64_t> _iUnshownSince{0}; // steady-clock ns of the oldest unshown result; 0 none
+    std::mutex _csTiming;            // guards the four timing fields below
+    uint64_t _nStarted = 0;          // results begun
+    uint64_t _nPublished = 0;        // the last result whose frame is published
+    int64_t _iPendingSince = 0;      // steady-clock ns when the oldest unshown result arrived
+    uint64_t _nPendingSequence = 0;  // and its number
 };
 
-// Lets the display paint and then records that its newest result is on screen.
+// Lets the display paint and then records whether its pending result is on screen.
 class PaintWatcher final : public QObject {
 public:
     PaintWatcher(CountingTarget& target, std::vector<int64_t>& latencies, bool& bMeasuring)
@@ -95,9 +118,10 @@ protected:
         if (event->type() != QEvent::Paint || !_bMeasuring || _bInside)
             return false;
         _bInside = true;
+        const uint64_t published = _target.Published();
         static_cast<QObject*>(watched)->event(event); // the display's own paint, then the time
         _bInside = false;
-        _target.Shown(_latencies);
+        _target.Shown(published, _latencies);
         return true;
     }
 
