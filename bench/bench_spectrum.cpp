@@ -1,5 +1,5 @@
-// One frame of the spectrum display at 1920 x 1080 with 20 markers: the work the analysis worker
-// does for every block. Target: median under 1 ms.
+// One frame of the spectrum display with 20 markers at 800 x 600 and 1920 x 1080: the work the
+// analysis worker does for every block. Target: median under 1 ms at 1920 x 1080.
 #include "display/ViewOScopeCtrlFreq.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/Profile.h"
@@ -31,10 +31,11 @@ void FillTransform(SpectrumTransform& transform) {
 
 struct Display {
     // The clock stands still: with interval 0 every frame clears, otherwise frames pile up.
-    explicit Display(int refreshInterval) : ctrl(nullptr, nullptr, [] { return int64_t(0); }) {
+    Display(int refreshInterval, int width = 1920, int height = 1080)
+        : ctrl(nullptr, nullptr, [] { return int64_t(0); }) {
         Profile::Set(Settings::RefreshInterval, refreshInterval); // private home, see main
         const int frame = ctrl.frameWidth();
-        host.resize(1920 + 2 * frame, 1080 + 2 * frame);
+        host.resize(width + 2 * frame, height + 2 * frame);
         ctrl.Create(&host);
         host.show();
         QCoreApplication::processEvents();
@@ -50,17 +51,34 @@ struct Display {
     SpectrumTransform transform;
 };
 
-void BM_SpectrumFrameClearing(benchmark::State& state) {
-    Display display(0);
-    for (auto _ : state)
+// Frames as the worker draws them, with the queued repaint requests run now and then as the UI
+// thread would.
+void RunFrames(benchmark::State& state, Display& display) {
+    display.ctrl.DrawScope(&display.transform);
+    for (auto _ : state) {
         display.ctrl.DrawScope(&display.transform);
+        if ((state.iterations() & 63) == 0) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
+void BM_SpectrumFrameClearing(benchmark::State& state) {
+    Display display(0, int(state.range(0)), int(state.range(1)));
+    RunFrames(state, display);
 }
 
 void BM_SpectrumFramePilingUp(benchmark::State& state) {
-    Display display(5);
-    display.ctrl.DrawScope(&display.transform);
-    for (auto _ : state)
-        display.ctrl.DrawScope(&display.transform);
+    Display display(5, int(state.range(0)), int(state.range(1)));
+    RunFrames(state, display);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({800, 600})->Args({1920, 1080});
+    b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 // The parts of a frame on the bare surface, to see where a frame's time goes.
@@ -109,8 +127,8 @@ void BM_SurfaceMarkersOnly(benchmark::State& state) {
 BENCHMARK(BM_SurfaceClearOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SurfaceLabelsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SurfaceMarkersOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SpectrumFrameClearing)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_SpectrumFramePilingUp)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_SpectrumFrameClearing)->Apply(Sizes);
+BENCHMARK(BM_SpectrumFramePilingUp)->Apply(Sizes);
 
 int main(int argc, char** argv) {
     // Offscreen, and a private home so the display reads no developer settings or markers.
