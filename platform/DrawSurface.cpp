@@ -12,7 +12,7 @@
 
 namespace {
 
-// More rectangles than this and the frame counts as having changed everything: copying the whole
+// More rectangles than this and the picture counts as changed everywhere: clearing the whole
 // picture is then cheaper than walking the list.
 constexpr size_t kMaxDirtyRects = 256;
 
@@ -109,7 +109,7 @@ void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRg
 
 void FillRow(QImage& image, int y, int x0, int x1, QRgb colour) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    std::fill(row + x0, row + x1, colour);
+    std::fill_n(row + x0, x1 - x0, colour);
 }
 
 } // namespace
@@ -136,32 +136,32 @@ QFont DrawSurface::LabelFont() {
 // ---- UI thread ----
 
 void DrawSurface::Resize(QSize logicalSize, qreal devicePixelRatio) {
-    std::lock_guard lock(_mxFront);
+    std::lock_guard lock(_mxPending);
     _pendingSize = logicalSize.expandedTo(QSize(0, 0));
     _dPendingDpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
 }
 
 bool DrawSurface::Paint(QPainter& painter, QPointF topLeft) const {
-    std::lock_guard lock(_mxFront);
-    if (!_bPublished || _front.isNull())
+    std::lock_guard lock(_mxPicture);
+    if (!_bPublished || _picture.isNull())
         return false;
-    painter.drawImage(topLeft, _front);
+    painter.drawImage(topLeft, _picture);
     return true;
 }
 
 QImage DrawSurface::Snapshot() const {
-    std::lock_guard lock(_mxFront);
-    return _bPublished ? _front.copy() : QImage();
+    std::lock_guard lock(_mxPicture);
+    return _bPublished ? _picture.copy() : QImage();
 }
 
 // ---- drawing thread ----
 
 bool DrawSurface::BeginDraw() {
+    if (!_frameLock.owns_lock())
+        _frameLock = std::unique_lock(_mxPicture);
     _bInFrame = true;
-    _dirty.Reset(false);
     ApplyPendingSize();
-    _bDrawable = !_back.isNull() || !_bBackCurrent;
-    _bDrawable = _bDrawable && _fFrameWidth > 0 && _fFrameHeight > 0;
+    _bDrawable = !_picture.isNull() && _fFrameWidth > 0 && _fFrameHeight > 0;
     return _bDrawable;
 }
 
@@ -169,16 +169,15 @@ void DrawSurface::ApplyPendingSize() {
     QSize logical;
     qreal dpr = 1.0;
     {
-        std::lock_guard lock(_mxFront);
+        std::lock_guard lock(_mxPending);
         logical = _pendingSize;
         dpr = _dPendingDpr;
     }
     const QSize device(int(std::lround(logical.width() * dpr)),
                        int(std::lround(logical.height() * dpr)));
-    const QImage& current = _bBackCurrent ? _back : _front;
     const bool sameSize = logical.width() == int(_fFrameWidth) &&
                           logical.height() == int(_fFrameHeight) && dpr == _dFrameDpr;
-    if (sameSize && (current.isNull() == device.isEmpty()))
+    if (sameSize && (_picture.isNull() == device.isEmpty()))
         return;
 
     _fFrameWidth = float(logical.width());
@@ -191,42 +190,13 @@ void DrawSurface::ApplyPendingSize() {
     QImage resized(device, QImage::Format_ARGB32_Premultiplied);
     resized.setDevicePixelRatio(dpr);
     resized.fill(_fill);
-    {
-        // The latest picture may be the front image. Only this thread ever replaces it, so
-        // reading it needs no lock; taking it anyway keeps the rule "front under _mxFront" simple.
-        std::lock_guard lock(_mxFront);
-        const QImage& source = _bBackCurrent ? _back : _front;
-        if (!source.isNull()) {
-            QPainter p(&resized);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(QPointF(0, 0), source);
-        }
+    if (!_picture.isNull()) {
+        QPainter p(&resized);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), _picture);
     }
-    _back = std::move(resized);
-    _backContent = Content{};
-    _bBackCurrent = true;
-    _dirty.Reset(true);
-}
-
-void DrawSurface::RestoreBack() {
-    if (_bBackCurrent)
-        return;
-    std::lock_guard lock(_mxFront);
-    if (_back.size() != _front.size() || _back.devicePixelRatio() != _front.devicePixelRatio()) {
-        _back = _front.copy();
-    } else if (_lastDirty.all) {
-        std::memcpy(_back.bits(), _front.constBits(), size_t(_front.sizeInBytes()));
-    } else {
-        for (const QRect& r : _lastDirty.rects) {
-            const size_t bytes = size_t(r.width()) * sizeof(QRgb);
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                std::memcpy(_back.scanLine(y) + r.left() * sizeof(QRgb),
-                            _front.constScanLine(y) + r.left() * sizeof(QRgb), bytes);
-            }
-        }
-    }
-    _backContent = _frontContent; // the two images are equal now
-    _bBackCurrent = true;
+    _picture = std::move(resized);
+    _content = Content{};
 }
 
 void DrawSurface::EndDraw() {
@@ -234,18 +204,12 @@ void DrawSurface::EndDraw() {
     const bool drawn = _bInFrame && _bDrawable;
     _bInFrame = false;
     _bDrawable = false;
+    if (drawn)
+        _bPublished = true; // a frame that drew nothing still shows the current picture
+    if (_frameLock.owns_lock())
+        _frameLock.unlock();
     if (!drawn)
         return;
-    RestoreBack(); // a frame that drew nothing still publishes the current picture
-    {
-        std::lock_guard lock(_mxFront);
-        std::swap(_back, _front);
-        _bPublished = true;
-    }
-    std::swap(_backContent, _frontContent);
-    std::swap(_lastDirty, _dirty);
-    _dirty.Reset(false);
-    _bBackCurrent = false;
 
     if (_pWindow && !_bRepaintQueued.exchange(true)) {
         // Runs on the window's (UI) thread; the worker itself never touches the widget.
@@ -262,7 +226,7 @@ void DrawSurface::EndDraw() {
 
 QPainter& DrawSurface::Painter() {
     if (!_pPainter) {
-        _pPainter = std::make_unique<QPainter>(&_back);
+        _pPainter = std::make_unique<QPainter>(&_picture);
         _pPainter->setRenderHint(QPainter::Antialiasing, false);
         _pPainter->setRenderHint(QPainter::TextAntialiasing, false);
         _pPainter->setFont(_font);
@@ -278,30 +242,27 @@ void DrawSurface::EndPainter() {
 }
 
 void DrawSurface::MarkDirty(const QRectF& rect, qreal margin) {
-    if (_dirty.all && !_backContent.known)
+    if (!_content.known)
         return;
     const QRectF grown = rect.normalized().adjusted(-margin, -margin, margin, margin);
     const qreal d = _dFrameDpr;
     const QRectF device(grown.left() * d, grown.top() * d, grown.width() * d, grown.height() * d);
     if (!std::isfinite(device.left()) || !std::isfinite(device.right()) ||
         !std::isfinite(device.top()) || !std::isfinite(device.bottom())) {
-        MarkDirtyDevice(_back.rect());
+        MarkDirtyDevice(_picture.rect());
         return;
     }
-    const QRectF bounded = device.intersected(QRectF(_back.rect()));
+    const QRectF bounded = device.intersected(QRectF(_picture.rect()));
     if (bounded.isEmpty())
         return;
-    MarkDirtyDevice(bounded.toAlignedRect().intersected(_back.rect()));
+    MarkDirtyDevice(bounded.toAlignedRect().intersected(_picture.rect()));
 }
 
 void DrawSurface::MarkDirtyDevice(QRect rect) {
-    if (rect.isEmpty())
+    if (!_content.known || rect.isEmpty())
         return;
-    _dirty.Add(rect);
-    if (_backContent.known) {
-        _backContent.drawn.Add(rect);
-        _backContent.known = !_backContent.drawn.all;
-    }
+    _content.drawn.Add(rect);
+    _content.known = !_content.drawn.all;
 }
 
 void DrawSurface::RectSet::Reset(bool everything) {
@@ -336,39 +297,29 @@ void DrawSurface::RectSet::Add(QRect rect) {
 }
 
 bool DrawSurface::UseFastPath(QColor colour) const {
-    return _dFrameDpr == 1.0 && colour.alpha() == 255 && !_back.isNull();
+    return _dFrameDpr == 1.0 && colour.alpha() == 255 && !_picture.isNull();
 }
 
 void DrawSurface::Clear(QColor colour) {
     if (!_bDrawable)
         return;
     EndPainter();
-    if (!_bBackCurrent && (_back.size() != _front.size() ||
-                           _back.devicePixelRatio() != _front.devicePixelRatio())) {
-        // The old picture is not needed, only its geometry.
-        _back = QImage(_front.size(), QImage::Format_ARGB32_Premultiplied);
-        _back.setDevicePixelRatio(_front.devicePixelRatio());
-        _backContent = Content{};
-    }
     const QRgb value = colour.rgba();
     const bool opaque = colour.alpha() == 255;
-    if (opaque && _backContent.known && _backContent.clearColour == value) {
-        // Only what was drawn since this image's last clear differs from the clear colour.
-        for (const QRect& r : _backContent.drawn.rects)
+    if (opaque && _content.known && _content.clearColour == value) {
+        // Only what was drawn since the last clear differs from the clear colour.
+        for (const QRect& r : _content.drawn.rects)
             for (int y = r.top(); y <= r.bottom(); ++y)
-                FillRow(_back, y, r.left(), r.right() + 1, value);
+                FillRow(_picture, y, r.left(), r.right() + 1, value);
     } else {
-        _back.fill(colour);
+        _picture.fill(colour);
     }
-    _backContent = Content{};
-    _backContent.known = opaque;
-    _backContent.clearColour = value;
-    _bBackCurrent = true; // nothing of the old picture is needed any more
-    _dirty.Reset(true);
+    _content = Content{};
+    _content.known = opaque;
+    _content.clearColour = value;
 }
 
 void DrawSurface::PainterLine(QPointF a, QPointF b, QColor colour, float width) {
-    RestoreBack();
     QPainter& p = Painter();
     p.setPen(QPen(colour, qreal(width), Qt::SolidLine, Qt::FlatCap));
     p.drawLine(a, b);
@@ -388,9 +339,8 @@ void DrawSurface::DrawLine(QPointF a, QPointF b, QColor colour, float width) {
     }
     if (width == 1.0f && a != b && UseFastPath(colour) && Usable(a.x()) && Usable(a.y()) &&
         Usable(b.x()) && Usable(b.y())) {
-        RestoreBack();
         EndPainter();
-        StepLine(_back, a.x(), a.y(), b.x(), b.y(), colour.rgba());
+        StepLine(_picture, a.x(), a.y(), b.x(), b.y(), colour.rgba());
         MarkDirty(QRectF(a, b), 2);
         return;
     }
@@ -405,15 +355,14 @@ void DrawSurface::DrawHLine(float x0, float x1, float y, QColor colour) {
         return;
     }
     const int row = int(std::floor(double(y)));
-    if (row < 0 || row >= _back.height())
+    if (row < 0 || row >= _picture.height())
         return;
     const int from = std::max(RoundHalfUp(std::min(x0, x1)), 0);
-    const int to = std::min(RoundHalfUp(std::max(x0, x1)), _back.width());
+    const int to = std::min(RoundHalfUp(std::max(x0, x1)), _picture.width());
     if (from >= to)
         return;
-    RestoreBack();
     EndPainter();
-    FillRow(_back, row, from, to, colour.rgba());
+    FillRow(_picture, row, from, to, colour.rgba());
     MarkDirtyDevice(QRect(from, row, to - from, 1));
 }
 
@@ -425,24 +374,24 @@ void DrawSurface::DrawVLine(float x, float y0, float y1, QColor colour) {
         return;
     }
     const int column = int(std::floor(double(x)));
-    if (column < 0 || column >= _back.width())
+    if (column < 0 || column >= _picture.width())
         return;
     const int from = std::max(RoundHalfUp(std::min(y0, y1)), 0);
-    const int to = std::min(RoundHalfUp(std::max(y0, y1)), _back.height());
+    const int to = std::min(RoundHalfUp(std::max(y0, y1)), _picture.height());
     if (from >= to)
         return;
-    RestoreBack();
     EndPainter();
     const QRgb c = colour.rgba();
+    const auto stride = size_t(_picture.bytesPerLine());
+    uchar* bits = _picture.bits() + size_t(column) * sizeof(QRgb);
     for (int y = from; y < to; ++y)
-        reinterpret_cast<QRgb*>(_back.scanLine(y))[column] = c;
+        *reinterpret_cast<QRgb*>(bits + size_t(y) * stride) = c;
     MarkDirtyDevice(QRect(column, from, 1, to - from));
 }
 
 void DrawSurface::FillPolygon(const QPointF* pts, int n, QColor colour) {
     if (!_bDrawable || !pts || n < 3)
         return;
-    RestoreBack();
     QPainter& p = Painter();
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
@@ -467,7 +416,6 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
         FillPolygon(polygon.data(), int(polygon.size()), colour);
         return;
     }
-    RestoreBack();
     EndPainter();
 
     const double base = Snap64(bottom);
@@ -475,20 +423,20 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
     const double right = Snap64(pts[n - 1].x());
     // Columns whose centre lies in (left, right].
     const int firstColumn = std::max(int(std::floor(left - 0.5)) + 1, 0);
-    const int endColumn = std::min(int(std::floor(right - 0.5)) + 1, _back.width());
+    const int endColumn = std::min(int(std::floor(right - 0.5)) + 1, _picture.width());
     if (firstColumn >= endColumn)
         return;
 
-    const QRgb c = colour.rgba();
-    const int height = _back.height();
-    const auto stride = size_t(_back.bytesPerLine());
-    uchar* bits = _back.bits();
-    // Dirty bookkeeping per strip of columns: the outline's extent, not the whole bounding box.
-    constexpr int kStrip = 64;
-    int stripTop = height;
-    int stripBottom = -1;
-    int stripStart = firstColumn;
-
+    // First the rows [top, end) of every column, then the pixels row by row in tiles of columns
+    // one cache line wide: filling column by column would touch a cache line per pixel.
+    const int height = _picture.height();
+    const size_t columns = size_t(endColumn - firstColumn);
+    if (_vColumnTop.size() < columns) {
+        _vColumnTop.resize(columns);
+        _vColumnEnd.resize(columns);
+    }
+    int* const tops = _vColumnTop.data();
+    int* const ends = _vColumnEnd.data();
     int seg = 0; // segment [seg, seg + 1] with x(seg) < centre <= x(seg + 1)
     double sx0 = Snap64(pts[0].x()), sy0 = Snap64(pts[0].y());
     double sx1 = Snap64(pts[1].x()), sy1 = Snap64(pts[1].y());
@@ -507,19 +455,56 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
         // Rows whose centre lies in (lo, hi].
         const int top = std::max(int(std::floor(lo - 0.5)) + 1, 0);
         const int end = std::min(int(std::floor(hi - 0.5)) + 1, height);
-        for (int y = top; y < end; ++y)
-            reinterpret_cast<QRgb*>(bits + size_t(y) * stride)[x] = c;
-        if (top < end) {
-            stripTop = std::min(stripTop, top);
-            stripBottom = std::max(stripBottom, end - 1);
+        tops[x - firstColumn] = top;
+        ends[x - firstColumn] = std::max(end, top);
+    }
+
+    const QRgb c = colour.rgba();
+    const auto stride = size_t(_picture.bytesPerLine());
+    uchar* const bits = _picture.bits();
+    constexpr int kTile = 16; // 64 bytes
+    // Dirty bookkeeping per strip of tiles: the outline's extent, not the whole bounding box.
+    constexpr int kStrip = 64;
+    int stripTop = height;
+    int stripBottom = -1;
+    int stripStart = firstColumn;
+    for (int x0 = firstColumn; x0 < endColumn;) {
+        const int x1 = std::min((x0 / kTile + 1) * kTile, endColumn);
+        const int* const tileTops = tops + (x0 - firstColumn);
+        const int* const tileEnds = ends + (x0 - firstColumn);
+        const int count = x1 - x0;
+        int minTop = height, maxTop = 0, minEnd = height, maxEnd = 0;
+        for (int i = 0; i < count; ++i) {
+            if (tileTops[i] < tileEnds[i]) {
+                minTop = std::min(minTop, tileTops[i]);
+                maxEnd = std::max(maxEnd, tileEnds[i]);
+            }
+            maxTop = std::max(maxTop, tileTops[i]);
+            minEnd = std::min(minEnd, tileEnds[i]);
         }
-        if (x + 1 == endColumn || x + 1 - stripStart == kStrip) {
+        for (int y = minTop; y < maxEnd; ++y) {
+            QRgb* const row = reinterpret_cast<QRgb*>(bits + size_t(y) * stride) + x0;
+            if (y >= maxTop && y < minEnd) {
+                std::fill_n(row, count, c);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    if (y >= tileTops[i] && y < tileEnds[i])
+                        row[i] = c;
+                }
+            }
+        }
+        if (minTop < maxEnd) {
+            stripTop = std::min(stripTop, minTop);
+            stripBottom = std::max(stripBottom, maxEnd - 1);
+        }
+        if (x1 == endColumn || x1 - stripStart >= kStrip) {
             if (stripBottom >= stripTop)
-                MarkDirtyDevice(QRect(QPoint(stripStart, stripTop), QPoint(x, stripBottom)));
-            stripStart = x + 1;
+                MarkDirtyDevice(QRect(QPoint(stripStart, stripTop), QPoint(x1 - 1, stripBottom)));
+            stripStart = x1;
             stripTop = height;
             stripBottom = -1;
         }
+        x0 = x1;
     }
 }
 
@@ -529,31 +514,26 @@ const DrawSurface::LabelMask& DrawSurface::Mask(const QString& text, QRectF box,
     // and the edge the text rests on; the key holds those (the position to 1/64 pixel).
     const bool far = format.paragraph == LabelFormat::Paragraph::Far;
     const QPointF offset(box.left() - anchor.x(), (far ? box.bottom() : box.top()) - anchor.y());
-    const QString key = text + u'|' + QString::number(far) + u'|' +
-                        QString::number(qRound(offset.x() * 64)) + u'|' +
-                        QString::number(qRound(offset.y() * 64)) + u'|' +
-                        QString::number(qRound(box.width() * 64));
+    LabelKey key{text, far, qRound(offset.x() * 64), qRound(offset.y() * 64),
+                 qRound(box.width() * 64)};
     auto it = _labels.find(key);
     if (it != _labels.end())
         return it.value();
     if (_labels.size() >= kMaxCachedLabels)
         _labels.clear();
 
-    // Render with the box moved so that the anchor pixel lands at (pad, pad); glyphs may reach
-    // a line beyond the box on every side.
+    // Render with the box moved so that the anchor pixel lands at (pad, pad), or (pad, 2 pad) for
+    // text on the far edge; glyphs may reach a line beyond the box on every side.
     const int pad = int(std::ceil(_dLineHeight)) + 2;
     const qreal width = std::max(box.width(), qreal(0));
-    LabelMask label;
-    label.origin = QPoint(-pad, far ? -2 * pad : -pad);
-    label.mask = QImage(int(std::ceil(width)) + 2 * pad + 2, 3 * pad,
-                        QImage::Format_ARGB32_Premultiplied);
-    label.mask.fill(Qt::transparent);
-    const QRectF local(offset.x() - label.origin.x(),
-                       far ? offset.y() - label.origin.y() - 2 * _dLineHeight
-                           : offset.y() - label.origin.y(),
+    const QPoint origin(-pad, far ? -2 * pad : -pad);
+    QImage mask(int(std::ceil(width)) + 2 * pad + 2, 3 * pad, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    const QRectF local(offset.x() - origin.x(),
+                       far ? offset.y() - origin.y() - 2 * _dLineHeight : offset.y() - origin.y(),
                        width, 2 * _dLineHeight);
     {
-        QPainter p(&label.mask);
+        QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.setFont(_font);
@@ -563,13 +543,29 @@ const DrawSurface::LabelMask& DrawSurface::Mask(const QString& text, QRectF box,
                        Qt::TextSingleLine,
                    text);
     }
-    return _labels.insert(key, std::move(label)).value();
+    // Kept as runs of set pixels: a label covers a small part of its mask.
+    LabelMask label;
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width();) {
+            if (qAlpha(line[x]) < 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < mask.width() && qAlpha(line[x]) >= 128)
+                ++x;
+            const LabelRun run{y + origin.y(), start + origin.x(), x + origin.x()};
+            label.runs.push_back(run);
+            label.bounds |= QRect(run.x0, run.y, run.x1 - run.x0, 1);
+        }
+    }
+    return _labels.insert(std::move(key), std::move(label)).value();
 }
 
 void DrawSurface::DrawText(const QString& text, QRectF box, QColor colour, LabelFormat format) {
     if (!_bDrawable || text.isEmpty())
         return;
-    RestoreBack();
     const bool far = format.paragraph == LabelFormat::Paragraph::Far;
     if (!UseFastPath(colour) || !Usable(box.left()) || !Usable(box.right()) ||
         !Usable(box.top()) || !Usable(box.bottom())) {
@@ -588,18 +584,16 @@ void DrawSurface::DrawText(const QString& text, QRectF box, QColor colour, Label
     const QPoint anchor(int(std::floor(box.left())),
                         int(std::floor(far ? box.bottom() : box.top())));
     const LabelMask& label = Mask(text, box, format, anchor);
-    const QPoint at = anchor + label.origin;
-    const QRect target = QRect(at, label.mask.size()).intersected(_back.rect());
+    const int w = _picture.width(), h = _picture.height();
     const QRgb c = colour.rgba();
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(label.mask.constScanLine(y - at.y()));
-        auto* to = reinterpret_cast<QRgb*>(_back.scanLine(y));
-        for (int x = target.left(); x <= target.right(); ++x) {
-            if (qAlpha(from[x - at.x()]) >= 128)
-                to[x] = c;
-        }
+    for (const LabelRun& run : label.runs) {
+        const int y = anchor.y() + run.y;
+        const int x0 = std::max(anchor.x() + run.x0, 0);
+        const int x1 = std::min(anchor.x() + run.x1, w);
+        if (y >= 0 && y < h && x0 < x1)
+            FillRow(_picture, y, x0, x1, c);
     }
-    MarkDirtyDevice(target);
+    MarkDirtyDevice(label.bounds.translated(anchor).intersected(_picture.rect()));
 }
 
 float DrawSurface::TextWidth(const QString& text, LabelFormat) const {

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QHash>
+#include <QHashFunctions>
 #include <QSize>
 #include <QString>
 
@@ -37,8 +38,11 @@ struct LabelFormat {
 //
 // Threads: the drawing operations (BeginDraw to EndDraw, and everything in between) belong to one
 // drawing thread at a time, normally the analysis worker. Resize, Paint and Snapshot are for the UI
-// thread. The two sides share only the published picture and the pending size, both under
-// _mxFront; the worker never calls a widget method, it asks for a repaint with a queued call.
+// thread. There is one picture: a frame holds _mxPicture from BeginDraw to EndDraw, and Paint and
+// Snapshot take it too, so the window never sees a half-drawn frame and waits at most one frame's
+// drawing; publishing a frame copies nothing. The pending size has its own lock, so Resize never
+// waits for a frame. The worker never calls a widget method; it asks for a repaint with a queued
+// call. A frame must not call Paint or Snapshot (the lock is not recursive).
 //
 // Fast paths: 1-pixel lines and FillAreaUnderPolyline write opaque pixels
 // directly instead of going through QPainter, which is many times slower for them. Their pixels
@@ -131,12 +135,10 @@ private:
     };
 
     void ApplyPendingSize();
-    // Brings _back up to the last published frame before a frame draws over it.
-    void RestoreBack();
     QPainter& Painter();
     void EndPainter();
     // Records that the frame changed the device pixels under rect (logical units, grown by
-    // margin on every side).
+    // margin on every side), for the next clear.
     void MarkDirty(const QRectF& rect, qreal margin);
     void MarkDirtyDevice(QRect rect);
     bool UseFastPath(QColor colour) const;
@@ -144,9 +146,27 @@ private:
     // laying them out anew each time would cost most of a frame. The mask is plain pixels, so it
     // stays valid whichever thread draws next (prepared text layouts are tied to the font engines
     // of the thread that made them).
+    // A label rendered once into runs of text pixels (drawing thread). Labels repeat from frame
+    // to frame, and laying them out anew each time would cost most of a frame. The runs are plain
+    // pixels, so they stay valid whichever thread draws next (prepared text layouts are tied to
+    // the font engines of the thread that made them).
+    struct LabelRun {
+        int y, x0, x1; // device pixels [x0, x1) of row y, relative to the anchor
+    };
     struct LabelMask {
-        QImage mask;   // white where the text is, transparent elsewhere
-        QPoint origin; // device pixel of the mask's top-left corner, relative to the anchor
+        std::vector<LabelRun> runs;
+        QRect bounds; // of the runs, relative to the anchor
+    };
+    // What decides a label's pixels: its text, the edge it rests on, the box's offset from the
+    // anchor pixel and its width (both to 1/64 pixel).
+    struct LabelKey {
+        QString text;
+        bool far;
+        int x64, y64, width64;
+        bool operator==(const LabelKey&) const = default;
+        friend size_t qHash(const LabelKey& key, size_t seed = 0) noexcept {
+            return qHashMulti(seed, key.text, key.far, key.x64, key.y64, key.width64);
+        }
     };
     const LabelMask& Mask(const QString& text, QRectF box, LabelFormat format, QPoint anchor);
     void PainterLine(QPointF a, QPointF b, QColor colour, float width);
@@ -156,26 +176,25 @@ private:
     QFont _font;
 
     // Drawing thread only.
-    QImage _back;             // the picture being drawn
-    bool _bBackCurrent = true; // _back holds the last published frame
+    std::unique_lock<std::mutex> _frameLock; // holds _mxPicture from BeginDraw to EndDraw
     bool _bInFrame = false;
     bool _bDrawable = false;
     float _fFrameWidth = 0.0f;
     float _fFrameHeight = 0.0f;
     qreal _dFrameDpr = 1.0;
-    std::unique_ptr<QPainter> _pPainter; // open on _back while the frame uses QPainter
-    QHash<QString, LabelMask> _labels;          // rendered labels by text and placement
+    std::unique_ptr<QPainter> _pPainter; // open on _picture while the frame uses QPainter
+    QHash<LabelKey, LabelMask> _labels;         // rendered labels
     mutable QHash<QString, float> _labelWidths; // measured labels
     qreal _dLineHeight = 0;                     // of the label font
-    RectSet _dirty;       // pixels the frame being drawn changed
-    RectSet _lastDirty;   // pixels the last published frame changed against the one before
-    Content _backContent; // what _back holds
-    Content _frontContent; // what _front holds (swapped with _back by this thread only)
+    Content _content;                 // what _picture holds
+    std::vector<int> _vColumnTop;     // FillAreaUnderPolyline: rows [top, end) of each column
+    std::vector<int> _vColumnEnd;
 
     // Shared between the drawing thread and the UI thread.
-    mutable std::mutex _mxFront; // guards _front, _bPublished, _pendingSize, _dPendingDpr
-    QImage _front;               // the last published frame
-    bool _bPublished = false;
+    mutable std::mutex _mxPicture; // guards _picture and _bPublished; held by a frame throughout
+    QImage _picture;               // the frame being drawn, or else the last one drawn
+    bool _bPublished = false;      // a frame has ended: the picture may be shown
+    mutable std::mutex _mxPending; // guards _pendingSize and _dPendingDpr
     QSize _pendingSize{0, 0};
     qreal _dPendingDpr = 1.0;
 
