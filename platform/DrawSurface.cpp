@@ -13,8 +13,9 @@
 namespace {
 
 // More rectangles than this and the picture counts as changed everywhere: clearing the whole
-// picture is then cheaper than walking the list.
-constexpr size_t kMaxDirtyRects = 256;
+// picture is then cheaper than walking the list. A spectrum frame lists one per tile of its area
+// (120 at 1920 pixels), a waveform one per segment (511).
+constexpr size_t kMaxDirtyRects = 1024;
 
 // Labels are numbers along an axis; a few hundred distinct ones cover every width.
 constexpr qsizetype kMaxCachedLabels = 512;
@@ -275,8 +276,8 @@ void DrawSurface::RectSet::Add(QRect rect) {
         return;
     if (!rects.empty()) {
         // Figures arrive in drawing order: segments of a trace or a row, lines of one grid
-        // column. Merging a rectangle into its touching predecessor, unless that would cover
-        // much more than the two, keeps the list short and tight.
+        // column. Merging a rectangle into its touching predecessor when that covers hardly more
+        // than the two keeps the list short; a looser rule would clear much that was not drawn.
         QRect& last = rects.back();
         if (last.contains(rect))
             return;
@@ -284,7 +285,7 @@ void DrawSurface::RectSet::Add(QRect rect) {
                               rect.top() <= last.bottom() + 2 && last.top() <= rect.bottom() + 2;
         const QRect united = last.united(rect);
         const auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
-        if (touching && area(united) <= 2 * (area(last) + area(rect)) + 64) {
+        if (touching && area(united) <= area(last) + area(rect) + 64) {
             last = united;
             return;
         }
@@ -463,11 +464,6 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
     const auto stride = size_t(_picture.bytesPerLine());
     uchar* const bits = _picture.bits();
     constexpr int kTile = 16; // 64 bytes
-    // Dirty bookkeeping per strip of tiles: the outline's extent, not the whole bounding box.
-    constexpr int kStrip = 64;
-    int stripTop = height;
-    int stripBottom = -1;
-    int stripStart = firstColumn;
     for (int x0 = firstColumn; x0 < endColumn;) {
         const int x1 = std::min((x0 / kTile + 1) * kTile, endColumn);
         const int* const tileTops = tops + (x0 - firstColumn);
@@ -493,17 +489,9 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
                 }
             }
         }
-        if (minTop < maxEnd) {
-            stripTop = std::min(stripTop, minTop);
-            stripBottom = std::max(stripBottom, maxEnd - 1);
-        }
-        if (x1 == endColumn || x1 - stripStart >= kStrip) {
-            if (stripBottom >= stripTop)
-                MarkDirtyDevice(QRect(QPoint(stripStart, stripTop), QPoint(x1 - 1, stripBottom)));
-            stripStart = x1;
-            stripTop = height;
-            stripBottom = -1;
-        }
+        // The tile's extent, not the figure's bounding box: the next clear repaints only this.
+        if (minTop < maxEnd)
+            MarkDirtyDevice(QRect(x0, minTop, count, maxEnd - minTop));
         x0 = x1;
     }
 }
