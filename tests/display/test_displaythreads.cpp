@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
+#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -121,6 +122,68 @@ TEST_P(DisplayThreads, DrawingWhileResizingAndPainting) {
     const QPoint origin = ctrl.contentsRect().topLeft();
     EXPECT_EQ(shown.pixel(origin + QPoint(1, 1)), last.pixel(1, 1));
     area.removeSubWindow(frame.get());
+}
+
+// Every frame first fills the picture with a colour no finished frame shows, then covers it with
+// its own colour. While it draws, the UI side resizes, paints and takes snapshots: each picture
+// it sees must be one finished frame, of one colour and one of the sizes asked for.
+TEST(DrawSurfaceThreads, NoHalfDrawnFrameIsShown) {
+    const QColor unfinished(Qt::red);
+    const QSize sizes[] = {QSize(40, 30), QSize(64, 20), QSize(17, 45)};
+    DrawSurface surface(nullptr, Qt::black);
+    surface.Resize(sizes[0], 1.0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread drawer([&] {
+        for (int k = 0; !stop.load(); ++k) {
+            if (surface.BeginDraw()) {
+                surface.Clear(unfinished);
+                const QPointF top[2] = {QPointF(0, 0), QPointF(surface.Width(), 0)};
+                surface.FillAreaUnderPolyline(top, 2, surface.Height(),
+                                              QColor::fromRgb(0x102030 + (k % 200)));
+            }
+            surface.EndDraw();
+            frames.fetch_add(1);
+        }
+    });
+    const auto whole = [&](const QImage& image, int step) {
+        const QRgb first = image.pixel(0, 0);
+        EXPECT_NE(QColor(first), unfinished) << "step " << step;
+        EXPECT_NE(std::find(std::begin(sizes), std::end(sizes), image.size()), std::end(sizes))
+            << "step " << step;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != first) {
+                    ADD_FAILURE() << "step " << step << ": pixel " << x << "," << y;
+                    return;
+                }
+    };
+    for (int step = 0; step < 300; ++step) {
+        const int before = frames.load();
+        while (frames.load() < before + 1)
+            std::this_thread::yield();
+        if (step % 10 == 0)
+            surface.Resize(sizes[(step / 10) % 3], 1.0);
+        const QImage shown = surface.Snapshot();
+        if (!shown.isNull())
+            whole(shown, step);
+        QImage painted(80, 50, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            if (!surface.Paint(painter, QPointF(0, 0)))
+                continue;
+        }
+        QSize size(1, 1);
+        while (size.width() < painted.width() && qAlpha(painted.pixel(size.width(), 0)) != 0)
+            size.rwidth()++;
+        while (size.height() < painted.height() && qAlpha(painted.pixel(0, size.height())) != 0)
+            size.rheight()++;
+        whole(painted.copy(QRect(QPoint(0, 0), size)), step);
+    }
+    stop.store(true);
+    drawer.join();
+    EXPECT_GE(frames.load(), 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, DisplayThreads, ::testing::Values(false, true),

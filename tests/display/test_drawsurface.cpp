@@ -251,6 +251,33 @@ private slots:
         QVERIFY(CompareArea(w, h, pts, h, QStringLiteral("spectrum")) > w * 10);
     }
 
+    // Flat figures (marker bars, flat stretches of a spectrum) fill whole rows of a 16-pixel tile
+    // at once; without slanted edges they must equal QPainter's fill exactly, wherever they start
+    // and end against the tiles and the image.
+    void flatAreasEqualPainter_data() {
+        QTest::addColumn<double>("x0");
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("bottom");
+        QTest::newRow("inside a tile") << 3.5 << 9.5 << 10.0 << 60.0;
+        QTest::newRow("marker bar on a tile edge") << 14.5 << 17.5 << 0.0 << 64.0;
+        QTest::newRow("across tiles") << 14.2 << 49.7 << 5.5 << 63.0;
+        QTest::newRow("whole tiles") << 16.0 << 48.0 << 20.0 << 40.0;
+        QTest::newRow("from beyond the left") << -4.0 << 17.0 << 0.0 << 64.0;
+        QTest::newRow("to beyond the right") << 70.5 << 100.0 << 30.25 << 70.0;
+        QTest::newRow("above the line") << 5.0 << 90.0 << 50.0 << 12.5;
+        QTest::newRow("beyond the bottom") << 33.0 << 61.0 << -3.0 << 80.0;
+    }
+    void flatAreasEqualPainter() {
+        QFETCH(double, x0);
+        QFETCH(double, x1);
+        QFETCH(double, y);
+        QFETCH(double, bottom);
+        const int filled =
+            CompareArea(96, 64, {QPointF(x0, y), QPointF(x1, y)}, bottom, QTest::currentDataTag());
+        QVERIFY(filled > 0);
+    }
+
     // Frames draw over the last published picture; the reference keeps one image throughout.
     void pictureLastsFromFrameToFrame() {
         const int w = 90, h = 70;
@@ -354,23 +381,34 @@ private slots:
         surface.EndDraw();
     }
 
-    // A label looks as QPainter draws the text centred in the box.
+    // A label looks as QPainter draws the text centred in the box, also where it is cut by the
+    // image's edges.
     void textEqualsPainter_data() {
         QTest::addColumn<bool>("far");
         QTest::addColumn<QString>("text");
-        QTest::newRow("bottom 4960") << true << QStringLiteral("4960");
-        QTest::newRow("top 20") << false << QStringLiteral("20");
-        QTest::newRow("bottom 0") << true << QStringLiteral("0");
+        QTest::addColumn<double>("centre");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("bottom");
+        QTest::newRow("bottom 4960") << true << QStringLiteral("4960") << 100.25 << 0.0 << 100.0;
+        QTest::newRow("top 20") << false << QStringLiteral("20") << 100.25 << 0.0 << 100.0;
+        QTest::newRow("bottom 0") << true << QStringLiteral("0") << 100.25 << 0.0 << 100.0;
+        QTest::newRow("cut left") << true << QStringLiteral("14700") << 3.5 << 0.0 << 100.0;
+        QTest::newRow("cut right") << false << QStringLiteral("14700") << 197.75 << 0.0 << 100.0;
+        QTest::newRow("cut top") << false << QStringLiteral("980") << 60.0 << -7.5 << 100.0;
+        QTest::newRow("cut bottom") << true << QStringLiteral("980") << 60.0 << 0.0 << 106.25;
     }
     void textEqualsPainter() {
         QFETCH(bool, far);
         QFETCH(QString, text);
+        QFETCH(double, centre);
+        QFETCH(double, top);
+        QFETCH(double, bottom);
         const LabelFormat format{far ? LabelFormat::Paragraph::Far : LabelFormat::Paragraph::Near};
         QRectF box;
         const QImage image = SurfaceFrame(200, 100, [&](DrawSurface& s) {
             for (int pass = 0; pass < 2; ++pass) { // the second draw reuses the prepared label
                 const float w = s.TextWidth(text, format);
-                box = QRectF(QPointF(100.25 - w / 2, 0), QPointF(100.25 + w / 2, 100));
+                box = QRectF(QPointF(centre - w / 2, top), QPointF(centre + w / 2, bottom));
                 s.DrawText(text, box, QColor(Qt::white), format);
             }
         });
