@@ -1,5 +1,6 @@
 // Frame cost of the waveform and waterfall displays: one DrawScope (draw, publish, queue a repaint)
-// at 800 x 600 and 1920 x 1080 client pixels. Target: under 1 ms per frame at 1920 x 1080.
+// at 800 x 600 and 1920 x 1080 client pixels. Target: under 1 ms per frame at 1920 x 1080. Also
+// the window's paint of a frame, which the UI thread does for every frame it shows.
 // Run with --benchmark_repetitions to get the median; the registrations below ask for 5.
 
 #include "display/ViewOScopeCtrlWater.h"
@@ -7,6 +8,7 @@
 #include "dsp/SpectrumTransform.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -60,6 +62,20 @@ void BM_DrawScope(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
+// The UI thread's part of a frame: the window's paint of the published picture, here into an
+// image of the format an X11 backing store of an opaque window uses.
+template <class Ctrl>
+void BM_Paint(benchmark::State& state) {
+    Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
+    bench.ctrl.DrawScope(&bench.transform);
+    QImage target(bench.ctrl.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        benchmark::DoNotOptimize(bench.ctrl.Surface().Paint(painter, QPointF(1, 1)));
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({800, 600})->Args({1920, 1080});
     b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -67,6 +83,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOscopeCtrlSineWave)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOScopeCtrlWater)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_Paint, ViewOScopeCtrlWater)->Apply(Sizes);
 
 } // namespace
 

@@ -309,9 +309,12 @@ void DrawSurface::Clear(QColor colour) {
     const bool opaque = colour.alpha() == 255;
     if (opaque && _content.known && _content.clearColour == value) {
         // Only what was drawn since the last clear differs from the clear colour.
+        const auto stride = size_t(_picture.bytesPerLine());
+        uchar* const bits = _picture.bits();
         for (const QRect& r : _content.drawn.rects)
             for (int y = r.top(); y <= r.bottom(); ++y)
-                FillRow(_picture, y, r.left(), r.right() + 1, value);
+                std::fill_n(reinterpret_cast<QRgb*>(bits + size_t(y) * stride) + r.left(),
+                            r.width(), value);
     } else {
         _picture.fill(colour);
     }

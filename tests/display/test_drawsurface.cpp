@@ -278,6 +278,42 @@ private slots:
         QVERIFY(filled > 0);
     }
 
+    // The window shows the picture as drawn over its background; an opaque picture may be copied,
+    // a translucent one must still blend.
+    void paintShowsThePicture_data() {
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("clear");
+        QTest::newRow("opaque") << kBackground << kOther;
+        QTest::newRow("translucent clear") << kBackground << QColor(200, 40, 40, 100);
+        QTest::newRow("translucent fill, no clear") << QColor(0, 90, 0, 60) << QColor();
+        QTest::newRow("translucent fill, opaque clear") << QColor(0, 90, 0, 60) << kOther;
+    }
+    void paintShowsThePicture() {
+        QFETCH(QColor, fill);
+        QFETCH(QColor, clear);
+        DrawSurface surface(nullptr, fill);
+        surface.Resize(QSize(30, 20), 1.0);
+        QVERIFY(surface.BeginDraw());
+        if (clear.isValid())
+            surface.Clear(clear);
+        surface.DrawHLine(2, 25, 7, kInk);
+        surface.DrawLine(QPointF(1, 1), QPointF(20, 18), QColor(0, 0, 255, 128), 1.0f);
+        surface.EndDraw();
+        const QImage picture = surface.Snapshot();
+        QImage shown(40, 30, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(QColor(250, 250, 0));
+        QImage expected = shown;
+        {
+            QPainter p(&shown);
+            QVERIFY(surface.Paint(p, QPointF(3, 4)));
+        }
+        {
+            QPainter p(&expected);
+            p.drawImage(QPointF(3, 4), picture);
+        }
+        QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
+    }
+
     // Frames draw over the last published picture; the reference keeps one image throughout.
     void pictureLastsFromFrameToFrame() {
         const int w = 90, h = 70;
