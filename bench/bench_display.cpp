@@ -76,6 +76,20 @@ void BM_Paint(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
+// A frame as the program spends it: drawn by the worker's code, then painted into the window by
+// the UI thread's event loop (backing store and its flush included).
+template <class Ctrl>
+void BM_DrawAndShow(benchmark::State& state) {
+    Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
+    bench.ctrl.DrawScope(&bench.transform);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        bench.ctrl.DrawScope(&bench.transform);
+        QCoreApplication::processEvents();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({800, 600})->Args({1920, 1080});
     b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -84,6 +98,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOscopeCtrlSineWave)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOScopeCtrlWater)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_Paint, ViewOScopeCtrlWater)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOscopeCtrlSineWave)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOScopeCtrlWater)->Apply(Sizes);
 
 } // namespace
 
