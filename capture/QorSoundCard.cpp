@@ -105,16 +105,8 @@ void QorSoundCard::StartReading() {
         DebugTrace(L"Error open Wavein device");
         return;
     }
-    for (int b = 0; b < 2; ++b) {
-        WaveHdr& hdr = _hdr[b];
-        hdr.lpData = _buffer[b];
-        hdr.dwBufferLength = kBufferBytes;
-        hdr.dwFlags = 0;
-        hdr.dwLoops = 0;
-        hdr.dwUser = static_cast<uintptr_t>(b);
-        _waveIn.PrepareHeader(_hWaveIn, &hdr);
-        _waveIn.AddBuffer(_hWaveIn, &hdr);
-    }
+    GiveBuffer(0);
+    GiveBuffer(1);
     _iNextBuffer = 2;
     const uint32_t started = _waveIn.Start(_hWaveIn);
     if (started != MMSYSERR_NOERROR)
@@ -184,8 +176,7 @@ bool QorSoundCard::PushBlock(SampleBlockQueue& queue, const void* pData, uint32_
     }
 }
 
-void QorSoundCard::HandBackNext() {
-    const int b = _iNextBuffer;
+void QorSoundCard::GiveBuffer(int b) {
     WaveHdr& hdr = _hdr[b];
     hdr.lpData = _buffer[b];
     hdr.dwBufferLength = kBufferBytes;
@@ -194,6 +185,10 @@ void QorSoundCard::HandBackNext() {
     hdr.dwUser = static_cast<uintptr_t>(b);
     _waveIn.PrepareHeader(_hWaveIn, &hdr);
     _waveIn.AddBuffer(_hWaveIn, &hdr);
+}
+
+void QorSoundCard::HandBackNext() {
+    GiveBuffer(_iNextBuffer);
     _iNextBuffer = (_iNextBuffer + 1) % kBuffers;
 }
 

@@ -84,6 +84,8 @@ protected:
     // Makes a block of n bytes from pData and pushes it onto queue. A WinException (no memory)
     // is caught here: the block is dropped, the ring goes on. Returns false when dropped.
     bool PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n);
+    // Prepares buffer b (the whole 2048 bytes, dwUser = b) and adds it to the device.
+    void GiveBuffer(int b);
     // Hands buffer _iNextBuffer back to the device and advances _iNextBuffer.
     void HandBackNext();
     // Unprepares header i when it recorded anything; true when it is full (a block follows).

@@ -1,5 +1,7 @@
 #include "markers/MarkerFile.h"
 
+#include "markers/LittleEndian.h"
+
 #include "markers/QorFile.h"
 #include "platform/DebugTrace.h"
 
@@ -18,26 +20,16 @@ constexpr const char* kFileName = "ctrlfreMarkers.bin";
 // The old tail is copied in pieces of this size; the file is small, but need not be.
 constexpr int kCopyChunk = 64 * 1024;
 
-void PutLe32(uint8_t* p, int32_t value) {
-    const auto u = static_cast<uint32_t>(value);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t GetLe32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
-}
+using LittleEndian::Get32;
+using LittleEndian::Put32;
 
 // Writes the new head and the old file's bytes beyond it into out. False on any failure.
 bool WriteNewContents(QOR_CLASS::QorFile& out, const QString& oldPath,
                       const std::vector<int32_t>& markers) {
     std::vector<uint8_t> head(4 + 4 * markers.size());
-    PutLe32(head.data(), static_cast<int32_t>(markers.size()));
+    Put32(head.data(), static_cast<int32_t>(markers.size()));
     for (size_t i = 0; i < markers.size(); ++i)
-        PutLe32(head.data() + 4 + 4 * i, markers[i]);
+        Put32(head.data() + 4 + 4 * i, markers[i]);
     if (out.Write(head.data(), int(head.size())) != int(head.size()))
         return false;
 
@@ -84,12 +76,12 @@ std::vector<int32_t> LoadMarkers(const QString& path) {
     if (!file.OpenForRead(path))
         return markers;
     uint8_t value[4] = {};
-    const int32_t count = file.Read(value, 4) == 4 ? GetLe32(value) : 0;
+    const int32_t count = file.Read(value, 4) == 4 ? Get32(value) : 0;
     DebugTrace(L"Thereare %d markers", count);
     for (int32_t i = 0; i < count; ++i) {
         if (file.Read(value, 4) != 4)
             break;
-        markers.push_back(GetLe32(value));
+        markers.push_back(Get32(value));
     }
     return markers;
 }

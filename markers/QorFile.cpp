@@ -1,5 +1,7 @@
 #include "markers/QorFile.h"
 
+#include "markers/LittleEndian.h"
+
 #include "platform/DebugTrace.h"
 
 #include <QFile>
@@ -24,40 +26,25 @@ namespace {
 constexpr int kStringChunk = 64 * 1024;
 constexpr int kFormatUnits = 10000;
 
-void PutLe32(uint8_t* p, int32_t value) {
-    const auto u = static_cast<uint32_t>(value);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t GetLe32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
-}
-
-void PutLe16(uint8_t* p, char16_t unit) {
-    p[0] = static_cast<uint8_t>(unit);
-    p[1] = static_cast<uint8_t>(unit >> 8);
-}
-
-char16_t GetLe16(const uint8_t* p) { return static_cast<char16_t>(p[0] | p[1] << 8); }
+using LittleEndian::Get16;
+using LittleEndian::Get32;
+using LittleEndian::Put16;
+using LittleEndian::Put32;
 
 // The five integers and eight bytes that both record forms start with.
 void PutRecordHead(uint8_t* p, const FixedRecord& r) {
     const int32_t values[5] = {r.A, r.B, r.C, r.D, r.E};
     for (int i = 0; i < 5; ++i)
-        PutLe32(p + 4 * i, values[i]);
+        Put32(p + 4 * i, values[i]);
     std::memcpy(p + 20, r.b, 8);
 }
 
 void GetRecordHead(const uint8_t* p, FixedRecord& r) {
-    r.A = GetLe32(p);
-    r.B = GetLe32(p + 4);
-    r.C = GetLe32(p + 8);
-    r.D = GetLe32(p + 12);
-    r.E = GetLe32(p + 16);
+    r.A = Get32(p);
+    r.B = Get32(p + 4);
+    r.C = Get32(p + 8);
+    r.D = Get32(p + 12);
+    r.E = Get32(p + 16);
     std::memcpy(r.b, p + 20, 8);
 }
 
@@ -180,7 +167,7 @@ int QorFile::ReadByte() {
 
 int QorFile::ReadWord() {
     uint8_t bytes[2] = {};
-    return Read(bytes, 2) == 2 ? GetLe16(bytes) : -1;
+    return Read(bytes, 2) == 2 ? Get16(bytes) : -1;
 }
 
 int QorFile::ReadLineWide(char16_t* buffer, int capacity) {
@@ -249,7 +236,7 @@ int QorFile::ReadRecord(FixedRecord& record, bool packed) {
         std::copy_n(name.begin(), units, result.name);
     } else {
         for (int i = 0; i < FixedRecord::kNameUnits; ++i)
-            result.name[i] = GetLe16(block + 28 + 2 * i);
+            result.name[i] = Get16(block + 28 + 2 * i);
     }
     record = result;
     return got;
@@ -260,7 +247,7 @@ int QorFile::WriteRecord(const FixedRecord& record, bool packed) {
     PutRecordHead(block, record);
     if (!packed) {
         for (int i = 0; i < FixedRecord::kNameUnits; ++i)
-            PutLe16(block + 28 + 2 * i, record.name[i]);
+            Put16(block + 28 + 2 * i, record.name[i]);
         return Write(block, FixedRecord::kFullSize);
     }
     const char16_t* end = std::find(record.name, record.name + FixedRecord::kNameUnits, u'\0');
@@ -311,7 +298,7 @@ int QorFile::WriteFormatWide(const wchar_t* format, ...) {
         return 0;
     std::vector<uint8_t> bytes(size_t(text.size()) * 2);
     for (qsizetype i = 0; i < text.size(); ++i)
-        PutLe16(bytes.data() + 2 * i, text[i].unicode());
+        Put16(bytes.data() + 2 * i, text[i].unicode());
     return Write(bytes.data(), int(bytes.size()));
 }
 
@@ -347,7 +334,7 @@ int QorFile::ReadString(std::u16string& text, bool narrow) {
     uint8_t head[4] = {};
     if (Read(head, 4) != 4)
         return 0;
-    const int32_t n = GetLe32(head);
+    const int32_t n = Get32(head);
     if (n <= 0)
         return 0;
 
@@ -365,7 +352,7 @@ int QorFile::ReadString(std::u16string& text, bool narrow) {
         text = FromMultibyte(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     } else {
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const char16_t unit = GetLe16(bytes.data() + i);
+            const char16_t unit = Get16(bytes.data() + i);
             if (unit == 0)
                 break;
             text.push_back(unit);
@@ -384,11 +371,11 @@ int QorFile::WriteString(const std::u16string& text) {
     if (text.size() > kMaxUnits)
         return 0;
     const int32_t n = int32_t(2 * text.size() + 2);
-    PutLe32(head, n);
+    Put32(head, n);
     Write(head, 4);
     std::vector<uint8_t> bytes(size_t(n), 0);
     for (size_t i = 0; i < text.size(); ++i)
-        PutLe16(bytes.data() + 2 * i, text[i]);
+        Put16(bytes.data() + 2 * i, text[i]);
     return Write(bytes.data(), n);
 }
 
