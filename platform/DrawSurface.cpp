@@ -147,7 +147,13 @@ bool DrawSurface::Paint(QPainter& painter, QPointF topLeft) const {
     if (!_bPublished || _picture.isNull())
         return false;
     painter.drawImage(topLeft, _picture);
+    _nPaintedFrame = _nPublishedFrames.load(std::memory_order_relaxed);
     return true;
+}
+
+quint64 DrawSurface::PaintedFrame() const {
+    std::lock_guard lock(_mxPicture);
+    return _nPaintedFrame;
 }
 
 QImage DrawSurface::Snapshot() const {
@@ -205,8 +211,10 @@ void DrawSurface::EndDraw() {
     const bool drawn = _bInFrame && _bDrawable;
     _bInFrame = false;
     _bDrawable = false;
-    if (drawn)
+    if (drawn) {
         _bPublished = true; // a frame that drew nothing still shows the current picture
+        _nPublishedFrames.fetch_add(1, std::memory_order_release);
+    }
     if (_frameLock.owns_lock())
         _frameLock.unlock();
     if (!drawn)

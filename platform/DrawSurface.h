@@ -69,6 +69,15 @@ public:
     bool Paint(QPainter& painter, QPointF topLeft) const;
     // A deep copy of the last published frame (null before the first one).
     QImage Snapshot() const;
+    // The number of the frame the last successful Paint showed: frames are numbered 1, 2, ... in
+    // the order they are published; 0 before the first paint that showed one.
+    quint64 PaintedFrame() const;
+
+    // ---- any thread ----
+
+    // How many frames have been published so far; the next one to be published gets this
+    // number + 1.
+    quint64 PublishedFrames() const { return _nPublishedFrames.load(std::memory_order_acquire); }
 
     // ---- drawing thread ----
 
@@ -194,6 +203,9 @@ private:
     mutable std::mutex _mxPicture; // guards _picture and _bPublished; held by a frame throughout
     QImage _picture;               // the frame being drawn, or else the last one drawn
     bool _bPublished = false;      // a frame has ended: the picture may be shown
+    mutable quint64 _nPaintedFrame = 0; // guarded by _mxPicture: the frame the last Paint showed
+    // Written under _mxPicture by EndDraw; atomic so that anyone may read the count lock-free.
+    std::atomic<quint64> _nPublishedFrames{0};
     mutable std::mutex _mxPending; // guards _pendingSize and _dPendingDpr
     QSize _pendingSize{0, 0};
     qreal _dPendingDpr = 1.0;

@@ -2,8 +2,8 @@
 # Measures the analyser while the demo signal plays and capture runs with the spectrum tab active
 # in a 1280x800 main window, once at 11025 Hz and once at 48000 Hz (the profile's SAMPLERATE):
 # CPU share of one core, peak resident memory, and the time from a result reaching the spectrum
-# display to the display's next paint (p50, p99). Compares them with the targets and exits
-# non-zero when one is missed.
+# display to the end of the display's first paint that shows it (p50, p99, max). Compares them
+# with the targets and exits non-zero when one is missed.
 # Usage: scripts/measure.sh [--seconds S]   (default 30)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +31,7 @@ orvane_demo_play "$signal" || die "cannot play the demo signal into the virtual 
 
 # rate, cpu target (% of one core)
 failed=0
-printf '%-8s %10s %12s %10s %10s %8s\n' rate cpu_%core peak_rss_MB p50_ms p99_ms frames
+printf '%-8s %10s %12s %10s %10s %10s %8s\n' rate cpu_%core peak_rss_MB p50_ms p99_ms max_ms frames
 for run in "11025 2" "48000 5"; do
     read -r rate cpu_target <<<"$run"
     conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
@@ -41,8 +41,9 @@ for run in "11025 2" "48000 5"; do
         --out "$ORVANE_DEMO_WORK/shots-$rate") || die "the analyser run at $rate Hz failed (see above)"
     value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$result"; }
     cpu=$(value cpu_percent_of_one_core) rss=$(value peak_rss_mb)
-    p50=$(value latency_p50_ms) p99=$(value latency_p99_ms) n=$(value latency_samples)
-    printf '%-8s %10s %12s %10s %10s %8s\n' "$rate" "$cpu" "$rss" "$p50" "$p99" "$n"
+    p50=$(value latency_p50_ms) p99=$(value latency_p99_ms) max=$(value latency_max_ms)
+    n=$(value latency_samples)
+    printf '%-8s %10s %12s %10s %10s %10s %8s\n' "$rate" "$cpu" "$rss" "$p50" "$p99" "$max" "$n"
     [ "${n:-0}" -gt 0 ] || { echo "measure: no frame reached the screen at $rate Hz" >&2; failed=1; }
     awk -v v="$cpu" -v t="$cpu_target" 'BEGIN { exit !(v < t) }' ||
         { echo "measure: CPU $cpu % of one core at $rate Hz is not under $cpu_target %" >&2; failed=1; }

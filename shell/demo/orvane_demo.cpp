@@ -7,7 +7,7 @@
 //
 // With ORVANE_MEASURE=1 in the environment (read once, here) it also prints, for the time the
 // tabs ran: the process's CPU share of one core, its peak resident memory, and the time from a
-// result reaching the active display to that display's next paint (p50, p99).
+// result reaching the active display to that display's first paint that shows it (p50, p99, max).
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
 #include "platform/Ribbon.h"
@@ -59,38 +59,41 @@ long PeakRssKb() {
 }
 
 // Counts the results handed to a display and, when measuring, notes when the oldest result not
-// yet on screen reached it. Wraps the child frame the main window hands the worker.
+// yet on screen reached it and which frame of the display's surface will show it. Wraps the child
+// frame the main window hands the worker.
+//
+// The surface numbers its frames, and each paint records the frame it showed, so a result counts
+// as on screen exactly when a paint has shown its frame or a later one. Deciding from what this
+// wrapper knows when a paint begins would not do: the surface asks for the repaint before the
+// inner UpdateScope returns, so the paint can begin, and show the new frame, before the wrapper
+// has noted that the frame exists; that result would then wait for the next block's paint.
 class CountingTarget final : public ScopeTarget {
 public:
-    explicit CountingTarget(ScopeTarget* inner) : _pInner(inner) {}
+    // surface: where the inner target draws its results; not owned, may be null (nothing timed).
+    CountingTarget(ScopeTarget* inner, const DrawSurface* surface)
+        : _pInner(inner), _pSurface(surface) {}
     void UpdateScope(SpectrumTransform* pTransform) override {
-        const int64_t arrived = NowNs();
-        uint64_t sequence = 0;
-        {
+        if (_pSurface) {
+            // Only this thread publishes frames, so the result's frame is the next one.
+            const uint64_t frame = _pSurface->PublishedFrames() + 1;
+            const int64_t arrived = NowNs();
             std::lock_guard<std::mutex> lock(_csTiming);
-            sequence = ++_nStarted;
             if (_iPendingSince == 0) {
                 _iPendingSince = arrived;
-                _nPendingSequence = sequence;
+                _nPendingFrame = frame;
             }
         }
         _pInner->UpdateScope(pTransform);
-        {
-            std::lock_guard<std::mutex> lock(_csTiming);
-            _nPublished = sequence;
-        }
         _nResults.fetch_add(1);
     }
-    // UI thread, as a paint of the display begins: the newest result it can show.
-    uint64_t Published() {
+    // UI thread, once a paint of the display has finished: the pending result is on screen when
+    // that paint showed its frame or a later one.
+    void Shown(std::vector<int64_t>& latencies) {
+        if (!_pSurface)
+            return;
+        const uint64_t painted = _pSurface->PaintedFrame();
         std::lock_guard<std::mutex> lock(_csTiming);
-        return _nPublished;
-    }
-    // UI thread, once that paint has finished: the pending result is on screen when the paint
-    // began after the result was published.
-    void Shown(uint64_t publishedAtPaint, std::vector<int64_t>& latencies) {
-        std::lock_guard<std::mutex> lock(_csTiming);
-        if (_iPendingSince != 0 && publishedAtPaint >= _nPendingSequence) {
+        if (_iPendingSince != 0 && painted >= _nPendingFrame) {
             latencies.push_back(NowNs() - _iPendingSince);
             _iPendingSince = 0;
         }
@@ -99,12 +102,11 @@ public:
 
 private:
     ScopeTarget* _pInner;
+    const DrawSurface* _pSurface; // not owned
     std::atomic<uint64_t> _nResults{0};
-    std::mutex _csTiming;            // guards the four timing fields below
-    uint64_t _nStarted = 0;          // results begun
-    uint64_t _nPublished = 0;        // the last result whose frame is published
-    int64_t _iPendingSince = 0;      // steady-clock ns when the oldest unshown result arrived
-    uint64_t _nPendingSequence = 0;  // and its number
+    std::mutex _csTiming;        // guards the two timing fields below
+    int64_t _iPendingSince = 0;  // steady-clock ns when the oldest unshown result arrived
+    uint64_t _nPendingFrame = 0; // the surface frame that shows it
 };
 
 // Lets the display paint and then records whether its pending result is on screen.
@@ -118,10 +120,9 @@ protected:
         if (event->type() != QEvent::Paint || !_bMeasuring || _bInside)
             return false;
         _bInside = true;
-        const uint64_t published = _target.Published();
         static_cast<QObject*>(watched)->event(event); // the display's own paint, then the time
         _bInside = false;
-        _target.Shown(published, _latencies);
+        _target.Shown(_latencies);
         return true;
     }
 
@@ -197,10 +198,18 @@ int main(int argc, char** argv) {
             target = dynamic_cast<ScopeTarget*>(window);
         if (!target)
             continue;
-        auto counter = std::make_unique<CountingTarget>(target);
+        // The frame's created control is the one its results are drawn on (a derived frame also
+        // carries an uncreated spectrum control).
+        ViewOScopeCtrl* shown = nullptr;
         for (ViewOScopeCtrl* control : window->findChildren<ViewOScopeCtrl*>()) {
+            if (control->IsCreated())
+                shown = control;
+        }
+        auto counter =
+            std::make_unique<CountingTarget>(target, shown ? &shown->Surface() : nullptr);
+        if (shown) {
             watchers.push_back(std::make_unique<PaintWatcher>(*counter, latencies, bMeasuring));
-            control->installEventFilter(watchers.back().get());
+            shown->installEventFilter(watchers.back().get());
         }
         counters[target] = std::move(counter);
     }
@@ -275,6 +284,7 @@ int main(int argc, char** argv) {
         std::printf("latency_samples %zu\n", latencies.size());
         std::printf("latency_p50_ms %.3f\n", Percentile(latencies, 0.50));
         std::printf("latency_p99_ms %.3f\n", Percentile(latencies, 0.99));
+        std::printf("latency_max_ms %.3f\n", Percentile(latencies, 1.0));
     }
     return app.ExitInstance(0);
 }

@@ -107,6 +107,20 @@ int CompareArea(int w, int h, const std::vector<QPointF>& pts, double bottom, co
     return filled;
 }
 
+// A window that shows its surface's last frame, as a display control does.
+class SurfaceWindow : public QWidget {
+public:
+    SurfaceWindow() : surface(this, kBackground) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    DrawSurface surface;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (!surface.Paint(p, QPointF(0, 0)))
+            p.fillRect(rect(), kBackground);
+    }
+};
+
 } // namespace
 
 class TestDrawSurface : public QObject {
@@ -120,6 +134,33 @@ private slots:
         surface.EndDraw();
         QVERIFY(surface.Snapshot().isNull());
         QCOMPARE(surface.Width(), 0.0f);
+    }
+
+    // Frames are numbered as they are published, a frame without area is none, and the window
+    // shows each one without anything but the event loop running: also when several frames end
+    // before the window's repaint runs, and again for frames after that.
+    void publishedFramesReachTheWindow() {
+        SurfaceWindow window;
+        window.resize(30, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DrawSurface& surface = window.surface;
+        QVERIFY(!surface.BeginDraw());
+        surface.EndDraw();
+        QCOMPARE(surface.PublishedFrames(), quint64(0));
+        QCOMPARE(surface.PaintedFrame(), quint64(0));
+
+        surface.Resize(QSize(30, 20), 1.0);
+        quint64 published = 0;
+        for (const int burst : {1, 3, 1, 2, 1}) {
+            for (int i = 0; i < burst; ++i) {
+                QVERIFY(surface.BeginDraw());
+                surface.Clear(QColor::fromRgb(0x102030 * int(published + 1) & 0xffffff));
+                surface.EndDraw();
+                QCOMPARE(surface.PublishedFrames(), ++published);
+            }
+            QTRY_COMPARE(surface.PaintedFrame(), published);
+        }
     }
 
     void clearFillsEverything() {
