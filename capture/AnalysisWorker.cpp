@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::chrono::milliseconds kTurnSleep{2};
+// An idle worker waits this long at most for a block before it looks at the run flag again.
+// Join wakes it at once; only a flag cleared without a Join is noticed this late.
+constexpr std::chrono::milliseconds kIdleWait{50};
 
 } // namespace
 
@@ -42,6 +45,7 @@ void AnalysisWorker::Start() {
 
 void AnalysisWorker::Join() {
     _bEndRequested.store(true);
+    _queue.Wake();
     if (_thread.joinable()) {
         _thread.join();
     }
@@ -58,15 +62,17 @@ void AnalysisWorker::Run() {
         if (!_bRecording.load() || _bEndRequested.load()) {
             break;
         }
-        Turn();
+        if (!Turn()) {
+            _queue.WaitForBlock(kIdleWait);
+        }
     }
     _bRunning.store(false);
 }
 
-void AnalysisWorker::Turn() {
+bool AnalysisWorker::Turn() {
     SampleBlock* pBlock = _queue.Take();
     if (pBlock == nullptr) {
-        return;
+        return false;
     }
     // A payload shorter than the transform would make it read past the copied samples (and
     // possibly past the buffer): such a block is dropped unanalysed.
@@ -77,4 +83,5 @@ void AnalysisWorker::Turn() {
         }
     }
     SampleBlock::Free(pBlock);
+    return true;
 }

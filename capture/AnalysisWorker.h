@@ -9,7 +9,10 @@ class ScopeTarget;
 
 // The analysis worker: a thread that, every 2 ms while capture runs, takes the oldest block of the
 // channel-0 queue, transforms its first 512 samples and hands the result to the active scope
-// frame, then frees the block. At most one block per turn; the queue is never bounded.
+// frame, then frees the block. At most one block per turn; the queue is never bounded. A turn
+// that finds the queue empty waits for the next push (or for Join) instead of polling every
+// 2 ms: capture delivers only about 11 to 47 blocks a second, and waking 500 times a second
+// would cost more than the analysis itself.
 //
 // Threads: every member function is for the UI thread (the owner). The loop runs on a thread of
 // its own, at most one at a time: Start ends and joins the previous one first.
@@ -42,7 +45,8 @@ public:
 
 private:
     void Run();
-    void Turn();
+    // Analyses one block if one is queued; false when the queue was empty.
+    bool Turn();
 
     const std::atomic<bool>& _bRecording; // the capture object's flag (written by the UI thread)
     SampleBlockQueue& _queue;

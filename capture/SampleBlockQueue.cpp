@@ -8,14 +8,17 @@ void SampleBlockQueue::Push(SampleBlock* pBlock) {
     if (pBlock == nullptr) {
         return;
     }
-    std::lock_guard<std::mutex> lock(_csLock);
-    pBlock->_pNext = nullptr;
-    if (_pHead == nullptr) {
-        _pHead = pBlock;
-    } else {
-        _pTail->_pNext = pBlock;
+    {
+        std::lock_guard<std::mutex> lock(_csLock);
+        pBlock->_pNext = nullptr;
+        if (_pHead == nullptr) {
+            _pHead = pBlock;
+        } else {
+            _pTail->_pNext = pBlock;
+        }
+        _pTail = pBlock;
     }
-    _pTail = pBlock;
+    _cvPushed.notify_one();
 }
 
 SampleBlock* SampleBlockQueue::Take() {
@@ -46,6 +49,20 @@ void SampleBlockQueue::Clear() {
         SampleBlock::Free(pChain);
         pChain = pNext;
     }
+}
+
+void SampleBlockQueue::WaitForBlock(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(_csLock);
+    _cvPushed.wait_for(lock, timeout, [this] { return _pHead != nullptr || _bWake; });
+    _bWake = false;
+}
+
+void SampleBlockQueue::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(_csLock);
+        _bWake = true;
+    }
+    _cvPushed.notify_all();
 }
 
 const SampleBlock* SampleBlockQueue::Head() const {

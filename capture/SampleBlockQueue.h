@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -26,6 +28,12 @@ public:
     // Frees every queued block and its buffer.
     void Clear();
 
+    // The consumer's idle wait: returns when a block is queued, when Wake is called, or after
+    // timeout, whichever comes first. Lets an idle worker sleep instead of polling.
+    void WaitForBlock(std::chrono::milliseconds timeout);
+    // Ends the current (or the next) WaitForBlock at once.
+    void Wake();
+
     // Snapshots taken under the lock, for checks and diagnostics. The pointers may be stale as
     // soon as the call returns if another thread uses the queue; never dereference them then.
     const SampleBlock* Head() const;
@@ -41,4 +49,6 @@ private:
     SampleBlock* _pHead = nullptr;  // oldest block; null when empty
     SampleBlock* _pTail = nullptr;  // newest block; null when empty
     SampleBlock* _pTaken = nullptr; // block last detached by Take or Clear (not owned)
+    bool _bWake = false;            // guarded by _csLock: a Wake not yet seen by WaitForBlock
+    std::condition_variable _cvPushed; // signalled by Push and Wake; waited on with _csLock
 };

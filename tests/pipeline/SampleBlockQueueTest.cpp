@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -139,3 +140,23 @@ TEST(SampleBlockQueue, ProducerAndConsumerThreadsKeepOrder) {
 }
 
 } // namespace
+
+// The idle wait must end on a push or a Wake, never only by its timeout: the timeout here is an
+// hour, so a missed signal hangs the test until ctest stops it.
+TEST(SampleBlockQueue, IdleWaitEndsOnPushAndOnWake) {
+    constexpr std::chrono::hours kNever{1};
+    SampleBlockQueue queue;
+
+    std::thread producer([&queue] { queue.Push(Block(7)); });
+    queue.WaitForBlock(kNever);
+    producer.join();
+    EXPECT_EQ(TakeId(queue), 7);
+
+    std::thread waker([&queue] { queue.Wake(); });
+    queue.WaitForBlock(kNever);
+    waker.join();
+
+    queue.Wake(); // a Wake that comes before the wait is not lost
+    queue.WaitForBlock(kNever);
+    EXPECT_EQ(queue.Take(), nullptr);
+}
