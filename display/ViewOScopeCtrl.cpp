@@ -1,6 +1,9 @@
 #include "display/ViewOScopeCtrl.h"
 
+#include "display/geometry/ScopeSensitivity.h"
+#include "platform/Profile.h"
 #include "platform/Ribbon.h"
+#include "res/CommandIds.h"
 
 #include <QMdiSubWindow>
 #include <QPaintEvent>
@@ -95,4 +98,22 @@ void ViewOScopeCtrl::paintEvent(QPaintEvent*) {
     if (!_surface.Paint(painter, client.topLeft()))
         painter.fillRect(client, kClearColour);
     drawFrame(&painter);
+}
+
+void ViewOScopeCtrl::LoadPlainSensitivity(std::atomic<int>& sensitivity,
+                                          const IntSetting& setting) const {
+    const int stored = Profile::Get(setting);
+    sensitivity.store(stored);
+    PositionSliders(Cmd::ID_SLD_SENSITIVITY, stored);
+}
+
+void ViewOScopeCtrl::TakePlainSensitivity(std::atomic<int>& sensitivity,
+                                          const IntSetting& setting) const {
+    int value = sensitivity.load();
+    int pos = 0;
+    if (LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
+        value = pos;
+    value = ScopeSensitivity::FromSlider(value);
+    sensitivity.store(value);
+    Profile::Set(setting, value);
 }

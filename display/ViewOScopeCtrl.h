@@ -11,6 +11,7 @@
 
 class RibbonBar;
 class RibbonSlider;
+struct IntSetting;
 class SpectrumTransform;
 
 // Common base of the three display controls (spectrum, waveform, waterfall). A control is a child
@@ -74,6 +75,12 @@ protected:
     // The position of the last slider with this id; false (and *pPos untouched) when there is
     // none.
     bool LastSliderPos(int id, int* pPos) const;
+
+    // For a display whose divisor is the Sensitivity slider's position used unchanged (waveform,
+    // waterfall). Creation: the stored value as it is, and every Sensitivity slider on it.
+    void LoadPlainSensitivity(std::atomic<int>& sensitivity, const IntSetting& setting) const;
+    // The command: the last Sensitivity slider's position, at least 1, kept and stored.
+    void TakePlainSensitivity(std::atomic<int>& sensitivity, const IntSetting& setting) const;
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

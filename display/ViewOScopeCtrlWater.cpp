@@ -1,11 +1,9 @@
 #include "display/ViewOScopeCtrlWater.h"
 
 #include "display/geometry/GridGeometry.h"
-#include "display/geometry/ScopeSensitivity.h"
 #include "display/geometry/WaterfallGeometry.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/DebugTrace.h"
-#include "platform/Profile.h"
 #include "res/CommandIds.h"
 #include "shell/Settings.h"
 
@@ -26,9 +24,7 @@ ViewOScopeCtrlWater::ViewOScopeCtrlWater(RibbonBar* pRibbon, QWidget* parent)
 ViewOScopeCtrlWater::~ViewOScopeCtrlWater() = default;
 
 bool ViewOScopeCtrlWater::OnCreate() {
-    const int stored = Profile::Get(Settings::SensitivityWater);
-    _iSensitivity.store(stored);
-    PositionSliders(Cmd::ID_SLD_SENSITIVITY, stored);
+    LoadPlainSensitivity(_iSensitivity, Settings::SensitivityWater);
     return true;
 }
 
@@ -43,13 +39,7 @@ bool ViewOScopeCtrlWater::OnCmdMsg(int id, CmdUI* pCmdUI) {
 }
 
 void ViewOScopeCtrlWater::OnSensitivity() {
-    int value = _iSensitivity.load();
-    int pos = 0;
-    if (LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
-        value = pos;
-    value = ScopeSensitivity::FromSlider(value);
-    _iSensitivity.store(value);
-    Profile::Set(Settings::SensitivityWater, value);
+    TakePlainSensitivity(_iSensitivity, Settings::SensitivityWater);
 }
 
 void ViewOScopeCtrlWater::DrawScope(SpectrumTransform* pTransform) {

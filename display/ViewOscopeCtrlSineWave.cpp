@@ -1,10 +1,8 @@
 #include "display/ViewOscopeCtrlSineWave.h"
 
 #include "display/geometry/GridGeometry.h"
-#include "display/geometry/ScopeSensitivity.h"
 #include "display/geometry/WaveformGeometry.h"
 #include "dsp/SpectrumTransform.h"
-#include "platform/Profile.h"
 #include "res/CommandIds.h"
 #include "shell/Settings.h"
 
@@ -14,9 +12,7 @@ ViewOscopeCtrlSineWave::ViewOscopeCtrlSineWave(RibbonBar* pRibbon, QWidget* pare
 ViewOscopeCtrlSineWave::~ViewOscopeCtrlSineWave() = default;
 
 bool ViewOscopeCtrlSineWave::OnCreate() {
-    const int stored = Profile::Get(Settings::SensitivityWave);
-    _iSensitivity.store(stored);
-    PositionSliders(Cmd::ID_SLD_SENSITIVITY, stored);
+    LoadPlainSensitivity(_iSensitivity, Settings::SensitivityWave);
     return true;
 }
 
@@ -31,13 +27,7 @@ bool ViewOscopeCtrlSineWave::OnCmdMsg(int id, CmdUI* pCmdUI) {
 }
 
 void ViewOscopeCtrlSineWave::OnSensitivity() {
-    int value = _iSensitivity.load();
-    int pos = 0;
-    if (LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
-        value = pos;
-    value = ScopeSensitivity::FromSlider(value);
-    _iSensitivity.store(value);
-    Profile::Set(Settings::SensitivityWave, value);
+    TakePlainSensitivity(_iSensitivity, Settings::SensitivityWave);
 }
 
 void ViewOscopeCtrlSineWave::DrawScope(SpectrumTransform* pTransform) {
