@@ -117,3 +117,14 @@ void ViewOScopeCtrl::TakePlainSensitivity(std::atomic<int>& sensitivity,
     sensitivity.store(value);
     Profile::Set(setting, value);
 }
+
+bool ViewOScopeCtrl::RouteSensitivityOnly(int id, CmdUI* pCmdUI,
+                                          const std::function<void()>& onSensitivity) {
+    if (id != Cmd::ID_SLD_SENSITIVITY)
+        return ViewOScopeCtrl::OnCmdMsg(id, pCmdUI);
+    if (pCmdUI)
+        pCmdUI->Enable(true);
+    else
+        onSensitivity();
+    return true;
+}

@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <atomic>
+#include <functional>
 
 class RibbonBar;
 class RibbonSlider;
@@ -81,6 +82,9 @@ protected:
     void LoadPlainSensitivity(std::atomic<int>& sensitivity, const IntSetting& setting) const;
     // The command: the last Sensitivity slider's position, at least 1, kept and stored.
     void TakePlainSensitivity(std::atomic<int>& sensitivity, const IntSetting& setting) const;
+    // Routing of a display that answers Sensitivity alone: an update request leaves it enabled,
+    // the command runs onSensitivity; any other id goes to the base.
+    bool RouteSensitivityOnly(int id, CmdUI* pCmdUI, const std::function<void()>& onSensitivity);
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -29,13 +29,7 @@ bool ViewOScopeCtrlWater::OnCreate() {
 }
 
 bool ViewOScopeCtrlWater::OnCmdMsg(int id, CmdUI* pCmdUI) {
-    if (id != Cmd::ID_SLD_SENSITIVITY)
-        return ViewOScopeCtrl::OnCmdMsg(id, pCmdUI);
-    if (pCmdUI)
-        pCmdUI->Enable(true);
-    else
-        OnSensitivity();
-    return true;
+    return RouteSensitivityOnly(id, pCmdUI, [this] { OnSensitivity(); });
 }
 
 void ViewOScopeCtrlWater::OnSensitivity() {

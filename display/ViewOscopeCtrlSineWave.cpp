@@ -17,13 +17,7 @@ bool ViewOscopeCtrlSineWave::OnCreate() {
 }
 
 bool ViewOscopeCtrlSineWave::OnCmdMsg(int id, CmdUI* pCmdUI) {
-    if (id != Cmd::ID_SLD_SENSITIVITY)
-        return ViewOScopeCtrl::OnCmdMsg(id, pCmdUI);
-    if (pCmdUI)
-        pCmdUI->Enable(true);
-    else
-        OnSensitivity();
-    return true;
+    return RouteSensitivityOnly(id, pCmdUI, [this] { OnSensitivity(); });
 }
 
 void ViewOscopeCtrlSineWave::OnSensitivity() {

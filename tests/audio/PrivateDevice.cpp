@@ -104,3 +104,11 @@ void PrivateDevice::Unplug() {
     _sourceModule = -1;
     _sinkModule = -1;
 }
+
+void PrivateDevice::EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "orvane_audio_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}

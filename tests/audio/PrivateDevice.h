@@ -29,6 +29,9 @@ public:
 
     // True when the private server answers.
     static bool ServerAnswers();
+    // Qt's device list needs an application object; makes one (kept until the process ends)
+    // unless the process already has one.
+    static void EnsureApplication();
 
 private:
     static int LoadModule(const QStringList& args);

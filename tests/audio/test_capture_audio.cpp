@@ -14,7 +14,6 @@
 #include "platform/WaveInQt.h"
 #include "shell/Settings.h"
 
-#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -40,14 +39,7 @@ public:
 
 class CaptureAudioTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // QMediaDevices needs an application object; it lives until the process ends.
-        static int argc = 1;
-        static char name[] = "test_capture_audio";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { PrivateDevice::EnsureApplication(); }
 
     void SetUp() override {
         ASSERT_TRUE(PrivateDevice::ServerAnswers())

@@ -5,7 +5,6 @@
 #include "platform/WaveInQt.h"
 
 #include <QAudioDevice>
-#include <QCoreApplication>
 #include <QMediaDevices>
 
 #include <gtest/gtest.h>
@@ -23,13 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 class WaveInQtTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test_wavein_qt";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { PrivateDevice::EnsureApplication(); }
     void SetUp() override {
         ASSERT_TRUE(PrivateDevice::ServerAnswers())
             << "no sound server: run the tests through scripts/test.sh (scripts/pulse.sh start)";
