@@ -5,7 +5,7 @@
 
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
-#include "platform/WaveInFake.h"
+#include "tests/support/WaveInFake.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // analysis worker does for every block. Target: median under 1 ms at 1920 x 1080.
 #include "display/ViewOScopeCtrlFreq.h"
 #include "dsp/SpectrumTransform.h"
-#include "platform/Profile.h"
-#include "shell/Settings.h"
+#include "platform/core/Profile.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QFile>

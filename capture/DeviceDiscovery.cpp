@@ -1,42 +1,44 @@
 #include "capture/DeviceDiscovery.h"
 
-#include "platform/AudioEndpoints.h"
-#include "platform/DebugTrace.h"
-#include "platform/Profile.h"
-#include "platform/Ribbon.h"
-#include "platform/WaveInApi.h"
-#include "shell/Settings.h"
+#include "platform/audio/AudioEndpoints.h"
+#include "platform/core/DebugTrace.h"
+#include "platform/core/Profile.h"
+#include "platform/audio/WaveInApi.h"
+#include "settings/Settings.h"
 
 #include <string>
 
-void DeviceDiscovery::OnRefresh(RibbonComboBox* pList, AudioEndpoints& endpoints) {
+std::optional<DeviceDiscovery::DeviceList> DeviceDiscovery::ListDevices(AudioEndpoints& endpoints) {
     QList<QVariant> collection;
     const AudioEndpoints::Result result = endpoints.List(&collection);
     if (result == AudioEndpoints::Result::NoEnumerator) {
         DebugTrace(L"Unable to instantiate device enumerator: %x", 1);
-        return;
+        return std::nullopt;
     }
-    if (!pList)
-        return;
-    pList->RemoveAllItems();
+    DeviceList list;
+    const auto find = [&list](const QString& name) {
+        for (int i = 0; i < list.names.size(); ++i)
+            if (list.names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
     if (result != AudioEndpoints::Result::Ok) {
         DebugTrace(L"Unable to retrieve device collection: %x", 1);
     } else {
         for (int i = 0; i < collection.size(); ++i) {
-            if (const std::optional<QString> name = GetEndpointFriendlyName(collection, i))
-                pList->AddItem(*name, 0);
+            const std::optional<QString> name = GetEndpointFriendlyName(collection, i);
+            if (name && find(*name) < 0)
+                list.names.append(*name);
         }
     }
 
     const QString saved =
         Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForRefresh));
-    if (saved.isEmpty()) {
-        pList->SelectItem(0);
-        return;
-    }
-    const int found = pList->FindItem(saved);
-    if (found >= 0)
-        pList->SelectItem(found);
+    if (saved.isEmpty())
+        list.selected = list.names.isEmpty() ? -1 : 0;
+    else
+        list.selected = find(saved);
+    return list;
 }
 
 std::optional<QString> DeviceDiscovery::GetEndpointFriendlyName(const QList<QVariant>& collection,

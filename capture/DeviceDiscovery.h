@@ -9,23 +9,28 @@
 #include <optional>
 
 class AudioEndpoints;
-class RibbonComboBox;
 class WaveInApi;
 
-// Finding the capture device: the Device list of the ribbon is filled with the friendly names of
-// the active recording endpoints, and a saved name is mapped to a waveform-audio input device
+// Finding the capture device: the friendly names of the active recording endpoints for the Device
+// list, with the saved device selected, and a saved name mapped to a waveform-audio input device
 // index. Failures are only traced; the user sees nothing.
 //
 // Threads: UI thread only.
 class DeviceDiscovery {
 public:
-    // The main frame's Refresh: empties pList and fills it with the readable endpoint names
-    // (duplicates, ignoring case, are left to the list), then selects the saved device
-    // ("SOUNDCARD", default ""): an empty name selects entry 0, a name in the list (ignoring
+    // What the Device list shows after a Refresh.
+    struct DeviceList {
+        QStringList names; // readable endpoint names in order; a name equal to an earlier one
+                           // ignoring case is left out
+        int selected = -1; // index into names, or -1 for no selection
+    };
+
+    // The Refresh: the readable endpoint names, and the saved device ("SOUNDCARD", default "")
+    // selected: an empty name selects entry 0 (when there is one), a name in the list (ignoring
     // case) selects it, any other name leaves no selection. When the endpoints cannot be asked at
-    // all (NoEnumerator) the list is left as it was. Selecting does not save anything.
-    // pList null: nothing happens.
-    static void OnRefresh(RibbonComboBox* pList, AudioEndpoints& endpoints);
+    // all (NoEnumerator) there is no list (nullopt: the shown list stays as it was). Selecting
+    // does not save anything.
+    static std::optional<DeviceList> ListDevices(AudioEndpoints& endpoints);
 
     // The friendly name of endpoint index of collection: text is cut to 1023 characters, a value
     // that is not text gives "Unknown", an unreadable (null) one or an index out of range gives

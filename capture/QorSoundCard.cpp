@@ -3,10 +3,9 @@
 #include "capture/DeviceDiscovery.h"
 #include "capture/SampleBlock.h"
 #include "capture/WinException.h"
-#include "platform/DebugTrace.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
-#include "shell/Settings.h"
+#include "platform/core/DebugTrace.h"
+#include "platform/core/Profile.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -81,7 +80,10 @@ bool QorSoundCard::CheckDevice() {
         _waveIn.Close(_hWaveIn);
         return true;
     }
-    AppMessageBox().Show(OpenErrorText(result), MessageBoxLayer::Icon::Error);
+    const QString text = OpenErrorText(result);
+    DebugTrace(L"%ls", text.toStdWString().c_str());
+    if (_reportError)
+        _reportError(text);
     return false;
 }
 

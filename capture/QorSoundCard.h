@@ -2,7 +2,9 @@
 
 #include "capture/SampleBlockQueue.h"
 #include "dsp/SpectrumTransform.h"
-#include "platform/WaveInApi.h"
+#include "platform/audio/WaveInApi.h"
+
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
@@ -42,7 +44,7 @@ public:
 
     // Applies the saved device ("SOUNDCARD", default "0" = none chosen: returns false at once,
     // changing and showing nothing) and the saved sample rate, then test-opens the device and
-    // closes it again. Returns true when it opened; otherwise shows why in an error message box.
+    // closes it again. Returns true when it opened; otherwise reports why (SetErrorReporter).
     virtual bool CheckDevice();
 
     // Initialises both transforms with _iSampleRate, sets _bRecording, opens the device with
@@ -66,6 +68,11 @@ public:
     using BlockAllocator = SampleBlock* (*)(int32_t requested);
     void SetBlockAllocator(BlockAllocator allocate) { _pfnAllocate = allocate; }
     void SetSleep(std::function<void(int ms)> sleep) { _sleep = std::move(sleep); }
+
+    // Where a failure the user must see goes (the device check's texts, each shown once with an
+    // error icon by the program's message box). Without one it is only traced. UI thread.
+    using ErrorReporter = std::function<void(const QString& text)>;
+    void SetErrorReporter(ErrorReporter report) { _reportError = std::move(report); }
 
     SpectrumTransform _transform[2]; // [0] mono or left, [1] right; Init-ed by StartReading
     uint32_t _iSampleRate = kDefaultSampleRate; // hertz
@@ -96,4 +103,5 @@ protected:
 private:
     BlockAllocator _pfnAllocate;
     std::function<void(int ms)> _sleep;
+    ErrorReporter _reportError;
 };

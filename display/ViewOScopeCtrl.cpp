@@ -1,8 +1,8 @@
 #include "display/ViewOScopeCtrl.h"
 
 #include "display/geometry/ScopeSensitivity.h"
-#include "platform/Profile.h"
-#include "platform/Ribbon.h"
+#include "platform/core/Profile.h"
+#include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 
 #include <QMdiSubWindow>

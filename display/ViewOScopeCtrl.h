@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CommandTarget.h"
-#include "platform/DrawSurface.h"
+#include "platform/ribbon/CommandTarget.h"
+#include "platform/draw/DrawSurface.h"
 
 #include <QColor>
 #include <QFrame>

@@ -3,11 +3,11 @@
 #include "dsp/SpectrumTransform.h"
 #include "markers/DlgMarkerManager.h"
 #include "markers/MarkerFile.h"
-#include "platform/DebugTrace.h"
-#include "platform/Profile.h"
-#include "platform/Ribbon.h"
+#include "platform/core/DebugTrace.h"
+#include "platform/core/Profile.h"
+#include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
 #include <algorithm>
 #include <chrono>

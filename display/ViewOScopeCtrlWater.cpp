@@ -3,9 +3,9 @@
 #include "display/geometry/GridGeometry.h"
 #include "display/geometry/WaterfallGeometry.h"
 #include "dsp/SpectrumTransform.h"
-#include "platform/DebugTrace.h"
+#include "platform/core/DebugTrace.h"
 #include "res/CommandIds.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "display/geometry/WaveformGeometry.h"
 #include "dsp/SpectrumTransform.h"
 #include "res/CommandIds.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 
 ViewOscopeCtrlSineWave::ViewOscopeCtrlSineWave(RibbonBar* pRibbon, QWidget* parent)
     : ViewOScopeCtrl(pRibbon, parent) {}

@@ -2,7 +2,7 @@
 
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrlFreq.h"
-#include "platform/CommandTarget.h"
+#include "platform/ribbon/CommandTarget.h"
 
 #include <QMdiSubWindow>
 

@@ -3,7 +3,7 @@
 #include "markers/LittleEndian.h"
 
 #include "markers/QorFile.h"
-#include "platform/DebugTrace.h"
+#include "platform/core/DebugTrace.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "markers/LittleEndian.h"
 
-#include "platform/DebugTrace.h"
+#include "platform/core/DebugTrace.h"
 
 #include <QFile>
 

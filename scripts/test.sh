@@ -19,9 +19,8 @@ ctest_args+=("$@")
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
     -DORVANE_SANITIZE="$sanitize" >/dev/null
 if [ "$sanitize" = thread ]; then
-    # Only the threaded tests run under ThreadSanitizer; each test is named after its program.
-    mapfile -t targets < <(cd "$build" && ctest -N -L threaded | sed -n 's/^ *Test *#[0-9]*: //p')
-    cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+    # Only the threaded tests run under ThreadSanitizer.
+    cmake --build "$build" -j"$(nproc)" --target orvane_threaded_tests
 else
     cmake --build "$build" -j"$(nproc)"
 fi

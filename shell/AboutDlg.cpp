@@ -1,6 +1,6 @@
 #include "shell/AboutDlg.h"
 
-#include "platform/UrlOpener.h"
+#include "platform/desktop/UrlOpener.h"
 #include "shell/WebAddresses.h"
 
 #include <QApplication>

@@ -3,18 +3,17 @@
 #include "capture/DeviceDiscovery.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewScopeFrame.h"
-#include "display/ViewScopeFrameSinewave.h"
-#include "display/ViewScopeFrameWater.h"
-#include "platform/AudioEndpoints.h"
-#include "platform/DebugTrace.h"
-#include "platform/Looks.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
-#include "platform/Ribbon.h"
-#include "platform/UrlOpener.h"
+#include "shell/DisplayTable.h"
+#include "platform/audio/AudioEndpoints.h"
+#include "platform/core/DebugTrace.h"
+#include "shell/Looks.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/core/Profile.h"
+#include "platform/ribbon/Ribbon.h"
+#include "platform/desktop/UrlOpener.h"
 #include "res/CommandIds.h"
 #include "shell/OrvaneApp.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowsDialog.h"
 
@@ -45,12 +44,14 @@ template <typename T> T* FrameInterface(QMdiSubWindow* pWindow) {
 } // namespace
 
 CMainFrame::CMainFrame(COrvaneApp& app)
-    : _app(app), _SoundCard(_waveIn), _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0]),
+    : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()), _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0]),
       _router([this] {
           QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
           return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this, &_app};
       }) {
     _app._iAppLook = Profile::Get(Settings::ApplicationLook);
+    _SoundCard.SetErrorReporter(
+        [](const QString& text) { AppMessageBox().Show(text, MessageBoxLayer::Icon::Error); });
 }
 
 CMainFrame::~CMainFrame() {
@@ -110,9 +111,8 @@ bool CMainFrame::Create() {
     SelectLook(_app._iAppLook);
 
     connect(_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
-    AddChildFrame(new ViewScopeFrame(_wndRibbonBar), QStringLiteral("Orvane"));
-    AddChildFrame(new ViewScopeFrameSinewave(_wndRibbonBar), QStringLiteral("SineWave"));
-    AddChildFrame(new ViewScopeFrameWater(_wndRibbonBar), QStringLiteral("WaterFall"));
+    for (const DisplayRow& display : DisplayTable())
+        AddChildFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title));
     ActivateFirstTab();
 
     _SoundCard.CheckDevice();
@@ -187,7 +187,7 @@ void CMainFrame::SaveWorkspace() {
 }
 
 bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
-    if (id >= Cmd::ID_VIEW_APPLOOK_FIRST && id <= Cmd::ID_VIEW_APPLOOK_LAST) {
+    if (id >= Cmd::ID_VIEW_APPLOOK_WIN_2000 && id <= Cmd::ID_VIEW_APPLOOK_WINDOWS_7) {
         if (pCmdUI)
             UpdateLookRadio(pCmdUI);
         else
@@ -270,7 +270,15 @@ void CMainFrame::OnRefresh() {
         if ((list = dynamic_cast<RibbonComboBox*>(element)))
             break;
     }
-    DeviceDiscovery::OnRefresh(list, AudioEndpoints::System());
+    const std::optional<DeviceDiscovery::DeviceList> devices =
+        DeviceDiscovery::ListDevices(_audio->Endpoints());
+    if (!list || !devices)
+        return;
+    list->RemoveAllItems();
+    for (const QString& name : devices->names)
+        list->AddItem(name, 0);
+    if (devices->selected >= 0)
+        list->SelectItem(devices->selected);
 }
 
 void CMainFrame::OnLiveUpdate() {

@@ -2,9 +2,9 @@
 
 #include "capture/AnalysisWorker.h"
 #include "capture/QorSoundCardMono.h"
-#include "platform/CommandRouter.h"
-#include "platform/CommandTarget.h"
-#include "platform/WaveInQt.h"
+#include "platform/ribbon/CommandRouter.h"
+#include "platform/ribbon/CommandTarget.h"
+#include "platform/audio/AudioBackend.h"
 
 #include <QMainWindow>
 
@@ -92,7 +92,7 @@ private:
     RibbonBar* _wndRibbonBar = nullptr;    // child widget
     QMdiArea* _pMdiArea = nullptr;         // central widget
     QLabel* _pPrompt = nullptr;            // status bar pane
-    WaveInQt _waveIn;                      // the sound server's input devices; outlives _SoundCard
+    std::unique_ptr<AudioBackend> _audio;  // the sound server's input devices; outlives _SoundCard
     QorSoundCardMono _SoundCard;           // the capture object; outlives the worker
     AnalysisWorker _worker;                // joined before _SoundCard and the child frames go
     CommandRouter _router;

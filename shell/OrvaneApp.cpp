@@ -1,6 +1,6 @@
 #include "shell/OrvaneApp.h"
 
-#include "platform/ImageStrip.h"
+#include "platform/ribbon/ImageStrip.h"
 #include "res/CommandIds.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"

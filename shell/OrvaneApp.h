@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CommandTarget.h"
+#include "platform/ribbon/CommandTarget.h"
 
 #include <QObject>
 #include <QString>

@@ -10,7 +10,7 @@
 // result reaching the active display to that display's first paint that shows it (p50, p99, max).
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
-#include "platform/Ribbon.h"
+#include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/OrvaneApp.h"

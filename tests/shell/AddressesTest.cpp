@@ -1,5 +1,5 @@
 // The addresses the web and e-mail commands open, checked without any window.
-#include "platform/UrlOpener.h"
+#include "platform/desktop/UrlOpener.h"
 #include "shell/WebAddresses.h"
 
 #include <QByteArray>

@@ -1,17 +1,18 @@
 // The main window as a whole, without a sound server: start-up layout, command routing, looks,
 // the web and message commands, the Start/Stop buttons, the window title, the windows dialog,
 // the About box, the context menu and the saved workspace.
+#include "tests/support/TestMain.h"
 #include "capture/AnalysisWorker.h"
-#include "platform/Looks.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
-#include "platform/Ribbon.h"
-#include "platform/UrlOpener.h"
+#include "shell/Looks.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/core/Profile.h"
+#include "platform/ribbon/Ribbon.h"
+#include "platform/desktop/UrlOpener.h"
 #include "res/CommandIds.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OrvaneApp.h"
-#include "shell/Settings.h"
+#include "settings/Settings.h"
 #include "shell/WindowsDialog.h"
 
 #include <QAction>
@@ -310,5 +311,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainFrameTest)
+ORVANE_QTEST_MAIN(MainFrameTest)
 #include "MainFrameTest.moc"

@@ -1,0 +1,42 @@
+#include "platform/audio/AudioBackend.h"
+
+#include "platform/audio/AudioEndpoints.h"
+#include "platform/audio/WaveInQt.h"
+
+namespace {
+
+// The sound server through Qt Multimedia.
+class QtBackend final : public AudioBackend {
+public:
+    WaveInApi& WaveIn() override { return _waveIn; }
+    AudioEndpoints& Endpoints() override { return AudioEndpoints::System(); }
+
+private:
+    WaveInQt _waveIn;
+};
+
+struct BackendRow {
+    const char* name;
+    std::unique_ptr<AudioBackend> (*create)();
+};
+
+// The preferred backend first.
+const BackendRow kBackends[] = {
+    {"qt", [] { return std::unique_ptr<AudioBackend>(std::make_unique<QtBackend>()); }},
+};
+
+} // namespace
+
+QStringList AudioBackend::Names() {
+    QStringList names;
+    for (const BackendRow& row : kBackends)
+        names.append(QString::fromLatin1(row.name));
+    return names;
+}
+
+std::unique_ptr<AudioBackend> AudioBackend::Create(const QString& name) {
+    for (const BackendRow& row : kBackends)
+        if (name.isEmpty() || name == QLatin1String(row.name))
+            return row.create();
+    return nullptr;
+}

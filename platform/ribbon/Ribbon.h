@@ -1,0 +1,122 @@
+#pragma once
+
+// The ribbon: application button with its "File" menu, quick access toolbar, the "Home" category
+// with its panels, and the Style/Help/About buttons at the right end of the tab row. It is built
+// from the ribbon definition in res/ and reaches the program only through command ids:
+// elements are looked up by id, and using an element sends its id along the command route
+// (platform/ribbon/CommandTarget.h). UI thread only.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class CommandTarget;
+struct RibbonColors;
+
+class RibbonElement {
+public:
+    virtual ~RibbonElement() = default;
+    int GetID() const { return _id; }
+
+protected:
+    explicit RibbonElement(int id) : _id(id) {}
+
+private:
+    int _id;
+};
+
+class RibbonButton : public RibbonElement {
+public:
+    virtual QString GetText() const = 0;
+    virtual void SetText(const QString& text) = 0;
+    virtual int GetSmallImageIndex() const = 0;
+    virtual int GetLargeImageIndex() const = 0;
+    virtual void SetImageIndex(int small, int large) = 0;
+
+protected:
+    using RibbonElement::RibbonElement;
+};
+
+// Drop-down list without an edit field. Adding a text already present (ignoring case) adds
+// nothing; FindItem ignores case; SelectItem out of range does nothing; selecting by program
+// shows the entry's text and fires no command; RemoveAllItems also clears the text and selection.
+class RibbonComboBox : public RibbonElement {
+public:
+    virtual void RemoveAllItems() = 0;
+    // Returns the index of the entry (the existing one for a duplicate).
+    virtual int AddItem(const QString& text, qintptr data = 0) = 0;
+    virtual int FindItem(const QString& text) const = 0; // -1 when absent
+    virtual bool SelectItem(int index) = 0;              // false (and no change) out of range
+    virtual int GetCount() const = 0;
+    virtual QString GetItem(int index) const = 0;
+    virtual int GetCurSel() const = 0;       // -1 when none
+    virtual QString GetEditText() const = 0; // the shown text
+
+protected:
+    using RibbonElement::RibbonElement;
+};
+
+// Positions are clamped into [GetRangeMin(), GetRangeMax()].
+class RibbonSlider : public RibbonElement {
+public:
+    virtual int GetPos() const = 0;
+    virtual void SetPos(int pos, bool redraw = true) = 0;
+    virtual int GetRangeMin() const = 0;
+    virtual int GetRangeMax() const = 0;
+    virtual void SetZoomIncrement(int step) = 0;
+    virtual int GetZoomIncrement() const = 0;
+
+protected:
+    using RibbonElement::RibbonElement;
+};
+
+class RibbonBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit RibbonBar(QWidget* parent = nullptr);
+    ~RibbonBar() override;
+
+    // The program's ribbon definition (res/ribbon.def in the resources of res/ribbon.qrc).
+    static constexpr const char* kDefinitionResource = ":/ribbon/ribbon.def";
+
+    // Builds the ribbon from a definition file (a Qt resource path such as ":/ribbon.def").
+    // Returns false, leaving the ribbon empty, when the file cannot be read or parsed.
+    bool LoadFromResource(const QString& path);
+
+    // Every element with this id, in ribbon order (the quick access copy of a button included).
+    QList<RibbonElement*> FindByID(int id) const;
+
+    // Where used elements send their commands and command-update requests (the main frame's
+    // routing). Not owned.
+    void SetCommandTarget(CommandTarget* target);
+
+    // Re-evaluates every element's enabled and checked state along the command route. The owner
+    // calls it when the active child frame changes; the ribbon also calls it when the application
+    // goes idle.
+    void UpdateCommandUI();
+
+    // The colours to paint with. Until called, the ribbon paints in colours taken from its
+    // palette (RibbonColors::FromPalette).
+    void SetColors(const RibbonColors& colors);
+    // The flat Windows 7 drawing of the ribbon (square application button, no gradients).
+    void SetWindows7Look(bool on);
+
+    // Key tips (Alt pressed and released alone): 0 hidden, 1 on the tab row, 2 on the elements
+    // of the category. Typing a key tip's letter uses its element; Esc goes back one level.
+    int KeyTipLevel() const;
+
+signals:
+    // The status-bar part of an element's prompt while the pointer is over it; empty when it
+    // leaves.
+    void PromptChanged(const QString& prompt);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// A ribbon check box. Its mark shows what the last command-update reported (SetRibbonChecked),
+// not its own idea: a click leaves the mark alone and only emits clicked(), which the ribbon turns
+// into the command; the next update then shows the outcome. UI thread only.
+
+#include "platform/ribbon/Ribbon.h"
+
+#include <QCheckBox>
+
+#include <memory>
+
+struct RibbonContext;
+
+class RibbonCheckBoxWidget : public QCheckBox, public RibbonButton {
+public:
+    RibbonCheckBoxWidget(int id, std::shared_ptr<RibbonContext> context, QWidget* parent = nullptr);
+
+    QString GetText() const override { return _strText; }
+    void SetText(const QString& text) override;
+    int GetSmallImageIndex() const override { return -1; }
+    int GetLargeImageIndex() const override { return -1; }
+    void SetImageIndex(int, int) override {}
+
+    void SetRibbonChecked(bool checked) { setChecked(checked); }
+
+protected:
+    void nextCheckState() override {}
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::shared_ptr<RibbonContext> _pContext;
+    QString _strText;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "settings/Setting.h"
+
+#include <climits>
+
+// Every setting the program keeps in its profile, in one place. Reads go through Profile::Get
+// (platform/core/Profile.h), which applies the default and the range given here.
+namespace Settings {
+
+// Friendly name of the chosen recording device, exactly as the Device combo box showed it.
+// The device check reads it with the default "0" (none chosen); the device refresh with "".
+inline constexpr StringSetting SoundCard{"SOUNDCARD", "SOUNDCARD"};
+inline constexpr const char* kSoundCardDefaultForCheck = "0";
+inline constexpr const char* kSoundCardDefaultForRefresh = "";
+
+// Capture sample rate in hertz; never written by the program. A stored rate of 0 or less is
+// refused and the default is used.
+inline constexpr IntSetting SampleRate{"SOUNDCARD", "SAMPLERATE", 11025, 1, 384000, true};
+
+// Display sensitivities: divisors, used as stored; wherever one divides, a value below 1 counts
+// as 1. The Sensitivity command never writes less than 1.
+inline constexpr IntSetting Sensitivity{"SPECTRUMANALYZER", "SEISITIVITY", 128, INT_MIN, INT_MAX};
+inline constexpr IntSetting SensitivityWave{"SPECTRUMANALYZER", "SEISITIVITYWAVE", 128, INT_MIN,
+                                            INT_MAX};
+inline constexpr IntSetting SensitivityWater{"SPECTRUMANALYZER", "SEISITIVITYWATER", 128, INT_MIN,
+                                             INT_MAX};
+
+// Spectrum refresh interval in seconds; 0 or less clears every frame.
+inline constexpr IntSetting RefreshInterval{"SPECTRUMANALYZER", "REFRESH", 0, INT_MIN, INT_MAX};
+
+// Command id of the application look (205..219); other values are applied as the look table says
+// for them and written back unchanged.
+inline constexpr IntSetting ApplicationLook{kWorkspaceSection, "ApplicationLook", 219, INT_MIN,
+                                            INT_MAX};
+
+} // namespace Settings

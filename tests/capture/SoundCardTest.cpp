@@ -1,0 +1,409 @@
+#include "capture/QorSoundCardMono.h"
+#include "capture/SampleBlock.h"
+#include "capture/WinException.h"
+#include "tests/support/TestHome.h"
+#include "platform/core/Profile.h"
+#include "tests/support/WaveInFake.h"
+#include "settings/Settings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace WaveInResult;
+
+namespace {
+
+// A fresh profile, a scripted device, and the failures the capture reports, per test.
+class SoundCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestHome::ClearProfile();
+        _fake.SetProductNames({QStringLiteral("Mic A"), QStringLiteral("Mic B")});
+    }
+
+    // A card whose retry sleeps are only counted and whose reported failures are kept.
+    template <typename Card> std::unique_ptr<Card> Make() {
+        auto card = std::make_unique<Card>(_fake);
+        card->SetSleep([this](int ms) { _sleeps.push_back(ms); });
+        card->SetErrorReporter([this](const QString& text) { _reported.push_back(text); });
+        return card;
+    }
+
+    static std::vector<uint8_t> Pattern(uint32_t n, uint8_t seed) {
+        std::vector<uint8_t> bytes(n);
+        for (uint32_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<uint8_t>(seed + i * 7);
+        return bytes;
+    }
+
+    static std::vector<uint8_t> Payload(const SampleBlock* pBlock) {
+        return std::vector<uint8_t>(pBlock->_pData, pBlock->_pData + pBlock->_iLength);
+    }
+
+    std::vector<QString> _reported;
+    WaveInFake _fake;
+    std::vector<int> _sleeps;
+};
+
+TEST_F(SoundCardTest, ConstructorsSetTheCaptureFormatOfEachVariant) {
+    QorSoundCard stereo(_fake);
+    QorSoundCardMono mono(_fake);
+    const struct {
+        const QorSoundCard& card;
+        uint16_t channels;
+    } cases[] = {{stereo, 2}, {mono, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const WaveFormat& f = c.card._wfx;
+        EXPECT_EQ(f.wFormatTag, 1);
+        EXPECT_EQ(f.nChannels, c.channels);
+        EXPECT_EQ(f.nSamplesPerSec, 11025u);
+        EXPECT_EQ(f.wBitsPerSample, 16);
+        EXPECT_EQ(f.nBlockAlign, c.channels * 2);
+        EXPECT_EQ(f.nAvgBytesPerSec, 11025u * c.channels * 2);
+        EXPECT_EQ(f.cbSize, 0);
+        EXPECT_EQ(c.card._iSampleRate, 11025u);
+        EXPECT_EQ(c.card._DeviceId, 0u);
+        EXPECT_FALSE(c.card._bRecording.load());
+    }
+}
+
+TEST_F(SoundCardTest, CheckDeviceWithNoSavedDeviceChangesAndShowsNothing) {
+    Profile::Set(Settings::SampleRate, 8000);
+    auto card = Make<QorSoundCardMono>();
+    EXPECT_FALSE(card->CheckDevice());
+    EXPECT_TRUE(_fake.Opens().empty());
+    EXPECT_TRUE(_reported.empty());
+    EXPECT_EQ(card->_iSampleRate, 11025u);
+    EXPECT_EQ(card->_wfx.nSamplesPerSec, 11025u);
+}
+
+TEST_F(SoundCardTest, CheckDeviceAppliesSavedDeviceAndRateAndTestOpens) {
+    Profile::Set(Settings::SoundCard, QStringLiteral("Mic B"));
+    Profile::Set(Settings::SampleRate, 8000);
+    const struct {
+        bool mono;
+        uint32_t avgBytes;
+    } cases[] = {{true, 16000}, {false, 32000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mono);
+        std::unique_ptr<QorSoundCard> card;
+        if (c.mono)
+            card = Make<QorSoundCardMono>();
+        else
+            card = Make<QorSoundCard>();
+        const size_t opensBefore = _fake.Opens().size();
+        EXPECT_TRUE(card->CheckDevice());
+        EXPECT_EQ(card->_DeviceId, 1u);
+        EXPECT_EQ(card->_iSampleRate, 8000u);
+        EXPECT_EQ(card->_wfx.nSamplesPerSec, 8000u);
+        EXPECT_EQ(card->_wfx.nAvgBytesPerSec, c.avgBytes);
+        ASSERT_EQ(_fake.Opens().size(), opensBefore + 1);
+        const WaveInFake::OpenCall open = _fake.Opens().back();
+        EXPECT_EQ(open.deviceId, 1u);
+        EXPECT_FALSE(open.hasCallback);
+        EXPECT_EQ(open.flags, WaveIn::CALLBACK_NULL);
+        EXPECT_EQ(open.format.nSamplesPerSec, 8000u);
+        EXPECT_FALSE(_fake.IsOpen()); // closed again at once
+        EXPECT_TRUE(_reported.empty());
+    }
+}
+
+TEST_F(SoundCardTest, CheckDeviceShowsTheTextOfEachOpenFailure) {
+    Profile::Set(Settings::SoundCard, QStringLiteral("Mic A"));
+    const struct {
+        uint32_t result;
+        const char* text;
+    } cases[] = {
+        {2, "Bad SoundCard Device"},
+        {4, "Your SoundCard is Already in use By Another Program !"},
+        {6, "No SoundCard driver!"},
+        {7, "Not enough memory for SoundCard"},
+        {32, "Your SoundCard Driver cannot Support the Wave Format"},
+        {1, "An Error occured !"},
+        {11, "An Error occured !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        _reported.clear();
+        _fake.ScriptOpenResults({c.result});
+        auto card = Make<QorSoundCardMono>();
+        EXPECT_FALSE(card->CheckDevice());
+        ASSERT_EQ(_reported.size(), 1u);
+        EXPECT_EQ(_reported[0], QString::fromLatin1(c.text));
+        // The saved choice stays applied for the next start.
+        EXPECT_EQ(card->_DeviceId, 0u);
+        EXPECT_EQ(card->_iSampleRate, 11025u);
+    }
+}
+
+TEST_F(SoundCardTest, FirstStartOpensDeviceZeroWithTheDefaultFormat) {
+    auto card = Make<QorSoundCardMono>();
+    card->StartReading();
+    EXPECT_TRUE(card->_bRecording.load());
+    ASSERT_EQ(_fake.Opens().size(), 1u);
+    const WaveInFake::OpenCall open = _fake.Opens()[0];
+    EXPECT_EQ(open.deviceId, 0u);
+    EXPECT_TRUE(open.hasCallback);
+    EXPECT_EQ(open.instance, reinterpret_cast<uintptr_t>(card.get()));
+    EXPECT_EQ(open.flags, WaveIn::CALLBACK_FUNCTION | WaveIn::WAVE_FORMAT_DIRECT);
+    EXPECT_EQ(open.format.nSamplesPerSec, 11025u);
+    EXPECT_EQ(open.format.nChannels, 1);
+    EXPECT_EQ(open.format.wBitsPerSample, 16);
+    EXPECT_EQ(open.format.nAvgBytesPerSec, 22050u);
+    EXPECT_EQ(open.format.nBlockAlign, 2);
+    EXPECT_EQ(card->_transform[0]._iSampleRate, 11025u);
+    EXPECT_EQ(card->_transform[1]._iSampleRate, 11025u);
+    EXPECT_EQ(_fake.Prepared(), (std::vector<uintptr_t>{0, 1}));
+    EXPECT_EQ(_fake.Added(), (std::vector<uintptr_t>{0, 1}));
+    EXPECT_EQ(_fake.Count("Start"), 1);
+    EXPECT_EQ(card->_iNextBuffer, 2);
+    for (int b = 0; b < 2; ++b) {
+        EXPECT_EQ(card->_hdr[b].lpData, card->_buffer[b]);
+        EXPECT_EQ(card->_hdr[b].dwBufferLength, 2048u);
+    }
+}
+
+TEST_F(SoundCardTest, StartWhileRecordingDoesNothing) {
+    auto card = Make<QorSoundCardMono>();
+    card->StartReading();
+    card->_iSampleRate = 8000;
+    card->StartReading();
+    EXPECT_EQ(_fake.Opens().size(), 1u);
+    EXPECT_EQ(card->_transform[0]._iSampleRate, 11025u);
+}
+
+TEST_F(SoundCardTest, FailedOpenLeavesRecordingSetAndHandsNoBuffers) {
+    _fake.ScriptOpenResults({MMSYSERR_ALLOCATED});
+    auto card = Make<QorSoundCardMono>();
+    card->StartReading();
+    EXPECT_TRUE(card->_bRecording.load());
+    EXPECT_EQ(_fake.Count("Reset"), 1);
+    EXPECT_EQ(_fake.Count("Close"), 1);
+    EXPECT_EQ(_fake.Count("Add"), 0);
+    EXPECT_EQ(_fake.Count("Start"), 0);
+    EXPECT_TRUE(_reported.empty());
+}
+
+TEST_F(SoundCardTest, FullBuffersBecomeBlocksInOrderAndTheRingHandsBack201) {
+    auto card = Make<QorSoundCardMono>();
+    card->StartReading();
+    std::vector<std::vector<uint8_t>> sent;
+    for (int k = 0; k < 6; ++k) {
+        sent.push_back(Pattern(2048, static_cast<uint8_t>(k * 31 + 1)));
+        ASSERT_TRUE(_fake.DeliverFull(sent.back().data()));
+    }
+    EXPECT_EQ(_fake.Added(), (std::vector<uintptr_t>{0, 1, 2, 0, 1, 2, 0, 1}));
+    EXPECT_EQ(_fake.Queued(), 2u);
+    for (const auto& expected : sent) {
+        SampleBlock* pBlock = card->_queue[0].Take();
+        ASSERT_NE(pBlock, nullptr);
+        EXPECT_EQ(pBlock->_iLength, 2048);
+        EXPECT_EQ(Payload(pBlock), expected);
+        SampleBlock::Free(pBlock);
+    }
+    EXPECT_EQ(card->_queue[0].Take(), nullptr);
+    EXPECT_EQ(card->_queue[1].Take(), nullptr);
+}
+
+TEST_F(SoundCardTest, ShortBuffersYieldNoBlockAndAreNotHandedBack) {
+    const struct {
+        uint32_t bytes;
+        bool unprepared;
+        int monoBlocks;
+        int stereoBlocksPerChannel;
+        int32_t blockBytes[2]; // mono, stereo per channel
+    } cases[] = {
+        {0, false, 0, 0, {0, 0}},
+        {1, true, 0, 0, {0, 0}},
+        {2047, true, 0, 0, {0, 0}},
+        {2048, true, 1, 1, {2048, 1024}},
+    };
+    for (const auto& c : cases) {
+        for (int mono = 0; mono < 2; ++mono) {
+            SCOPED_TRACE(testing::Message() << c.bytes << (mono ? " mono" : " stereo"));
+            WaveInFake fake;
+            std::unique_ptr<QorSoundCard> card;
+            if (mono)
+                card = std::make_unique<QorSoundCardMono>(fake);
+            else
+                card = std::make_unique<QorSoundCard>(fake);
+            card->SetSleep([](int) {});
+            card->StartReading();
+            ASSERT_TRUE(fake.Deliver(c.bytes));
+            EXPECT_EQ(fake.Unprepared().size(), c.unprepared ? 1u : 0u);
+            const int handedBack = c.bytes == 2048 ? 1 : 0;
+            EXPECT_EQ(fake.Added().size(), 2u + handedBack);
+            EXPECT_EQ(card->_iNextBuffer, (2 + handedBack) % 3);
+            const int expectedBlocks = mono ? c.monoBlocks : c.stereoBlocksPerChannel;
+            for (int channel = 0; channel < 2; ++channel) {
+                const int blocks = (mono && channel == 1) ? 0 : expectedBlocks;
+                for (int k = 0; k < blocks; ++k) {
+                    SampleBlock* pBlock = card->_queue[channel].Take();
+                    ASSERT_NE(pBlock, nullptr);
+                    EXPECT_EQ(pBlock->_iLength, c.blockBytes[mono ? 0 : 1]);
+                    SampleBlock::Free(pBlock);
+                }
+                EXPECT_EQ(card->_queue[channel].Take(), nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(SoundCardTest, TwoChannelsAreDeinterleavedFrameByFrame) {
+    auto card = Make<QorSoundCard>();
+    card->StartReading();
+    std::vector<int16_t> frames(1024);
+    for (int k = 0; k < 512; ++k) {
+        frames[2 * k] = static_cast<int16_t>(k * 3 - 700);
+        frames[2 * k + 1] = static_cast<int16_t>(-k * 5 + 40);
+    }
+    ASSERT_TRUE(_fake.DeliverFull(frames.data()));
+    SampleBlock* pLeft = card->_queue[0].Take();
+    SampleBlock* pRight = card->_queue[1].Take();
+    ASSERT_NE(pLeft, nullptr);
+    ASSERT_NE(pRight, nullptr);
+    ASSERT_EQ(pLeft->SampleCount(), 512);
+    ASSERT_EQ(pRight->SampleCount(), 512);
+    for (int k = 0; k < 512; ++k) {
+        ASSERT_EQ(pLeft->Samples()[k], k * 3 - 700) << k;
+        ASSERT_EQ(pRight->Samples()[k], -k * 5 + 40) << k;
+    }
+    SampleBlock::Free(pLeft);
+    SampleBlock::Free(pRight);
+}
+
+TEST_F(SoundCardTest, StopRetriesStopAndCloseThenClearsRecording) {
+    const struct {
+        int stopFailures;
+        int closeFailures;
+        int stopCalls;
+        int closeCalls;
+        int sleeps;
+    } cases[] = {
+        {0, 0, 1, 1, 0},
+        {3, 0, 4, 1, 3},
+        {25, 0, 20, 1, 20},
+        {0, 4, 1, 5, 4},
+        {25, 12, 20, 10, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stopFailures << "/" << c.closeFailures);
+        WaveInFake fake;
+        std::vector<int> sleeps;
+        QorSoundCardMono card(fake);
+        card.SetSleep([&](int ms) { sleeps.push_back(ms); });
+        card.StartReading();
+        ASSERT_TRUE(fake.DeliverFull());
+        ASSERT_TRUE(fake.Fill(100)); // the next buffer is partly filled when capture stops
+        fake.ScriptStopFailures(c.stopFailures);
+        fake.ScriptCloseFailures(c.closeFailures);
+        card.StopRecording();
+        EXPECT_FALSE(card._bRecording.load());
+        EXPECT_EQ(fake.Count("Stop"), c.stopCalls);
+        EXPECT_EQ(fake.Count("Close"), c.closeCalls);
+        // One reset, and one more after each failed close.
+        EXPECT_EQ(fake.Count("Reset"), 1 + std::min(c.closeFailures, 10));
+        EXPECT_EQ(sleeps, std::vector<int>(c.sleeps, 5));
+        if (c.closeFailures < 10) {
+            EXPECT_FALSE(fake.IsOpen());
+            EXPECT_EQ(fake.Queued(), 0u);
+        }
+        // Partial and empty buffers that came back made no block and went not back in.
+        EXPECT_EQ(fake.Added().size(), 3u);
+        SampleBlock::Free(card._queue[0].Take());
+        EXPECT_EQ(card._queue[0].Take(), nullptr);
+        for (const WaveHdr& hdr : card._hdr)
+            EXPECT_EQ(hdr.dwFlags & WaveIn::WHDR_PREPARED, 0u);
+    }
+}
+
+int g_allocations = 0;
+// Fails every second allocation, as an exhausted heap would now and then.
+SampleBlock* FlakyAllocate(int32_t requested) {
+    if (g_allocations++ % 2 == 1)
+        throw WinException(ENOMEM, "stframe Memory Allocation");
+    return SampleBlock::Allocate(requested);
+}
+
+TEST_F(SoundCardTest, ExhaustedMemoryDropsTheBlockButCaptureGoesOn) {
+    g_allocations = 0;
+    auto card = Make<QorSoundCardMono>();
+    card->SetBlockAllocator(&FlakyAllocate);
+    card->StartReading();
+    std::vector<std::vector<uint8_t>> sent;
+    for (int k = 0; k < 8; ++k) {
+        sent.push_back(Pattern(2048, static_cast<uint8_t>(k + 5)));
+        ASSERT_TRUE(_fake.DeliverFull(sent.back().data())) << k;
+    }
+    // Every buffer went back, so two stay in the device.
+    EXPECT_EQ(_fake.Added().size(), 2u + 8u);
+    EXPECT_EQ(_fake.Queued(), 2u);
+    for (int k = 0; k < 8; k += 2) {
+        SampleBlock* pBlock = card->_queue[0].Take();
+        ASSERT_NE(pBlock, nullptr);
+        EXPECT_EQ(Payload(pBlock), sent[static_cast<size_t>(k)]);
+        SampleBlock::Free(pBlock);
+    }
+    EXPECT_EQ(card->_queue[0].Take(), nullptr);
+}
+
+// A variant whose notification fails outright: the exception must end at the callback, not in
+// the device's thread.
+class FailingCard : public QorSoundCardMono {
+public:
+    using QorSoundCardMono::QorSoundCardMono;
+    void ProcessData(int) override {
+        ++calls;
+        throw WinException(ENOMEM, "stframe Memory Allocation");
+    }
+    int calls = 0;
+};
+
+TEST_F(SoundCardTest, ExceptionFromANotificationStopsAtTheCallback) {
+    FailingCard card(_fake);
+    card.SetSleep([](int) {});
+    card.StartReading();
+    ASSERT_TRUE(_fake.DeliverFull());
+    ASSERT_TRUE(_fake.DeliverFull());
+    EXPECT_EQ(card.calls, 2);
+    card.StopRecording();
+}
+
+TEST_F(SoundCardTest, DestroyingWhileRecordingClosesTheDevice) {
+    {
+        auto card = Make<QorSoundCardMono>();
+        card->StartReading();
+        ASSERT_TRUE(_fake.DeliverFull());
+        ASSERT_TRUE(_fake.IsOpen());
+    }
+    EXPECT_FALSE(_fake.IsOpen());
+    EXPECT_EQ(_fake.Queued(), 0u);
+}
+
+TEST_F(SoundCardTest, BlocksLeftByAStopComeBeforeTheNextStartsBlocks) {
+    auto card = Make<QorSoundCardMono>();
+    card->StartReading();
+    const auto first = Pattern(2048, 1);
+    ASSERT_TRUE(_fake.DeliverFull(first.data()));
+    card->StopRecording();
+    card->StartReading();
+    const auto second = Pattern(2048, 99);
+    ASSERT_TRUE(_fake.DeliverFull(second.data()));
+    for (const auto* expected : {&first, &second}) {
+        SampleBlock* pBlock = card->_queue[0].Take();
+        ASSERT_NE(pBlock, nullptr);
+        EXPECT_EQ(Payload(pBlock), *expected);
+        SampleBlock::Free(pBlock);
+    }
+}
+
+} // namespace

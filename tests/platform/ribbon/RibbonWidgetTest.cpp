@@ -1,0 +1,451 @@
+// The ribbon widget built from the shipped definition: elements by id, the twin Start buttons,
+// the drop-down list and sliders as the user and the program use them, command routing and
+// command-update, prompts on hover and key tips.
+
+#include "tests/support/TestMain.h"
+#include "platform/ribbon/CommandTarget.h"
+#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonButtonWidget.h"
+#include "platform/ribbon/RibbonCheckBoxWidget.h"
+#include "platform/ribbon/RibbonComboWidget.h"
+#include "platform/ribbon/RibbonMenuItem.h"
+#include "platform/ribbon/RibbonSliderWidget.h"
+#include "res/CommandIds.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QToolButton>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// A route end that handles the ids it is given, with the state it is given, and records the
+// commands it runs.
+class FakeTarget : public CommandTarget {
+public:
+    struct State {
+        bool enabled = true;
+        bool checked = false;
+    };
+    std::map<int, State> handled;
+    QList<int> executed;
+
+    bool OnCmdMsg(int id, CmdUI* pCmdUI) override {
+        const auto it = handled.find(id);
+        if (it == handled.end())
+            return false;
+        if (pCmdUI) {
+            pCmdUI->Enable(it->second.enabled);
+            pCmdUI->SetCheck(it->second.checked);
+        } else {
+            executed.append(id);
+        }
+        return true;
+    }
+};
+
+QWidget* WidgetOf(RibbonElement* element) {
+    return dynamic_cast<QWidget*>(element);
+}
+
+void Hover(QWidget* widget) {
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &enter);
+}
+
+void Unhover(QWidget* widget) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+}
+
+void PressAlt(QWidget* widget) {
+    QTest::keyPress(widget, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(widget, Qt::Key_Alt);
+}
+
+// Every command id of the ribbon with the text its element shows (menu items with their
+// mnemonic) and how many elements carry it.
+struct Row {
+    int id;
+    const char* text;
+    int count;
+};
+const Row kRows[] = {
+    {32771, nullptr, 1},
+    {32772, "Start", 2},
+    {32773, "Refresh", 1},
+    {59393, "Status Bar", 1},
+    {131, "Windows", 1},
+    {57648, "&New Window", 1},
+    {32777, "Clear Screen", 1},
+    {32774, nullptr, 1},
+    {32776, nullptr, 1},
+    {32778, "Add Marker", 1},
+    {32779, "Live Update", 1},
+    {32780, "Technical Support", 1},
+    {32781, "Send Error Report", 1},
+    {32782, "Web Location", 1},
+    {57665, "E&xit", 1},
+    {57670, "Button1", 1},
+    {57664, "", 1},
+    {215, "Office 2007 (&Blue Style)", 1},
+    {216, "Office 2007 (B&lack Style)", 1},
+    {217, "Office 2007 (&Silver Style)", 1},
+    {218, "Office 2007 (&Aqua Style)", 1},
+    {219, "Win&dows 7", 1},
+};
+
+} // namespace
+
+class RibbonWidgetTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RibbonBar> _ribbon;
+    FakeTarget _target;
+
+    template <class T> T* Only(int id) {
+        const QList<RibbonElement*> found = _ribbon->FindByID(id);
+        return found.size() == 1 ? dynamic_cast<T*>(found.first()) : nullptr;
+    }
+
+    // Handles every element's id, enabled and unchecked.
+    void HandleAll() {
+        for (const Row& row : kRows)
+            _target.handled[row.id] = {};
+    }
+
+private slots:
+    void init() {
+        _target = FakeTarget();
+        _ribbon = std::make_unique<RibbonBar>();
+        QVERIFY(_ribbon->LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
+        _ribbon->SetCommandTarget(&_target);
+        _ribbon->resize(1000, _ribbon->height());
+        _ribbon->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_ribbon.get()));
+    }
+
+    void cleanup() { _ribbon.reset(); }
+
+    void everyCommandHasItsElements() {
+        for (const Row& row : kRows) {
+            const QList<RibbonElement*> found = _ribbon->FindByID(row.id);
+            QCOMPARE(found.size(), row.count);
+            for (RibbonElement* element : found) {
+                QCOMPARE(element->GetID(), row.id);
+                if (!row.text)
+                    continue;
+                auto* button = dynamic_cast<RibbonButton*>(element);
+                QVERIFY2(button, qPrintable(QString::number(row.id)));
+                QCOMPARE(button->GetText(), QString::fromUtf8(row.text));
+            }
+        }
+        QVERIFY(Only<RibbonComboBox>(Cmd::ID_CB_SCIN));
+        QVERIFY(Only<RibbonSlider>(Cmd::ID_SLD_SENSITIVITY));
+        QVERIFY(Only<RibbonSlider>(Cmd::ID_SD_REFRESHINTERVAL));
+        QVERIFY(_ribbon->FindByID(0).isEmpty());
+        QVERIFY(_ribbon->FindByID(12345).isEmpty());
+    }
+
+    void failedLoadLeavesTheRibbonEmpty() {
+        QVERIFY(!_ribbon->LoadFromResource(QStringLiteral(":/ribbon/missing.def")));
+        QVERIFY(_ribbon->FindByID(Cmd::ID_STARTSOUND).isEmpty());
+    }
+
+    void startAndItsCopyStayAlike() {
+        const QList<RibbonElement*> found = _ribbon->FindByID(Cmd::ID_STARTSOUND);
+        QCOMPARE(found.size(), 2);
+        auto* panel = dynamic_cast<RibbonButtonWidget*>(found[0]);
+        auto* copy = dynamic_cast<RibbonButtonWidget*>(found[1]);
+        QVERIFY(panel && copy && panel != copy);
+        QCOMPARE(panel->GetShape(), RibbonButtonWidget::Shape::Large); // panel first, then copy
+        QCOMPARE(panel->GetSmallImageIndex(), 9);
+        QCOMPARE(panel->GetLargeImageIndex(), 5);
+
+        struct Step {
+            int on; // which of the two is changed
+            const char* text;
+            int small, large;
+        };
+        for (const Step& step :
+             {Step{0, "Stop", 10, 4}, Step{1, "Start", 9, 5}, Step{1, "Stop", 10, 4}}) {
+            auto* changed = step.on == 0 ? panel : copy;
+            changed->SetText(QString::fromUtf8(step.text));
+            changed->SetImageIndex(step.small, step.large);
+            for (RibbonButtonWidget* b : {panel, copy}) {
+                QCOMPARE(b->GetText(), QString::fromUtf8(step.text));
+                QCOMPARE(b->text(), QString::fromUtf8(step.text)); // what the widget shows
+                QCOMPARE(b->GetSmallImageIndex(), step.small);
+                QCOMPARE(b->GetLargeImageIndex(), step.large);
+            }
+        }
+    }
+
+    void comboSendsOnlyTheUsersChoice() {
+        HandleAll();
+        auto* combo = Only<RibbonComboWidget>(Cmd::ID_CB_SCIN);
+        QVERIFY(combo);
+        QCOMPARE(combo->AddItem(QStringLiteral("Mic")), 0);
+        QCOMPARE(combo->AddItem(QStringLiteral("Line In")), 1);
+        QCOMPARE(combo->AddItem(QStringLiteral("MIC")), 0);
+        QCOMPARE(combo->List()->count(), 2);
+        QCOMPARE(combo->GetCurSel(), -1);
+        QCOMPARE(combo->List()->currentText(), QString()); // the widget shows no selection
+
+        QVERIFY(combo->SelectItem(1));
+        QVERIFY(!combo->SelectItem(2));
+        QCOMPARE(combo->GetCurSel(), 1);
+        QCOMPARE(combo->List()->currentText(), QStringLiteral("Line In"));
+        QVERIFY(_target.executed.isEmpty()); // selection by program sends nothing
+
+        _ribbon->UpdateCommandUI();
+        QTest::keyClick(combo->List(), Qt::Key_Up); // the user picks "Mic"
+        QCOMPARE(_target.executed, QList<int>{Cmd::ID_CB_SCIN});
+        QCOMPARE(combo->GetCurSel(), 0);
+        QCOMPARE(combo->GetEditText(), QStringLiteral("Mic"));
+
+        // The box is 108 pixels wide; its opened list shows a long device name in full.
+        QCOMPARE(combo->List()->width(), 108);
+        const QString longName(60, QLatin1Char('W'));
+        combo->AddItem(longName);
+        QVERIFY(combo->List()->view()->minimumWidth() >=
+                combo->List()->fontMetrics().horizontalAdvance(longName));
+
+        combo->RemoveAllItems();
+        QCOMPARE(combo->GetCount(), 0);
+        QCOMPARE(combo->GetEditText(), QString());
+        QCOMPARE(combo->List()->count(), 0);
+        QCOMPARE(_target.executed.size(), 1);
+    }
+
+    void slidersClampAndZoom() {
+        HandleAll();
+        _ribbon->UpdateCommandUI();
+        auto* sensitivity = Only<RibbonSliderWidget>(Cmd::ID_SLD_SENSITIVITY);
+        auto* interval = Only<RibbonSliderWidget>(Cmd::ID_SD_REFRESHINTERVAL);
+        QVERIFY(sensitivity && interval);
+        QCOMPARE(sensitivity->GetRangeMin(), 0);
+        QCOMPARE(sensitivity->GetRangeMax(), 512);
+        QCOMPARE(sensitivity->GetPos(), 128);
+        QCOMPARE(interval->GetRangeMax(), 30);
+        QCOMPARE(interval->GetPos(), 0);
+        QCOMPARE(sensitivity->GetZoomIncrement(), 1);
+
+        sensitivity->SetPos(600);
+        QCOMPARE(sensitivity->GetPos(), 512);
+        QCOMPARE(sensitivity->Track()->value(), 512);
+        interval->SetPos(-4);
+        QCOMPARE(interval->GetPos(), 0);
+        QVERIFY(_target.executed.isEmpty()); // positioning by program sends nothing
+
+        sensitivity->SetPos(100);
+        QVERIFY(sensitivity->ZoomIn() && sensitivity->ZoomOut());
+        sensitivity->ZoomIn()->click();
+        QCOMPARE(sensitivity->GetPos(), 101);
+        sensitivity->SetZoomIncrement(50);
+        sensitivity->ZoomOut()->click();
+        QCOMPARE(sensitivity->GetPos(), 51);
+        sensitivity->ZoomOut()->click();
+        QCOMPARE(sensitivity->GetPos(), 1);
+        sensitivity->ZoomOut()->click();
+        QCOMPARE(sensitivity->GetPos(), 0);
+        QCOMPARE(sensitivity->Track()->value(), 0);
+        QCOMPARE(_target.executed.size(), 4);
+        QVERIFY(_target.executed.count(Cmd::ID_SLD_SENSITIVITY) == 4);
+
+        // The user moving the track itself.
+        QTest::keyClick(interval->Track(), Qt::Key_Right);
+        QCOMPARE(interval->GetPos(), 1);
+        QCOMPARE(_target.executed.last(), Cmd::ID_SD_REFRESHINTERVAL);
+    }
+
+    void routingEnablesWhatIsHandled() {
+        _target.handled[Cmd::ID_STARTSOUND] = {};
+        _target.handled[Cmd::ID_CLS] = {false, false}; // handled but refused
+        _target.handled[Cmd::ID_VIEW_STATUS_BAR] = {true, true};
+        _target.handled[Cmd::ID_VIEW_APPLOOK_OFF_2007_SILVER] = {true, true};
+        _target.handled[Cmd::ID_VIEW_APPLOOK_WINDOWS_7] = {true, false};
+        _ribbon->UpdateCommandUI();
+
+        for (RibbonElement* start : _ribbon->FindByID(Cmd::ID_STARTSOUND))
+            QVERIFY(WidgetOf(start)->isEnabled());
+        QVERIFY(!WidgetOf(Only<RibbonElement>(Cmd::ID_CLS))->isEnabled());
+        QVERIFY(!WidgetOf(Only<RibbonElement>(Cmd::ID_ADDFRQMARKER))->isEnabled());
+        QVERIFY(!WidgetOf(Only<RibbonElement>(Cmd::ID_SLD_SENSITIVITY))->isEnabled());
+        QVERIFY(!WidgetOf(Only<RibbonElement>(Cmd::ID_CB_SCIN))->isEnabled());
+        auto* statusBar = Only<RibbonCheckBoxWidget>(Cmd::ID_VIEW_STATUS_BAR);
+        QVERIFY(statusBar->isEnabled() && statusBar->isChecked());
+        auto* silver = Only<RibbonMenuItem>(Cmd::ID_VIEW_APPLOOK_OFF_2007_SILVER);
+        auto* windows7 = Only<RibbonMenuItem>(Cmd::ID_VIEW_APPLOOK_WINDOWS_7);
+        auto* blue = Only<RibbonMenuItem>(Cmd::ID_VIEW_APPLOOK_OFF_2007_BLUE);
+        QVERIFY(silver->isEnabled() && silver->isChecked());
+        QVERIFY(windows7->isEnabled() && !windows7->isChecked());
+        QVERIFY(!blue->isEnabled());
+
+        // Using elements runs their commands; a disabled one cannot be used.
+        qobject_cast<QToolButton*>(WidgetOf(_ribbon->FindByID(Cmd::ID_STARTSOUND)[1]))->click();
+        qobject_cast<QToolButton*>(WidgetOf(Only<RibbonElement>(Cmd::ID_CLS)))->click();
+        statusBar->click();
+        QVERIFY(statusBar->isChecked()); // the mark is the command-update's, not the click's
+        windows7->trigger();
+        QVERIFY(!windows7->isChecked());
+        QCOMPARE(_target.executed, (QList<int>{Cmd::ID_STARTSOUND, Cmd::ID_VIEW_STATUS_BAR,
+                                               Cmd::ID_VIEW_APPLOOK_WINDOWS_7}));
+        // An entry of the application menu closes the menu and runs its command.
+        _target.handled[Cmd::ID_WEB_LOCATION] = {};
+        _ribbon->UpdateCommandUI();
+        auto* web = Only<RibbonButtonWidget>(Cmd::ID_WEB_LOCATION);
+        web->window()->show();
+        web->click();
+        QVERIFY(!web->window()->isVisible());
+        QCOMPARE(_target.executed.last(), Cmd::ID_WEB_LOCATION);
+
+        // Another route (say another active child frame) is re-evaluated on request.
+        _target.handled.erase(Cmd::ID_STARTSOUND);
+        _target.handled[Cmd::ID_CLS] = {};
+        _target.handled[Cmd::ID_VIEW_STATUS_BAR] = {true, false};
+        _target.handled[Cmd::ID_VIEW_APPLOOK_OFF_2007_SILVER] = {true, false};
+        _target.handled[Cmd::ID_VIEW_APPLOOK_WINDOWS_7] = {true, true};
+        _ribbon->UpdateCommandUI();
+        for (RibbonElement* start : _ribbon->FindByID(Cmd::ID_STARTSOUND))
+            QVERIFY(!WidgetOf(start)->isEnabled());
+        QVERIFY(WidgetOf(Only<RibbonElement>(Cmd::ID_CLS))->isEnabled());
+        QVERIFY(!statusBar->isChecked());
+        QVERIFY(!silver->isChecked());
+        QVERIFY(windows7->isChecked());
+    }
+
+    void noTargetDisablesEverything() {
+        HandleAll();
+        _ribbon->UpdateCommandUI();
+        QVERIFY(WidgetOf(Only<RibbonElement>(Cmd::ID_REFRESH))->isEnabled());
+        _ribbon->SetCommandTarget(nullptr);
+        _ribbon->UpdateCommandUI();
+        QVERIFY(!WidgetOf(Only<RibbonElement>(Cmd::ID_REFRESH))->isEnabled());
+    }
+
+    void commandUpdateRunsWhenIdle() {
+        HandleAll();
+        auto* refresh = WidgetOf(Only<RibbonElement>(Cmd::ID_REFRESH));
+        _ribbon->UpdateCommandUI();
+        QVERIFY(refresh->isEnabled());
+        _target.handled.erase(Cmd::ID_REFRESH);
+        _ribbon->SetCommandTarget(&_target); // as after a change of route
+        QTRY_VERIFY(!refresh->isEnabled());
+    }
+
+    void hoverShowsThePrompt() {
+        HandleAll();
+        _ribbon->UpdateCommandUI();
+        QSignalSpy spy(_ribbon.get(), &RibbonBar::PromptChanged);
+        struct Case {
+            int id;
+            int index; // which element of the id
+            const char* status;
+        };
+        const Case cases[] = {
+            {Cmd::ID_STARTSOUND, 0, "Start The Audio Spectrum Analyzer"},
+            {Cmd::ID_STARTSOUND, 1, "Start The Audio Spectrum Analyzer"},
+            {Cmd::ID_CB_SCIN, 0, "Select the Soundcard to Read from"},
+            {Cmd::ID_SLD_SENSITIVITY, 0, "Adjust the sensitivity of the Spectrum Analyzer."},
+            {Cmd::ID_SD_REFRESHINTERVAL, 0, ""},
+            {Cmd::ID_WINDOW_MANAGER, 0, "Windows..."},
+            {Cmd::ID_APP_ABOUT, 0, "Display program information, version number and copyright"},
+            {Cmd::ID_APP_EXIT, 0, "Quit the application; prompts to save documents"},
+        };
+        for (const Case& c : cases) {
+            QWidget* widget = WidgetOf(_ribbon->FindByID(c.id).value(c.index));
+            QVERIFY(widget);
+            spy.clear();
+            Hover(widget);
+            QCOMPARE(spy.size(), 1);
+            QCOMPARE(spy[0][0].toString(), QString::fromUtf8(c.status));
+            Unhover(widget);
+            QCOMPARE(spy.size(), 2);
+            QCOMPARE(spy[1][0].toString(), QString());
+        }
+        // Menu items report theirs while highlighted.
+        spy.clear();
+        emit Only<RibbonMenuItem>(Cmd::ID_WINDOW_NEW)->hovered();
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy[0][0].toString(), QString());
+
+        // The tooltip: the title in bold, then the description.
+        const QString tip = WidgetOf(Only<RibbonElement>(Cmd::ID_CLS))->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("<b>Spectrum Analyzer</b>")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Clear Screen (CLS)")), qPrintable(tip));
+    }
+
+    void keyTipsRunTheirElements() {
+        HandleAll();
+        _ribbon->UpdateCommandUI();
+        QWidget* focus = _ribbon.get();
+        QCOMPARE(_ribbon->KeyTipLevel(), 0);
+
+        PressAlt(focus);
+        QCOMPARE(_ribbon->KeyTipLevel(), 1);
+        QTest::keyClick(focus, Qt::Key_A); // About, at the right end of the tab row
+        QCOMPARE(_target.executed, QList<int>{Cmd::ID_APP_ABOUT});
+        QCOMPARE(_ribbon->KeyTipLevel(), 0);
+
+        PressAlt(focus);
+        QTest::keyClick(focus, Qt::Key_H); // the Home category
+        QCOMPARE(_ribbon->KeyTipLevel(), 2);
+        QTest::keyClick(focus, Qt::Key_S); // Status Bar
+        QCOMPARE(_target.executed.last(), Cmd::ID_VIEW_STATUS_BAR);
+        QCOMPARE(_ribbon->KeyTipLevel(), 0);
+
+        // Esc goes back one level, then hides; a letter typed afterwards is plain typing.
+        PressAlt(focus);
+        QTest::keyClick(focus, Qt::Key_H);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCOMPARE(_ribbon->KeyTipLevel(), 1);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCOMPARE(_ribbon->KeyTipLevel(), 0);
+        QTest::keyClick(focus, Qt::Key_A);
+        QCOMPARE(_target.executed.size(), 2);
+
+        // A disabled element's key tip does nothing.
+        _target.handled.erase(Cmd::ID_APP_ABOUT);
+        _ribbon->UpdateCommandUI();
+        PressAlt(focus);
+        QTest::keyClick(focus, Qt::Key_A);
+        QCOMPARE(_target.executed.size(), 2);
+        QCOMPARE(_ribbon->KeyTipLevel(), 1);
+        QTest::keyClick(focus, Qt::Key_Escape);
+
+        // Key tips of elements with menus open the menu: the application menu ("F") and the
+        // Windows button's ("W" in the category).
+        struct MenuCase {
+            Qt::Key category; // Qt::Key_unknown: on the tab row
+            Qt::Key key;
+        };
+        for (const MenuCase& c :
+             {MenuCase{Qt::Key_unknown, Qt::Key_F}, MenuCase{Qt::Key_H, Qt::Key_W}}) {
+            PressAlt(focus);
+            if (c.category != Qt::Key_unknown)
+                QTest::keyClick(focus, c.category);
+            QVERIFY(!QApplication::activePopupWidget());
+            QTest::keyClick(focus, c.key);
+            QWidget* popup = QApplication::activePopupWidget();
+            QVERIFY(popup);
+            popup->close();
+            QCOMPARE(_ribbon->KeyTipLevel(), 0);
+        }
+
+        // Alt used as a modifier shows no key tips.
+        QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(focus, Qt::Key_X, Qt::AltModifier);
+        QTest::keyRelease(focus, Qt::Key_Alt);
+        QCOMPARE(_ribbon->KeyTipLevel(), 0);
+    }
+};
+
+ORVANE_QTEST_MAIN(RibbonWidgetTest)
+#include "RibbonWidgetTest.moc"
