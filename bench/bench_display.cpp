@@ -20,8 +20,7 @@
 namespace {
 
 // A created control with the given client size and a transform of a noisy tone.
-template <class Ctrl>
-struct Bench {
+template <class Ctrl> struct Bench {
     Bench(int w, int h) : ctrl(nullptr) {
         const int frame = ctrl.frameWidth();
         host.resize(w + 2 * frame, h + 2 * frame);
@@ -42,8 +41,7 @@ struct Bench {
     std::vector<int16_t> samples;
 };
 
-template <class Ctrl>
-void BM_DrawScope(benchmark::State& state) {
+template <class Ctrl> void BM_DrawScope(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
     bench.ctrl.DrawScope(&bench.transform);
     if (bench.ctrl.Surface().Snapshot().isNull()) {
@@ -64,8 +62,7 @@ void BM_DrawScope(benchmark::State& state) {
 
 // The UI thread's part of a frame: the window's paint of the published picture, here into an
 // image of the format an X11 backing store of an opaque window uses.
-template <class Ctrl>
-void BM_Paint(benchmark::State& state) {
+template <class Ctrl> void BM_Paint(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
     bench.ctrl.DrawScope(&bench.transform);
     QImage target(bench.ctrl.size(), QImage::Format_RGB32);
@@ -78,8 +75,7 @@ void BM_Paint(benchmark::State& state) {
 
 // A frame as the program spends it: drawn by the worker's code, then painted into the window by
 // the UI thread's event loop (backing store and its flush included).
-template <class Ctrl>
-void BM_DrawAndShow(benchmark::State& state) {
+template <class Ctrl> void BM_DrawAndShow(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
     bench.ctrl.DrawScope(&bench.transform);
     QCoreApplication::processEvents();

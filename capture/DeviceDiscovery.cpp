@@ -1,9 +1,9 @@
 #include "capture/DeviceDiscovery.h"
 
 #include "platform/audio/AudioEndpoints.h"
+#include "platform/audio/WaveInApi.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
-#include "platform/audio/WaveInApi.h"
 #include "settings/Settings.h"
 
 #include <string>
@@ -32,8 +32,8 @@ std::optional<DeviceDiscovery::DeviceList> DeviceDiscovery::ListDevices(AudioEnd
         }
     }
 
-    const QString saved =
-        Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForRefresh));
+    const QString saved = Profile::Get(Settings::SoundCard,
+                                       QString::fromLatin1(Settings::kSoundCardDefaultForRefresh));
     if (saved.isEmpty())
         list.selected = list.names.isEmpty() ? -1 : 0;
     else
@@ -61,8 +61,7 @@ namespace {
 
 // The matching loop over count devices; productName(i) is nullopt when device i has no readable
 // name, and such a device is skipped (an empty name would match every saved name).
-template <typename F>
-uint32_t MatchDevice(const QString& saved, qsizetype count, F productName) {
+template <typename F> uint32_t MatchDevice(const QString& saved, qsizetype count, F productName) {
     QString trimmed = saved.left(DeviceDiscovery::kMaxSavedName);
     qsizetype length = trimmed.size();
     // The first character stays even when it is a space.

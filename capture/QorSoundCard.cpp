@@ -97,10 +97,9 @@ void QorSoundCard::StartReading() {
     std::fill(std::begin(_hdr), std::end(_hdr), WaveHdr{});
     std::memset(_buffer, 0, sizeof _buffer);
 
-    const uint32_t result =
-        _waveIn.Open(&_hWaveIn, _DeviceId, &_wfx, &QorSoundCard::WaveInCallback,
-                     reinterpret_cast<uintptr_t>(this),
-                     WaveIn::CALLBACK_FUNCTION | WaveIn::WAVE_FORMAT_DIRECT);
+    const uint32_t result = _waveIn.Open(&_hWaveIn, _DeviceId, &_wfx, &QorSoundCard::WaveInCallback,
+                                         reinterpret_cast<uintptr_t>(this),
+                                         WaveIn::CALLBACK_FUNCTION | WaveIn::WAVE_FORMAT_DIRECT);
     if (result != MMSYSERR_NOERROR) {
         _waveIn.Reset(_hWaveIn);
         _waveIn.Close(_hWaveIn);
@@ -134,8 +133,8 @@ void QorSoundCard::StopRecording() {
     _bRecording.store(false);
 }
 
-void QorSoundCard::WaveInCallback(HWaveIn, uint32_t uMsg, uintptr_t dwInstance,
-                                  uintptr_t dwParam1, uintptr_t) {
+void QorSoundCard::WaveInCallback(HWaveIn, uint32_t uMsg, uintptr_t dwInstance, uintptr_t dwParam1,
+                                  uintptr_t) {
     if (uMsg != WaveIn::WIM_DATA)
         return;
     auto* pCard = reinterpret_cast<QorSoundCard*>(dwInstance);

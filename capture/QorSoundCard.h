@@ -76,15 +76,15 @@ public:
 
     SpectrumTransform _transform[2]; // [0] mono or left, [1] right; Init-ed by StartReading
     uint32_t _iSampleRate = kDefaultSampleRate; // hertz
-    SampleBlockQueue _queue[2];      // [0] mono or left (the worker's), [1] right
-    WaveFormat _wfx;                 // capture format
-    uint32_t _DeviceId = 0;          // waveform-audio input device index
-    HWaveIn _hWaveIn = 0;            // the open device
-    std::atomic<bool> _bRecording{false}; // capture started; also the worker's run flag
-    int32_t _iNextBuffer = 0;        // buffer to hand to the device next
-    WaveHdr _hdr[kBuffers];          // dwUser holds the buffer's index
+    SampleBlockQueue _queue[2];                 // [0] mono or left (the worker's), [1] right
+    WaveFormat _wfx;                            // capture format
+    uint32_t _DeviceId = 0;                     // waveform-audio input device index
+    HWaveIn _hWaveIn = 0;                       // the open device
+    std::atomic<bool> _bRecording{false};       // capture started; also the worker's run flag
+    int32_t _iNextBuffer = 0;                   // buffer to hand to the device next
+    WaveHdr _hdr[kBuffers];                     // dwUser holds the buffer's index
     uint8_t _buffer[kBuffers][kBufferBytes];
-    int16_t _left[612] = {};         // de-interleaving scratch; the first 512 are used
+    int16_t _left[612] = {}; // de-interleaving scratch; the first 512 are used
     int16_t _right[612] = {};
 
 protected:

@@ -45,10 +45,10 @@ public:
     bool IsConsistent() const;
 
 private:
-    mutable std::mutex _csLock;     // guards _pHead, _pTail, _pTaken and every queued _pNext
-    SampleBlock* _pHead = nullptr;  // oldest block; null when empty
-    SampleBlock* _pTail = nullptr;  // newest block; null when empty
-    SampleBlock* _pTaken = nullptr; // block last detached by Take or Clear (not owned)
-    bool _bWake = false;            // guarded by _csLock: a Wake not yet seen by WaitForBlock
+    mutable std::mutex _csLock;        // guards _pHead, _pTail, _pTaken and every queued _pNext
+    SampleBlock* _pHead = nullptr;     // oldest block; null when empty
+    SampleBlock* _pTail = nullptr;     // newest block; null when empty
+    SampleBlock* _pTaken = nullptr;    // block last detached by Take or Clear (not owned)
+    bool _bWake = false;               // guarded by _csLock: a Wake not yet seen by WaitForBlock
     std::condition_variable _cvPushed; // signalled by Push and Wake; waited on with _csLock
 };

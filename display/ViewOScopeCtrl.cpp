@@ -50,9 +50,13 @@ bool ViewOScopeCtrl::Create(QWidget* parentFrame) {
     return true;
 }
 
-bool ViewOScopeCtrl::OnCmdMsg(int, CmdUI*) { return false; }
+bool ViewOScopeCtrl::OnCmdMsg(int, CmdUI*) {
+    return false;
+}
 
-bool ViewOScopeCtrl::OnCreate() { return true; }
+bool ViewOScopeCtrl::OnCreate() {
+    return true;
+}
 
 QList<RibbonSlider*> ViewOScopeCtrl::Sliders(int id) const {
     QList<RibbonSlider*> sliders;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ribbon/CommandTarget.h"
 #include "platform/draw/DrawSurface.h"
+#include "platform/ribbon/CommandTarget.h"
 
 #include <QColor>
 #include <QFrame>
@@ -102,6 +102,6 @@ protected:
     DrawSurface _surface;
 
 private:
-    qreal _dPaintedDpr = 1.0; // UI thread: the pixel ratio last told to the surface
+    qreal _dPaintedDpr = 1.0;           // UI thread: the pixel ratio last told to the surface
     std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by DrawScope
 };

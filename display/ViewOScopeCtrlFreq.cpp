@@ -32,8 +32,7 @@ int ClampToInt(int64_t value) {
 
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
     : ViewOScopeCtrl(pRibbon, parent),
-      _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)),
-      _stLastClear(_clock()) {}
+      _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()) {}
 
 ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 
@@ -56,11 +55,20 @@ bool ViewOScopeCtrlFreq::OnCreate() {
 bool ViewOScopeCtrlFreq::OnCmdMsg(int id, CmdUI* pCmdUI) {
     void (ViewOScopeCtrlFreq::*handler)() = nullptr;
     switch (id) {
-    case Cmd::ID_SLD_SENSITIVITY: handler = &ViewOScopeCtrlFreq::OnSensitivity; break;
-    case Cmd::ID_SD_REFRESHINTERVAL: handler = &ViewOScopeCtrlFreq::OnRefreshInterval; break;
-    case Cmd::ID_CLS: handler = &ViewOScopeCtrlFreq::OnClearScreen; break;
-    case Cmd::ID_ADDFRQMARKER: handler = &ViewOScopeCtrlFreq::OnAddMarker; break;
-    default: return ViewOScopeCtrl::OnCmdMsg(id, pCmdUI);
+    case Cmd::ID_SLD_SENSITIVITY:
+        handler = &ViewOScopeCtrlFreq::OnSensitivity;
+        break;
+    case Cmd::ID_SD_REFRESHINTERVAL:
+        handler = &ViewOScopeCtrlFreq::OnRefreshInterval;
+        break;
+    case Cmd::ID_CLS:
+        handler = &ViewOScopeCtrlFreq::OnClearScreen;
+        break;
+    case Cmd::ID_ADDFRQMARKER:
+        handler = &ViewOScopeCtrlFreq::OnAddMarker;
+        break;
+    default:
+        return ViewOScopeCtrl::OnCmdMsg(id, pCmdUI);
     }
     if (pCmdUI == nullptr)
         (this->*handler)();
@@ -88,7 +96,9 @@ void ViewOScopeCtrlFreq::OnRefreshInterval() {
     Profile::Set(Settings::RefreshInterval, interval);
 }
 
-void ViewOScopeCtrlFreq::OnClearScreen() { _bClearScreen = true; }
+void ViewOScopeCtrlFreq::OnClearScreen() {
+    _bClearScreen = true;
+}
 
 void ViewOScopeCtrlFreq::OnAddMarker() {
     RunMarkerDialog();
@@ -180,8 +190,8 @@ void ViewOScopeCtrlFreq::DrawMarkers(DrawSurface& surface, const SpectrumTransfo
     const float height = surface.Height();
     _vMarkers.CopyTo(_vMarkerCopy);
     for (const int32_t frequency : _vMarkerCopy) {
-        const std::optional<float> x = SpectrumGeometry::MarkerX(
-            frequency, transform._iSampleRate, transform._nPoints, pixelsPerBin);
+        const std::optional<float> x = SpectrumGeometry::MarkerX(frequency, transform._iSampleRate,
+                                                                 transform._nPoints, pixelsPerBin);
         // Lines far outside the window are skipped rather than handed to the renderer.
         if (!x || !SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
             continue;

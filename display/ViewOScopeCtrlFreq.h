@@ -41,8 +41,7 @@ public:
     static constexpr int32_t kDefaultRefreshInterval = 5; // until creation reads the profile
 
     // clock: empty for the system's UTC clock; tests pass a fake one.
-    explicit ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent = nullptr,
-                                UtcClock clock = {});
+    explicit ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent = nullptr, UtcClock clock = {});
     ~ViewOScopeCtrlFreq() override;
 
     void DrawScope(SpectrumTransform* pTransform) override;
@@ -71,8 +70,7 @@ protected:
     // Worker thread, inside a frame.
     void DrawFrequencyLabels(DrawSurface& surface, const SpectrumTransform& transform,
                              double pixelsPerBin, bool cleared);
-    void DrawMarkers(DrawSurface& surface, const SpectrumTransform& transform,
-                     double pixelsPerBin);
+    void DrawMarkers(DrawSurface& surface, const SpectrumTransform& transform, double pixelsPerBin);
 
 private:
     std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
@@ -83,11 +81,11 @@ private:
     SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn
 
     // The worker's alone.
-    SpectrumTransform* _pTransform = nullptr;          // the result being drawn, during DrawScope
-    std::vector<SpectrumGeometry::Point> _pPoints;     // outline, N + 10 points, sized once
-    std::vector<QPointF> _vPolygon;                    // the same points for the surface
-    std::vector<int32_t> _vMarkerCopy;                 // this frame's copy of the marker list
-    std::vector<int> _vColumns;                        // grid and label positions
+    SpectrumTransform* _pTransform = nullptr;      // the result being drawn, during DrawScope
+    std::vector<SpectrumGeometry::Point> _pPoints; // outline, N + 10 points, sized once
+    std::vector<QPointF> _vPolygon;                // the same points for the surface
+    std::vector<int32_t> _vMarkerCopy;             // this frame's copy of the marker list
+    std::vector<int> _vColumns;                    // grid and label positions
     std::vector<int> _vRows;
 
     MarkerList _vMarkers;

@@ -53,7 +53,8 @@ void ViewOScopeCtrlWater::DrawScope(SpectrumTransform* pTransform) {
             _surface.Clear(kClearColour);
         const float row = float(_iRow);
         for (int i = 0; i < bins && i < available; ++i) {
-            const int level = WaterfallGeometry::Level(pTransform->_vMagnitude[size_t(i)], sensitivity);
+            const int level =
+                WaterfallGeometry::Level(pTransform->_vMagnitude[size_t(i)], sensitivity);
             const WaterfallGeometry::Segment s = WaterfallGeometry::BinSegment(i, binWidth);
             _surface.DrawLine(QPointF(s.x0, row), QPointF(s.x1, row),
                               _pBrushLevel[size_t(WaterfallGeometry::LevelIndex(level))], 1.0f);

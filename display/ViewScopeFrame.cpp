@@ -12,7 +12,9 @@ ViewScopeFrame::ViewScopeFrame(RibbonBar* pRibbon, QWidget* parent)
 // The controls are members: they go before the QWidget part, which then has no child to delete.
 ViewScopeFrame::~ViewScopeFrame() = default;
 
-ViewOScopeCtrl& ViewScopeFrame::HostedControl() { return _wndFreq; }
+ViewOScopeCtrl& ViewScopeFrame::HostedControl() {
+    return _wndFreq;
+}
 
 bool ViewScopeFrame::Create() {
     ViewOScopeCtrl& control = HostedControl();
@@ -22,7 +24,9 @@ bool ViewScopeFrame::Create() {
     return true;
 }
 
-void ViewScopeFrame::UpdateScope(SpectrumTransform* pTransform) { _wndFreq.DrawScope(pTransform); }
+void ViewScopeFrame::UpdateScope(SpectrumTransform* pTransform) {
+    _wndFreq.DrawScope(pTransform);
+}
 
 bool ViewScopeFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     if (_wndFreq.OnCmdMsg(id, pCmdUI))

@@ -7,7 +7,9 @@ ViewScopeFrameSinewave::ViewScopeFrameSinewave(RibbonBar* pRibbon, QWidget* pare
 
 ViewScopeFrameSinewave::~ViewScopeFrameSinewave() = default;
 
-ViewOScopeCtrl& ViewScopeFrameSinewave::HostedControl() { return _wndSineWave; }
+ViewOScopeCtrl& ViewScopeFrameSinewave::HostedControl() {
+    return _wndSineWave;
+}
 
 void ViewScopeFrameSinewave::UpdateScope(SpectrumTransform* pTransform) {
     _wndSineWave.DrawScope(pTransform);

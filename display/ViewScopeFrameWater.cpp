@@ -7,10 +7,14 @@ ViewScopeFrameWater::ViewScopeFrameWater(RibbonBar* pRibbon, QWidget* parent)
 
 ViewScopeFrameWater::~ViewScopeFrameWater() = default;
 
-ViewOScopeCtrl& ViewScopeFrameWater::HostedControl() { return _wndWater; }
+ViewOScopeCtrl& ViewScopeFrameWater::HostedControl() {
+    return _wndWater;
+}
 
 void ViewScopeFrameWater::UpdateScope(SpectrumTransform* pTransform) {
     _wndWater.DrawScope(pTransform);
 }
 
-bool ViewScopeFrameWater::OnCmdMsg(int id, CmdUI* pCmdUI) { return _wndWater.OnCmdMsg(id, pCmdUI); }
+bool ViewScopeFrameWater::OnCmdMsg(int id, CmdUI* pCmdUI) {
+    return _wndWater.OnCmdMsg(id, pCmdUI);
+}

@@ -12,9 +12,13 @@ DialogUnits::DialogUnits(const QFont& font) {
     _dBaseY = metrics.height();
 }
 
-int DialogUnits::X(int units) const { return int(std::lround(units * _dBaseX / 4.0)); }
+int DialogUnits::X(int units) const {
+    return int(std::lround(units * _dBaseX / 4.0));
+}
 
-int DialogUnits::Y(int units) const { return int(std::lround(units * _dBaseY / 8.0)); }
+int DialogUnits::Y(int units) const {
+    return int(std::lround(units * _dBaseY / 8.0));
+}
 
 QRect DialogUnits::Rect(int x, int y, int width, int height) const {
     return QRect(X(x), Y(y), X(width), Y(height));

@@ -23,6 +23,8 @@ inline void Put16(uint8_t* p, char16_t unit) {
     p[1] = static_cast<uint8_t>(unit >> 8);
 }
 
-inline char16_t Get16(const uint8_t* p) { return static_cast<char16_t>(p[0] | p[1] << 8); }
+inline char16_t Get16(const uint8_t* p) {
+    return static_cast<char16_t>(p[0] | p[1] << 8);
+}
 
 } // namespace LittleEndian

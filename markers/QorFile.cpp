@@ -51,7 +51,8 @@ void GetRecordHead(const uint8_t* p, FixedRecord& r) {
 // Multibyte text of the locale (the bytes up to the first zero) as UTF-16, precomposed.
 std::u16string FromMultibyte(const char* bytes, qsizetype size) {
     const qsizetype end = std::find(bytes, bytes + size, '\0') - bytes;
-    const QString text = QString::fromLocal8Bit(bytes, end).normalized(QString::NormalizationForm_C);
+    const QString text =
+        QString::fromLocal8Bit(bytes, end).normalized(QString::NormalizationForm_C);
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
@@ -86,11 +87,21 @@ int QorFile::Open(const QString& path, uint32_t access, uint32_t share, uint32_t
 
     int create = 0;
     switch (disposition) {
-    case Disposition::CreateNew: create = O_CREAT | O_EXCL; break;
-    case Disposition::CreateAlways: create = O_CREAT | O_TRUNC; break;
-    case Disposition::OpenExisting: create = 0; break;
-    case Disposition::OpenAlways: create = O_CREAT; break;
-    case Disposition::TruncateExisting: create = O_TRUNC; break;
+    case Disposition::CreateNew:
+        create = O_CREAT | O_EXCL;
+        break;
+    case Disposition::CreateAlways:
+        create = O_CREAT | O_TRUNC;
+        break;
+    case Disposition::OpenExisting:
+        create = 0;
+        break;
+    case Disposition::OpenAlways:
+        create = O_CREAT;
+        break;
+    case Disposition::TruncateExisting:
+        create = O_TRUNC;
+        break;
     default:
         DebugTrace(L"QorFile Open %ls Error=%d", path.toStdWString().c_str(), EINVAL);
         return 0;
@@ -212,7 +223,9 @@ int QorFile::ReadLineBytes(char* buffer, int capacity, bool keepCr) {
     return ended && stored == 0 ? -1 : stored;
 }
 
-int QorFile::ReadLine(char* buffer, int capacity) { return ReadLineBytes(buffer, capacity, false); }
+int QorFile::ReadLine(char* buffer, int capacity) {
+    return ReadLineBytes(buffer, capacity, false);
+}
 
 int QorFile::ReadLineKeepCr(char* buffer, int capacity) {
     return ReadLineBytes(buffer, capacity, true);
@@ -428,8 +441,12 @@ uint32_t QorFile::Seek(int32_t distance, MoveMethod method) {
     return static_cast<uint32_t>(uint64_t(position) & 0xFFFFFFFFu);
 }
 
-bool QorFile::IsOpen() const { return _hFile >= 0; }
+bool QorFile::IsOpen() const {
+    return _hFile >= 0;
+}
 
-int QorFile::IsEof() const { return _bEof; }
+int QorFile::IsEof() const {
+    return _bEof;
+}
 
 } // namespace QOR_CLASS

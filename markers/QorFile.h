@@ -131,8 +131,8 @@ public:
     virtual int IsEof() const;
 
 protected:
-    int _hFile = -1;  // the open descriptor; -1 when none is open
-    int _bEof = 0;    // a read met the end of the file; cleared by Open and Close
+    int _hFile = -1; // the open descriptor; -1 when none is open
+    int _bEof = 0;   // a read met the end of the file; cleared by Open and Close
 
 private:
     int ReadLineBytes(char* buffer, int capacity, bool keepCr);

@@ -53,7 +53,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     _pLink = new QLabel(this);
     _pLink->setObjectName(QStringLiteral("WebLocationLink"));
     _pLink->setTextFormat(Qt::RichText);
-    _pLink->setText(QStringLiteral("<a href=\"%1\">www.example.com Web Location</a>").arg(homePage));
+    _pLink->setText(
+        QStringLiteral("<a href=\"%1\">www.example.com Web Location</a>").arg(homePage));
     _pLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
     _pLink->setOpenExternalLinks(false); // opened through the replaceable opener instead
     _pLink->setFocusPolicy(Qt::TabFocus);

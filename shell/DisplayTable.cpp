@@ -6,8 +6,7 @@
 
 namespace {
 
-template <class Frame>
-ViewScopeFrame* Make(RibbonBar* pRibbon) {
+template <class Frame> ViewScopeFrame* Make(RibbonBar* pRibbon) {
     return new Frame(pRibbon);
 }
 

@@ -3,17 +3,17 @@
 #include "capture/DeviceDiscovery.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewScopeFrame.h"
-#include "shell/DisplayTable.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/core/DebugTrace.h"
-#include "shell/Looks.h"
-#include "platform/desktop/MessageBox.h"
 #include "platform/core/Profile.h"
-#include "platform/ribbon/Ribbon.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/desktop/UrlOpener.h"
+#include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
-#include "shell/OrvaneApp.h"
 #include "settings/Settings.h"
+#include "shell/DisplayTable.h"
+#include "shell/Looks.h"
+#include "shell/OrvaneApp.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowsDialog.h"
 
@@ -40,11 +40,11 @@ template <typename T> T* FrameInterface(QMdiSubWindow* pWindow) {
     return dynamic_cast<T*>(pWindow->widget());
 }
 
-
 } // namespace
 
 CMainFrame::CMainFrame(COrvaneApp& app)
-    : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()), _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0]),
+    : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()),
+      _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0]),
       _router([this] {
           QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
           return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this, &_app};
@@ -171,7 +171,8 @@ void CMainFrame::SetTargetDecorator(TargetDecorator decorator) {
 }
 
 void CMainFrame::LoadWorkspace() {
-    const QString geometry = Profile::GetProfileString(Profile::kWorkspace, kWindowGeometry, QString());
+    const QString geometry =
+        Profile::GetProfileString(Profile::kWorkspace, kWindowGeometry, QString());
     const QString state = Profile::GetProfileString(Profile::kWorkspace, kWindowState, QString());
     if (!geometry.isEmpty())
         restoreGeometry(QByteArray::fromBase64(geometry.toLatin1()));
@@ -196,16 +197,35 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     }
     void (CMainFrame::*handler)() = nullptr;
     switch (id) {
-    case Cmd::ID_WINDOW_MANAGER: handler = &CMainFrame::OpenWindowsDialog; break;
-    case Cmd::ID_CB_SCIN: handler = &CMainFrame::OnDeviceSelected; break;
-    case Cmd::ID_STARTSOUND: handler = &CMainFrame::OnStartStop; break;
-    case Cmd::ID_REFRESH: handler = &CMainFrame::OnRefresh; break;
-    case Cmd::ID_WEB_LOCATION: handler = &CMainFrame::OnWebLocation; break;
-    case Cmd::ID_LIVEUPDATE: handler = &CMainFrame::OnLiveUpdate; break;
-    case Cmd::ID_TECHNICAL_SUPPORT: handler = &CMainFrame::OnTechnicalSupport; break;
-    case Cmd::ID_SENDERROR_REPORT: handler = &CMainFrame::OnSendErrorReport; break;
-    case Cmd::ID_HELP: handler = &CMainFrame::OnHelpPage; break;
-    default: return false;
+    case Cmd::ID_WINDOW_MANAGER:
+        handler = &CMainFrame::OpenWindowsDialog;
+        break;
+    case Cmd::ID_CB_SCIN:
+        handler = &CMainFrame::OnDeviceSelected;
+        break;
+    case Cmd::ID_STARTSOUND:
+        handler = &CMainFrame::OnStartStop;
+        break;
+    case Cmd::ID_REFRESH:
+        handler = &CMainFrame::OnRefresh;
+        break;
+    case Cmd::ID_WEB_LOCATION:
+        handler = &CMainFrame::OnWebLocation;
+        break;
+    case Cmd::ID_LIVEUPDATE:
+        handler = &CMainFrame::OnLiveUpdate;
+        break;
+    case Cmd::ID_TECHNICAL_SUPPORT:
+        handler = &CMainFrame::OnTechnicalSupport;
+        break;
+    case Cmd::ID_SENDERROR_REPORT:
+        handler = &CMainFrame::OnSendErrorReport;
+        break;
+    case Cmd::ID_HELP:
+        handler = &CMainFrame::OnHelpPage;
+        break;
+    default:
+        return false;
     }
     if (!pCmdUI)
         (this->*handler)();
@@ -289,11 +309,17 @@ void CMainFrame::OnTechnicalSupport() {
     AppUrlOpener().Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
 }
 
-void CMainFrame::OnWebLocation() { AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HomePageUrl)); }
+void CMainFrame::OnWebLocation() {
+    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HomePageUrl));
+}
 
-void CMainFrame::OnHelpPage() { AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HelpPageUrl)); }
+void CMainFrame::OnHelpPage() {
+    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HelpPageUrl));
+}
 
-void CMainFrame::OnSendErrorReport() { AppUrlOpener().Open(WebAddresses::ErrorReportAddress()); }
+void CMainFrame::OnSendErrorReport() {
+    AppUrlOpener().Open(WebAddresses::ErrorReportAddress());
+}
 
 void CMainFrame::SelectLook(int id) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -307,7 +333,9 @@ void CMainFrame::SelectLook(int id) {
     QApplication::restoreOverrideCursor();
 }
 
-void CMainFrame::UpdateLookRadio(CmdUI* pCmdUI) const { pCmdUI->SetCheck(pCmdUI->Id() == _app._iAppLook); }
+void CMainFrame::UpdateLookRadio(CmdUI* pCmdUI) const {
+    pCmdUI->SetCheck(pCmdUI->Id() == _app._iAppLook);
+}
 
 void CMainFrame::OpenWindowsDialog() {
     WindowsDialog dialog(_pMdiArea, this);

@@ -2,9 +2,9 @@
 
 #include "capture/AnalysisWorker.h"
 #include "capture/QorSoundCardMono.h"
+#include "platform/audio/AudioBackend.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/CommandTarget.h"
-#include "platform/audio/AudioBackend.h"
 
 #include <QMainWindow>
 
@@ -89,13 +89,13 @@ private:
     void StopCapture();
 
     COrvaneApp& _app;
-    RibbonBar* _wndRibbonBar = nullptr;    // child widget
-    QMdiArea* _pMdiArea = nullptr;         // central widget
-    QLabel* _pPrompt = nullptr;            // status bar pane
-    std::unique_ptr<AudioBackend> _audio;  // the sound server's input devices; outlives _SoundCard
-    QorSoundCardMono _SoundCard;           // the capture object; outlives the worker
-    AnalysisWorker _worker;                // joined before _SoundCard and the child frames go
+    RibbonBar* _wndRibbonBar = nullptr;   // child widget
+    QMdiArea* _pMdiArea = nullptr;        // central widget
+    QLabel* _pPrompt = nullptr;           // status bar pane
+    std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
+    QorSoundCardMono _SoundCard;          // the capture object; outlives the worker
+    AnalysisWorker _worker;               // joined before _SoundCard and the child frames go
     CommandRouter _router;
     TargetDecorator _decorator;
-    bool _bShown = false;                  // the first show has activated the spectrum tab
+    bool _bShown = false; // the first show has activated the spectrum tab
 };

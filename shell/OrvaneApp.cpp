@@ -30,7 +30,9 @@ COrvaneApp::~COrvaneApp() {
         g_pApp = nullptr;
 }
 
-COrvaneApp* COrvaneApp::Instance() { return g_pApp; }
+COrvaneApp* COrvaneApp::Instance() {
+    return g_pApp;
+}
 
 // The start-up of the desktop program this replaces also registered control classes, started
 // OLE and ActiveX hosting, the restart manager, taskbar thumbnails and keyboard and tooltip
@@ -50,7 +52,9 @@ bool COrvaneApp::InitInstance() {
     return true;
 }
 
-int COrvaneApp::ExitInstance(int result) { return result; }
+int COrvaneApp::ExitInstance(int result) {
+    return result;
+}
 
 void COrvaneApp::PreLoadState() {
     auto menu = std::make_unique<QMenu>(QStringLiteral("Edit"));

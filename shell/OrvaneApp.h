@@ -54,5 +54,5 @@ public:
 
 private:
     std::map<QString, std::unique_ptr<QMenu>> _contextMenus;
-    std::unique_ptr<CMainFrame> _pMainFrame;  // owned; destroyed before the context menus
+    std::unique_ptr<CMainFrame> _pMainFrame; // owned; destroyed before the context menus
 };

@@ -4,7 +4,8 @@ namespace WebAddresses {
 
 QString ErrorReportAddress(const QString& supportAddress) {
     const QString lineBreak = QStringLiteral("%0d%0a");
-    return QStringLiteral("mailto:") + supportAddress + QStringLiteral("?subject=Orvane Error Report") +
+    return QStringLiteral("mailto:") + supportAddress +
+           QStringLiteral("?subject=Orvane Error Report") +
            QStringLiteral("&body=Describe here the problem you have.") + lineBreak + lineBreak;
 }
 

@@ -14,6 +14,7 @@ inline constexpr const char* SupportEmailAddress = "support@example.com";
 // The pre-filled error report: "mailto:<supportAddress>?subject=Orvane Error Report&body=Describe
 // here the problem you have." followed by two escaped line breaks "%0d%0a". Blanks stay as they
 // are; mail programs take them that way.
-QString ErrorReportAddress(const QString& supportAddress = QString::fromLatin1(SupportEmailAddress));
+QString
+ErrorReportAddress(const QString& supportAddress = QString::fromLatin1(SupportEmailAddress));
 
 } // namespace WebAddresses

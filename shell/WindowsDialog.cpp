@@ -21,7 +21,8 @@ WindowsDialog::WindowsDialog(QMdiArea* mdiArea, QWidget* parent)
     }
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* activate = buttons->addButton(QStringLiteral("&Activate"), QDialogButtonBox::AcceptRole);
+    QPushButton* activate =
+        buttons->addButton(QStringLiteral("&Activate"), QDialogButtonBox::AcceptRole);
     activate->setObjectName(QStringLiteral("Activate"));
     activate->setDefault(true);
     buttons->addButton(QDialogButtonBox::Close);

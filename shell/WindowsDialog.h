@@ -20,6 +20,6 @@ public:
     void ActivateSelected();
 
 private:
-    QMdiArea* _pMdiArea;        // not owned
-    QListWidget* _pList;        // child widget
+    QMdiArea* _pMdiArea; // not owned
+    QListWidget* _pList; // child widget
 };

@@ -9,7 +9,9 @@ double PixelsPerBin(float width, uint32_t nPoints) {
     return count == 0 ? 0.0 : double(width) / double(count);
 }
 
-int32_t EffectiveSensitivity(int32_t sensitivity) { return sensitivity < 1 ? 1 : sensitivity; }
+int32_t EffectiveSensitivity(int32_t sensitivity) {
+    return sensitivity < 1 ? 1 : sensitivity;
+}
 
 void Outline(const double* magnitudes, uint32_t count, double pixelsPerBin, float width,
              float height, int32_t sensitivity, Point* pts) {

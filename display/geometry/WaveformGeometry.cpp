@@ -4,7 +4,9 @@
 
 namespace WaveformGeometry {
 
-double XStep(float width, uint32_t n) { return n == 0 ? 0.0 : double(width) / double(n); }
+double XStep(float width, uint32_t n) {
+    return n == 0 ? 0.0 : double(width) / double(n);
+}
 
 ScopePoint Point(uint32_t i, int16_t s, double xStep, float height, int sensitivity) {
     ScopePoint p;

@@ -35,8 +35,8 @@ inline constexpr uint32_t WIM_DATA = 0x3C0;
 inline constexpr uint32_t CALLBACK_TYPEMASK = 0x70000; // the callback-kind bits of the flags
 inline constexpr uint32_t CALLBACK_NULL = 0x00000;
 inline constexpr uint32_t CALLBACK_FUNCTION = 0x30000;
-inline constexpr uint32_t WAVE_FORMAT_QUERY = 0x0001;   // only check that the format would open
-inline constexpr uint32_t WAVE_FORMAT_DIRECT = 0x0008;  // no format conversion wanted
+inline constexpr uint32_t WAVE_FORMAT_QUERY = 0x0001;  // only check that the format would open
+inline constexpr uint32_t WAVE_FORMAT_DIRECT = 0x0008; // no format conversion wanted
 
 // WaveHdr::dwFlags bits, kept by the layer.
 inline constexpr uint32_t WHDR_DONE = 0x01;

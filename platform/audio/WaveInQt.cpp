@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <functional>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +27,9 @@ using namespace WaveIn;
 
 namespace {
 
-bool HaveApplication() { return QCoreApplication::instance() != nullptr; }
+bool HaveApplication() {
+    return QCoreApplication::instance() != nullptr;
+}
 
 // The layer records 16-bit PCM only, and the format must be consistent in itself.
 bool IsRecordableFormat(const WaveFormat& f) {
@@ -307,21 +309,23 @@ private:
     const WaveInProc _callback;
     const uintptr_t _instance;
     QThread _thread;
-    QObject* _pContext = nullptr;               // lives on _thread; owned
+    QObject* _pContext = nullptr; // lives on _thread; owned
 
-    std::mutex _csRequest;             // guards _request and _bRequestDone
+    std::mutex _csRequest;              // guards _request and _bRequestDone
     std::condition_variable _cvRequest; // signalled when a request has run
-    std::function<void()> _request;    // posted by the UI thread, run on _thread
+    std::function<void()> _request;     // posted by the UI thread, run on _thread
     bool _bRequestDone = true;
-    std::unique_ptr<QAudioSource> _pSource;     // device thread only
-    QIODevice* _pIo = nullptr;                  // owned by _pSource; device thread only
+    std::unique_ptr<QAudioSource> _pSource; // device thread only
+    QIODevice* _pIo = nullptr;              // owned by _pSource; device thread only
 
-    std::mutex _csBuffers;        // guards _queue, _bStarted and the fields of queued headers
-    std::deque<WaveHdr*> _queue;  // buffers held by the device, oldest (being filled) first
+    std::mutex _csBuffers;       // guards _queue, _bStarted and the fields of queued headers
+    std::deque<WaveHdr*> _queue; // buffers held by the device, oldest (being filled) first
     bool _bStarted = false;
 };
 
-void WaveInQtContext::RunRequest() { _pDevice->RunRequest(); }
+void WaveInQtContext::RunRequest() {
+    _pDevice->RunRequest();
+}
 
 WaveInQt::~WaveInQt() {
     std::set<Device*> devices;
@@ -342,7 +346,9 @@ WaveInQt::Device* WaveInQt::Find(HWaveIn hWaveIn) {
     return it == _devices.end() ? nullptr : *it;
 }
 
-uint32_t WaveInQt::GetNumDevs() { return static_cast<uint32_t>(Inputs().size()); }
+uint32_t WaveInQt::GetNumDevs() {
+    return static_cast<uint32_t>(Inputs().size());
+}
 
 uint32_t WaveInQt::GetDevCaps(uint32_t uDeviceID, QString* pProductName) {
     if (!HaveApplication())
@@ -379,13 +385,11 @@ uint32_t WaveInQt::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat*
     if (fdwOpen & WAVE_FORMAT_QUERY)
         return MMSYSERR_NOERROR;
 
-    auto pDevice = std::make_unique<Device>(callbackType == CALLBACK_FUNCTION ? dwCallback
-                                                                              : nullptr,
-                                            dwInstance);
+    auto pDevice = std::make_unique<Device>(
+        callbackType == CALLBACK_FUNCTION ? dwCallback : nullptr, dwInstance);
     if (!pDevice->OpenStream(device, ToQt(*pFormat))) {
         // Vanished between the listing and the open, or the server refused the stream.
-        return Inputs().contains(device) ? MMSYSERR_ALLOCATED
-                                                             : MMSYSERR_BADDEVICEID;
+        return Inputs().contains(device) ? MMSYSERR_ALLOCATED : MMSYSERR_BADDEVICEID;
     }
     *phWaveIn = pDevice->Handle();
     std::lock_guard lock(_csDevices);

@@ -1,9 +1,9 @@
 #include "platform/core/DebugTrace.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cwchar>
 #include <string>
 

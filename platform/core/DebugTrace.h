@@ -10,8 +10,7 @@ extern const bool kEnabled;
 void Write(const wchar_t* format, ...);
 } // namespace DebugTraceDetail
 
-template <class... Args>
-inline void DebugTrace(const wchar_t* format, Args... args) {
+template <class... Args> inline void DebugTrace(const wchar_t* format, Args... args) {
     if (DebugTraceDetail::kEnabled)
         DebugTraceDetail::Write(format, args...);
 }

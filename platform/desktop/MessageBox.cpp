@@ -26,4 +26,6 @@ MessageBoxLayer& AppMessageBox() {
     return g_installed ? *g_installed : qtBox;
 }
 
-void SetAppMessageBox(MessageBoxLayer* layer) { g_installed = layer; }
+void SetAppMessageBox(MessageBoxLayer* layer) {
+    g_installed = layer;
+}

@@ -13,11 +13,15 @@ UrlOpener* g_installed = nullptr;
 
 } // namespace
 
-QUrl UrlOpener::ToUrl(const QString& address) { return QUrl(address, QUrl::TolerantMode); }
+QUrl UrlOpener::ToUrl(const QString& address) {
+    return QUrl(address, QUrl::TolerantMode);
+}
 
 UrlOpener& AppUrlOpener() {
     static DesktopUrlOpener desktop;
     return g_installed ? *g_installed : desktop;
 }
 
-void SetAppUrlOpener(UrlOpener* opener) { g_installed = opener; }
+void SetAppUrlOpener(UrlOpener* opener) {
+    g_installed = opener;
+}

@@ -23,13 +23,19 @@ constexpr qsizetype kMaxCachedLabels = 512;
 // Beyond this the fast paths hand the figure to QPainter, so that no coordinate overflows an int.
 constexpr double kFastLimit = 1.0e6;
 
-bool Usable(double v) { return std::isfinite(v) && std::abs(v) < kFastLimit; }
+bool Usable(double v) {
+    return std::isfinite(v) && std::abs(v) < kFastLimit;
+}
 
 // floor(v + 0.5): the first pixel whose centre lies at or beyond v.
-int RoundHalfUp(double v) { return int(std::floor(v + 0.5)); }
+int RoundHalfUp(double v) {
+    return int(std::floor(v + 0.5));
+}
 
 // Rounds to the 1/64 pixel grid QPainter's outline conversion uses.
-double Snap64(double v) { return std::round(v * 64.0) / 64.0; }
+double Snap64(double v) {
+    return std::round(v * 64.0) / 64.0;
+}
 
 // Aliased 1-pixel line from (rx1, ry1) to (rx2, ry2), pixel by pixel as Qt's raster engine steps
 // a thin pen: the line is first cut to the image grown by one pixel on the left and top and two on
@@ -92,7 +98,7 @@ void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRg
         std::swap(b1, b2);
     }
     const long long inc = ((b2 - b1) * 65536) / (a2 - a1); // 16.16, truncated toward zero
-    long long b = b1 * 1024;                                // 26.6 -> 16.16
+    long long b = b1 * 1024;                               // 26.6 -> 16.16
     long long a = (a1 + 32) >> 6;
     const long long end = (a2 + 32) >> 6;
     if (a == end)
@@ -507,8 +513,8 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
     }
 }
 
-const DrawSurface::LabelMask& DrawSurface::Mask(const QString& text, QRectF box,
-                                                 LabelFormat format, QPoint anchor) {
+const DrawSurface::LabelMask& DrawSurface::Mask(const QString& text, QRectF box, LabelFormat format,
+                                                QPoint anchor) {
     // The text's pixels depend only on the box's position relative to a whole pixel, its width
     // and the edge the text rests on; the key holds those (the position to 1/64 pixel).
     const bool far = format.paragraph == LabelFormat::Paragraph::Far;
@@ -566,8 +572,8 @@ void DrawSurface::DrawText(const QString& text, QRectF box, QColor colour, Label
     if (!_bDrawable || text.isEmpty())
         return;
     const bool far = format.paragraph == LabelFormat::Paragraph::Far;
-    if (!UseFastPath(colour) || !Usable(box.left()) || !Usable(box.right()) ||
-        !Usable(box.top()) || !Usable(box.bottom())) {
+    if (!UseFastPath(colour) || !Usable(box.left()) || !Usable(box.right()) || !Usable(box.top()) ||
+        !Usable(box.bottom())) {
         QPainter& p = Painter();
         p.setPen(colour);
         p.drawText(box,

@@ -2,11 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
-#include <QHash>
-#include <QHashFunctions>
 #include <QSize>
 #include <QString>
 
@@ -191,12 +191,12 @@ private:
     float _fFrameWidth = 0.0f;
     float _fFrameHeight = 0.0f;
     qreal _dFrameDpr = 1.0;
-    std::unique_ptr<QPainter> _pPainter; // open on _picture while the frame uses QPainter
+    std::unique_ptr<QPainter> _pPainter;        // open on _picture while the frame uses QPainter
     QHash<LabelKey, LabelMask> _labels;         // rendered labels
     mutable QHash<QString, float> _labelWidths; // measured labels
     qreal _dLineHeight = 0;                     // of the label font
-    Content _content;                 // what _picture holds
-    std::vector<int> _vColumnTop;     // FillAreaUnderPolyline: rows [top, end) of each column
+    Content _content;                           // what _picture holds
+    std::vector<int> _vColumnTop; // FillAreaUnderPolyline: rows [top, end) of each column
     std::vector<int> _vColumnEnd;
 
     // Shared between the drawing thread and the UI thread.

@@ -1,9 +1,9 @@
 #include "platform/ribbon/Ribbon.h"
 
 #include "platform/ribbon/CommandTarget.h"
-#include "platform/ribbon/RibbonColors.h"
 #include "platform/ribbon/RibbonButtonWidget.h"
 #include "platform/ribbon/RibbonCheckBoxWidget.h"
+#include "platform/ribbon/RibbonColors.h"
 #include "platform/ribbon/RibbonComboWidget.h"
 #include "platform/ribbon/RibbonContext.h"
 #include "platform/ribbon/RibbonDefinition.h"

@@ -91,7 +91,7 @@ struct RibbonDefinition {
     QList<int> quickAccess;              // ids of category buttons copied to the toolbar
     QList<RibbonElementDef> tabElements; // right end of the tab row
     QList<RibbonCategoryDef> categories;
-    QMap<int, QString> prompts; // command id -> "status text\ntooltip title"
+    QMap<int, QString> prompts;  // command id -> "status text\ntooltip title"
     QMap<int, QString> commands; // command id -> identifier, for commands without an element
 
     // The definition of every element with this id, in ribbon order: application menu,

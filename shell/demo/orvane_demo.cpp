@@ -162,10 +162,12 @@ int main(int argc, char** argv) {
                       QStringLiteral("name")});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("Seconds per tab (default 3)."),
                       QStringLiteral("s"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the pictures (default demo-out)."),
+    parser.addOption({QStringLiteral("out"),
+                      QStringLiteral("Folder for the pictures (default demo-out)."),
                       QStringLiteral("dir"), QStringLiteral("demo-out")});
-    parser.addOption({QStringLiteral("size"), QStringLiteral("Main window size (default 1280x800)."),
-                      QStringLiteral("WxH"), QStringLiteral("1280x800")});
+    parser.addOption({QStringLiteral("size"),
+                      QStringLiteral("Main window size (default 1280x800)."), QStringLiteral("WxH"),
+                      QStringLiteral("1280x800")});
     parser.addOption({QStringLiteral("tabs"), QStringLiteral("Tabs to show, in order."),
                       QStringLiteral("list"), QStringLiteral("spectrum,waveform,waterfall")});
     parser.process(qapp);
@@ -231,8 +233,9 @@ int main(int argc, char** argv) {
             QStringList listed;
             for (int i = 0; i < combo->GetCount(); ++i)
                 listed << QLatin1Char('"') + combo->GetItem(i) + QLatin1Char('"');
-            return Fail(QStringLiteral("device \"%1\" is not in the Device list (listed: %2)")
-                            .arg(device, listed.isEmpty() ? QStringLiteral("none") : listed.join(u',')));
+            return Fail(
+                QStringLiteral("device \"%1\" is not in the Device list (listed: %2)")
+                    .arg(device, listed.isEmpty() ? QStringLiteral("none") : listed.join(u',')));
         }
         combo->SelectItem(index);
         frame.Router().OnCmdMsg(Cmd::ID_CB_SCIN, nullptr);
@@ -264,7 +267,8 @@ int main(int argc, char** argv) {
         RunFor(static_cast<int>(seconds * 1000));
         bMeasuring = false;
         if (counter && counter->Results() == before)
-            return Fail(QStringLiteral("no sound reached the %1 tab in %2 s").arg(tab).arg(seconds));
+            return Fail(
+                QStringLiteral("no sound reached the %1 tab in %2 s").arg(tab).arg(seconds));
         const QString file = out.filePath(tab + QStringLiteral(".png"));
         if (!frame.grab().save(file))
             return Fail(QStringLiteral("cannot write %1").arg(file));

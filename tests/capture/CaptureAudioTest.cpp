@@ -1,16 +1,16 @@
 // Capture through the real sound server (the private one of scripts/pulse.sh): each test plays
 // into a device of its own and records it through the Qt WaveIn layer and the mono capture.
 
-#include "tests/support/PrivateDevice.h"
 #include "capture/AnalysisWorker.h"
 #include "capture/DeviceDiscovery.h"
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
 #include "capture/ScopeTarget.h"
 #include "platform/audio/AudioEndpoints.h"
-#include "platform/core/Profile.h"
 #include "platform/audio/WaveInQt.h"
+#include "platform/core/Profile.h"
 #include "settings/Settings.h"
+#include "tests/support/PrivateDevice.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -148,8 +148,8 @@ TEST_F(CaptureAudioTest, BlocksComeAtTheRealRateWithNoGapInTheSamples) {
     card.StartReading();
     std::vector<Clock::time_point> times;
     // Recording runs before anything is played, so the whole ramp must arrive.
-    const auto running = Collect(card, nullptr, [](const auto& s) { return !s.empty(); },
-                                 std::chrono::seconds(10));
+    const auto running = Collect(
+        card, nullptr, [](const auto& s) { return !s.empty(); }, std::chrono::seconds(10));
     ASSERT_FALSE(running.empty()) << "no block arrived";
     ASSERT_TRUE(device.Play(ramp));
     const auto ramped = [&](const std::vector<int16_t>& s) {
@@ -193,8 +193,8 @@ TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     ASSERT_NO_FATAL_FAILURE(Choose(device, card, waveIn));
 
     card.StartReading();
-    const auto blocks = Collect(card, nullptr, [](const auto& s) { return s.size() >= 2048; },
-                                std::chrono::seconds(10));
+    const auto blocks = Collect(
+        card, nullptr, [](const auto& s) { return s.size() >= 2048; }, std::chrono::seconds(10));
     ASSERT_GE(blocks.size(), 2048u);
     device.Unplug();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -1,9 +1,9 @@
 #include "capture/DeviceDiscovery.h"
-#include "tests/support/TestHome.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/core/Profile.h"
-#include "tests/support/WaveInFake.h"
 #include "settings/Settings.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/WaveInFake.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -33,8 +33,10 @@ const QString kLong = QString(1500, u'x');
 
 TEST_F(DeviceDiscoveryTest, RefreshListsReadableNamesOnceEachAndSelectsTheSavedOne) {
     ScriptedEndpoints endpoints;
-    endpoints.names = {QStringLiteral("Mic"), QStringLiteral("Line In"), QStringLiteral("MIC"),
-                       QVariant(), QVariant(42), kLong, QStringLiteral("Mic")};
+    endpoints.names = {QStringLiteral("Mic"), QStringLiteral("Line In"),
+                       QStringLiteral("MIC"), QVariant(),
+                       QVariant(42),          kLong,
+                       QStringLiteral("Mic")};
     const QStringList expectedItems = {QStringLiteral("Mic"), QStringLiteral("Line In"),
                                        QStringLiteral("Unknown"), kLong.left(1023)};
     const struct {
@@ -42,11 +44,8 @@ TEST_F(DeviceDiscoveryTest, RefreshListsReadableNamesOnceEachAndSelectsTheSavedO
         int sel;
         const char* text;
     } cases[] = {
-        {nullptr, 0, "Mic"},
-        {"", 0, "Mic"},
-        {"line in", 1, "Line In"},
-        {"Headset", -1, ""},
-        {"Line", -1, ""},
+        {nullptr, 0, "Mic"}, {"", 0, "Mic"},   {"line in", 1, "Line In"},
+        {"Headset", -1, ""}, {"Line", -1, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved ? c.saved : "(none)");
@@ -87,16 +86,26 @@ TEST_F(DeviceDiscoveryTest, RefreshFailuresLeaveOrEmptyTheList) {
 }
 
 TEST(GetEndpointFriendlyName, CutsTextNamesNonTextAndRefusesUnreadable) {
-    const QList<QVariant> collection = {QStringLiteral("USB Mic"), kLong, QString(1023, u'y'),
-                                        QVariant(7), QVariant(QByteArray("raw")), QVariant(),
+    const QList<QVariant> collection = {QStringLiteral("USB Mic"),
+                                        kLong,
+                                        QString(1023, u'y'),
+                                        QVariant(7),
+                                        QVariant(QByteArray("raw")),
+                                        QVariant(),
                                         QString()};
     const struct {
         int index;
         std::optional<QString> expected;
     } cases[] = {
-        {0, QStringLiteral("USB Mic")}, {1, QString(1023, u'x')}, {2, QString(1023, u'y')},
-        {3, QStringLiteral("Unknown")}, {4, QStringLiteral("Unknown")}, {5, std::nullopt},
-        {6, QString()},                 {7, std::nullopt},          {-1, std::nullopt},
+        {0, QStringLiteral("USB Mic")},
+        {1, QString(1023, u'x')},
+        {2, QString(1023, u'y')},
+        {3, QStringLiteral("Unknown")},
+        {4, QStringLiteral("Unknown")},
+        {5, std::nullopt},
+        {6, QString()},
+        {7, std::nullopt},
+        {-1, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -130,7 +139,8 @@ TEST(NameToDeviceIndex, MatchesTrimmedPrefixesCaseSensitively) {
         {"saved only spaces keeps one", "   ", {"Mic", "Line", "  "}, 2},
         {"product is a prefix of the saved name", "Line Input", {"Mic", "Line"}, 1},
         {"neither is a prefix", "Line Input", {"Mic", "Line Out"}, 0},
-        {"only the first 255 characters count", QString(255, u'a') + QStringLiteral("bbb"),
+        {"only the first 255 characters count",
+         QString(255, u'a') + QStringLiteral("bbb"),
          {"Mic", QString(255, u'a') + QStringLiteral("ccc")},
          1},
     };

@@ -5,8 +5,8 @@
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
 #include "platform/audio/AudioEndpoints.h"
-#include "platform/core/Profile.h"
 #include "platform/audio/WaveInQt.h"
+#include "platform/core/Profile.h"
 #include "settings/Settings.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
 #include "capture/WinException.h"
-#include "tests/support/TestHome.h"
 #include "platform/core/Profile.h"
-#include "tests/support/WaveInFake.h"
 #include "settings/Settings.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/WaveInFake.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -289,11 +289,7 @@ TEST_F(SoundCardTest, StopRetriesStopAndCloseThenClearsRecording) {
         int closeCalls;
         int sleeps;
     } cases[] = {
-        {0, 0, 1, 1, 0},
-        {3, 0, 4, 1, 3},
-        {25, 0, 20, 1, 20},
-        {0, 4, 1, 5, 4},
-        {25, 12, 20, 10, 30},
+        {0, 0, 1, 1, 0}, {3, 0, 4, 1, 3}, {25, 0, 20, 1, 20}, {0, 4, 1, 5, 4}, {25, 12, 20, 10, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stopFailures << "/" << c.closeFailures);

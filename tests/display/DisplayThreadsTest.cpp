@@ -52,8 +52,8 @@ private:
     }
 
     ScopeTarget& _target;
-    SpectrumTransform _transform;     // the worker's alone
-    std::vector<int16_t> _samples;    // the worker's alone
+    SpectrumTransform _transform;  // the worker's alone
+    std::vector<int16_t> _samples; // the worker's alone
     std::atomic<bool> _bStop{false};
     std::atomic<int> _nFrames{0};
     std::thread _thread;
@@ -192,4 +192,3 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayThreads, ::testing::Values(false, true
                          });
 
 } // namespace
-

@@ -1,15 +1,15 @@
-#include "tests/support/TestMain.h"
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
 #include "display/ViewScopeFrame.h"
 #include "display/ViewScopeFrameSinewave.h"
 #include "display/ViewScopeFrameWater.h"
 #include "dsp/SpectrumTransform.h"
-#include "platform/ribbon/CommandRouter.h"
 #include "platform/core/Profile.h"
+#include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -39,11 +39,12 @@ void ClearProfile() {
         .clear();
 }
 
-int Stored(const IntSetting& s) { return Profile::GetProfileInt(s.section, s.key, kAbsent); }
+int Stored(const IntSetting& s) {
+    return Profile::GetProfileInt(s.section, s.key, kAbsent);
+}
 
 // A display control of w x h client pixels inside a host window.
-template <class Ctrl>
-struct Scope {
+template <class Ctrl> struct Scope {
     Scope(int w, int h, RibbonBar* pRibbon = nullptr) : ctrl(pRibbon) {
         const int frame = ctrl.frameWidth();
         host.resize(w + 2 * frame, h + 2 * frame);
@@ -70,7 +71,9 @@ struct Scope {
     std::vector<int16_t> samples;
 };
 
-QColor At(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
+QColor At(const QImage& image, int x, int y) {
+    return QColor(image.pixel(x, y));
+}
 
 // Rows of the topmost and bottommost pixel of colour (-1 when none).
 std::pair<int, int> RowExtent(const QImage& image, QColor colour) {
@@ -103,8 +106,7 @@ RibbonSlider* SensitivitySlider(RibbonBar& ribbon) {
 }
 
 // Exposes the inherited spectrum control of a derived frame.
-template <class Frame>
-struct Probe : Frame {
+template <class Frame> struct Probe : Frame {
     using Frame::Frame;
     ViewOScopeCtrlFreq& Freq() { return this->_wndFreq; }
 };
@@ -239,7 +241,8 @@ private slots:
             QCOMPARE(At(image, 50, y), kClear);
         // White labels along the bottom, centred on x = 0, 100, ..., none elsewhere.
         for (int x = 100; x < 800; x += 100)
-            QVERIFY2(Count(image, kWhite, QRect(x - 20, 280, 40, 20)) > 10, qPrintable(QString::number(x)));
+            QVERIFY2(Count(image, kWhite, QRect(x - 20, 280, 40, 20)) > 10,
+                     qPrintable(QString::number(x)));
         QVERIFY(Count(image, kWhite, QRect(0, 280, 10, 20)) > 0);
         QCOMPARE(Count(image, kWhite, QRect(0, 0, 800, 270)), 0);
         QCOMPARE(Count(image, kWhite, QRect(30, 280, 40, 20)), 0);
@@ -292,7 +295,8 @@ private slots:
         for (int pass = 0; pass < 2; ++pass) { // painting again shows the same picture
             const QImage shown = scope.ctrl.grab().toImage();
             for (const QPoint p : {QPoint(10, 149), QPoint(100, 20), QPoint(10, 20)})
-                QCOMPARE(At(shown, origin.x() + p.x(), origin.y() + p.y()), At(frame, p.x(), p.y()));
+                QCOMPARE(At(shown, origin.x() + p.x(), origin.y() + p.y()),
+                         At(frame, p.x(), p.y()));
         }
     }
 
@@ -363,9 +367,9 @@ private slots:
         QCOMPARE(Stored(own), expected);
         QCOMPARE(Stored(other), kAbsent);
         QCOMPARE(Stored(Settings::Sensitivity), kAbsent);
-        const int held = water
-            ? dynamic_cast<ViewOScopeCtrlWater&>(frame->HostedControl()).Sensitivity()
-            : dynamic_cast<ViewOscopeCtrlSineWave&>(frame->HostedControl()).Sensitivity();
+        const int held =
+            water ? dynamic_cast<ViewOScopeCtrlWater&>(frame->HostedControl()).Sensitivity()
+                  : dynamic_cast<ViewOscopeCtrlSineWave&>(frame->HostedControl()).Sensitivity();
         QCOMPARE(held, expected);
     }
 

@@ -1,4 +1,3 @@
-#include "tests/support/TestMain.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "dsp/SpectrumTransform.h"
 #include "markers/MarkerFile.h"
@@ -6,6 +5,7 @@
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,7 +65,9 @@ int CountColour(const QImage& image, QColor colour, int x0, int x1, int y0, int 
     return found;
 }
 
-QColor At(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
+QColor At(const QImage& image, int x, int y) {
+    return QColor(image.pixel(x, y));
+}
 
 void ClearProfile() {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,

@@ -17,8 +17,8 @@ namespace {
 // The analysis worker draws frames while the UI thread edits the markers, clears the screen and
 // resizes the window. (The slider commands are left out: they write the profile, and QSettings
 // posts events as the surface's repaint request does, through Qt's event queue, whose lock the
-// sanitizer cannot see. Their effect on frames is one atomic store.) Run under ThreadSanitizer, this shows that the display shares nothing
-// without a lock or an atomic.
+// sanitizer cannot see. Their effect on frames is one atomic store.) Run under ThreadSanitizer,
+// this shows that the display shares nothing without a lock or an atomic.
 TEST(SpectrumThreads, WorkerDrawsWhileTheUiThreadEdits) {
     QWidget host;
     host.resize(640, 240);
@@ -67,4 +67,3 @@ TEST(SpectrumThreads, WorkerDrawsWhileTheUiThreadEdits) {
 }
 
 } // namespace
-

@@ -1,7 +1,7 @@
-#include "tests/support/TestMain.h"
 #include "markers/DlgMarkerManager.h"
 #include "markers/DlgNewMarker.h"
 #include "markers/MarkerList.h"
+#include "tests/support/TestMain.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -51,12 +51,12 @@ TEST(ParseFrequency, ReadsLeadingDecimalInteger) {
         const char* text;
         int32_t expected;
     };
-    for (const Case& c : {Case{"2600", 2600}, Case{"2600Hz", 2600}, Case{" -50", -50},
-                          Case{"\t+7x", 7}, Case{"abc", 0}, Case{"", 0}, Case{"-", 0},
-                          Case{"- 5", 0}, Case{"12 34", 12}, Case{"2147483647", INT32_MAX},
-                          Case{"2147483648", INT32_MAX}, Case{"-2147483648", INT32_MIN},
-                          Case{"-99999999999999999999", INT32_MIN},
-                          Case{"99999999999999999999999", INT32_MAX}, Case{"007", 7}})
+    for (const Case& c :
+         {Case{"2600", 2600}, Case{"2600Hz", 2600}, Case{" -50", -50}, Case{"\t+7x", 7},
+          Case{"abc", 0}, Case{"", 0}, Case{"-", 0}, Case{"- 5", 0}, Case{"12 34", 12},
+          Case{"2147483647", INT32_MAX}, Case{"2147483648", INT32_MAX},
+          Case{"-2147483648", INT32_MIN}, Case{"-99999999999999999999", INT32_MIN},
+          Case{"99999999999999999999999", INT32_MAX}, Case{"007", 7}})
         EXPECT_EQ(ParseFrequency(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 

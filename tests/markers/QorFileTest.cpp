@@ -172,7 +172,8 @@ TEST_F(QorFileTest, WriteStringThenReadStringRoundTrips) {
 TEST_F(QorFileTest, ReadStringNarrowConvertsMultibyteText) {
     QorFile file;
     // "é" in UTF-8, then a zero that ends the text early.
-    ASSERT_EQ(file.OpenForRead(WriteBytes("narrow.bin", QByteArray("\x05\0\0\0\xc3\xa9x\0y", 9))), 1);
+    ASSERT_EQ(file.OpenForRead(WriteBytes("narrow.bin", QByteArray("\x05\0\0\0\xc3\xa9x\0y", 9))),
+              1);
     std::u16string text;
     EXPECT_EQ(file.ReadString(text, true), 5);
     EXPECT_EQ(text, u"\x00e9x");
@@ -227,7 +228,8 @@ TEST_F(QorFileTest, RecordsRoundTripInBothForms) {
         // Little-endian integers whatever the host.
         EXPECT_EQ(bytes.mid(8, 4), QByteArray("\x78\x56\x34\x12", 4));
         EXPECT_EQ(bytes.mid(12, 4), QByteArray("\0\0\0\x80", 4));
-        const QByteArray name = packed ? QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe4\xb8\xad")
+        const QByteArray name = packed ? QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                                    "e \xe4\xb8\xad")
                                        : QByteArray("G\0r\0\xfc\0\xdf\0", 8);
         EXPECT_EQ(bytes.mid(28, name.size()), name) << packed;
 
@@ -264,7 +266,13 @@ TEST_F(QorFileTest, FormattedWritesAndBom) {
         EXPECT_EQ(file.WriteFormatWide(L"%d-%ls", 42, L"\u00e9"), 8);
         EXPECT_EQ(file.WriteFormat("[%s%03d]", "x", 7), 6);
     }
-    EXPECT_EQ(ReadBytes(path), QByteArray("\xff\xfe" "4\0" "2\0" "-\0" "\xe9\0" "[x007]", 16));
+    EXPECT_EQ(ReadBytes(path), QByteArray("\xff\xfe"
+                                          "4\0"
+                                          "2\0"
+                                          "-\0"
+                                          "\xe9\0"
+                                          "[x007]",
+                                          16));
 }
 
 TEST_F(QorFileTest, WriteFormatWideRefusesTextBeyondItsBuffer) {

@@ -13,9 +13,10 @@ TEST(ErrorReportAddress, IsComposedExactlyWithUnescapedBlanksAndTwoEscapedLineBr
     EXPECT_EQ(WebAddresses::ErrorReportAddress(QStringLiteral("help@example.org")).toStdString(),
               "mailto:help@example.org?subject=Orvane Error Report"
               "&body=Describe here the problem you have.%0d%0a%0d%0a");
-    EXPECT_EQ(WebAddresses::ErrorReportAddress().toStdString(),
-              std::string("mailto:") + WebAddresses::SupportEmailAddress +
-                  "?subject=Orvane Error Report&body=Describe here the problem you have.%0d%0a%0d%0a");
+    EXPECT_EQ(
+        WebAddresses::ErrorReportAddress().toStdString(),
+        std::string("mailto:") + WebAddresses::SupportEmailAddress +
+            "?subject=Orvane Error Report&body=Describe here the problem you have.%0d%0a%0d%0a");
 }
 
 // What the desktop receives must carry the same octets as the composed address: the mail program
@@ -39,8 +40,8 @@ TEST(UrlOpener, DesktopUrlDecodesToTheComposedAddress) {
 }
 
 TEST(WebAddresses, PointAtTheReservedExampleDomainAndTheHelpPagePath) {
-    for (const char* page : {WebAddresses::SupportGroupUrl, WebAddresses::HomePageUrl,
-                             WebAddresses::HelpPageUrl}) {
+    for (const char* page :
+         {WebAddresses::SupportGroupUrl, WebAddresses::HomePageUrl, WebAddresses::HelpPageUrl}) {
         const QUrl url(QString::fromLatin1(page), QUrl::StrictMode);
         ASSERT_TRUE(url.isValid()) << page;
         EXPECT_EQ(url.scheme().toStdString(), "https") << page;
@@ -50,7 +51,8 @@ TEST(WebAddresses, PointAtTheReservedExampleDomainAndTheHelpPagePath) {
     }
     EXPECT_EQ(QUrl(QString::fromLatin1(WebAddresses::HelpPageUrl)).path().toStdString(),
               "/ZavarOdiruzar/helpOrvane.html");
-    EXPECT_TRUE(QString::fromLatin1(WebAddresses::SupportEmailAddress).endsWith(QLatin1String("@example.com")));
+    EXPECT_TRUE(QString::fromLatin1(WebAddresses::SupportEmailAddress)
+                    .endsWith(QLatin1String("@example.com")));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "tests/support/TestMain.h"
-#include "platform/ribbon/ImageStrip.h"
 #include "shell/Looks.h"
+#include "platform/ribbon/ImageStrip.h"
 #include "res/CommandIds.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QImage>

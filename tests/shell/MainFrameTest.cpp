@@ -1,19 +1,19 @@
 // The main window as a whole, without a sound server: start-up layout, command routing, looks,
 // the web and message commands, the Start/Stop buttons, the window title, the windows dialog,
 // the About box, the context menu and the saved workspace.
-#include "tests/support/TestMain.h"
-#include "capture/AnalysisWorker.h"
-#include "shell/Looks.h"
-#include "platform/desktop/MessageBox.h"
-#include "platform/core/Profile.h"
-#include "platform/ribbon/Ribbon.h"
-#include "platform/desktop/UrlOpener.h"
-#include "res/CommandIds.h"
-#include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
-#include "shell/OrvaneApp.h"
+#include "capture/AnalysisWorker.h"
+#include "platform/core/Profile.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/desktop/UrlOpener.h"
+#include "platform/ribbon/Ribbon.h"
+#include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "shell/AboutDlg.h"
+#include "shell/Looks.h"
+#include "shell/OrvaneApp.h"
 #include "shell/WindowsDialog.h"
+#include "tests/support/TestMain.h"
 
 #include <QAction>
 #include <QLabel>
@@ -91,7 +91,8 @@ private slots:
         SetAppUrlOpener(nullptr);
     }
     void init() {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany, Profile::kApplication)
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
+                  Profile::kApplication)
             .clear();
         _messages.shown.clear();
         _urls.opened.clear();
@@ -124,7 +125,8 @@ private slots:
     }
 
     void childWindowsCannotBeClosed() {
-        const QList<QMdiSubWindow*> windows = Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
+        const QList<QMdiSubWindow*> windows =
+            Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
         for (QMdiSubWindow* window : windows)
             QVERIFY(!window->close());
         QCOMPARE(Frame().MdiArea()->subWindowList().size(), 3);
@@ -136,7 +138,8 @@ private slots:
         QCOMPARE(bar->findChild<QLabel*>("Pane1")->text(), QStringLiteral("Pane 1"));
         QCOMPARE(bar->findChild<QLabel*>("Pane2")->text(), QStringLiteral("Pane 2"));
         QCOMPARE(Frame().PromptPane()->text(), QStringLiteral("Ready"));
-        emit Frame().GetRibbonBar()->PromptChanged(QStringLiteral("Scan for new Devices (Soundcard)"));
+        emit Frame().GetRibbonBar()->PromptChanged(
+            QStringLiteral("Scan for new Devices (Soundcard)"));
         QCOMPARE(Frame().PromptPane()->text(), QStringLiteral("Scan for new Devices (Soundcard)"));
         emit Frame().GetRibbonBar()->PromptChanged(QString());
         QCOMPARE(Frame().PromptPane()->text(), QStringLiteral("Ready"));
@@ -153,7 +156,8 @@ private slots:
             QTest::addRow("spectrum %d", id) << 0 << id << true;
         for (int tab : {1, 2}) {
             for (int id : display)
-                QTest::addRow("tab %d, %d", tab, id) << tab << id << (id == Cmd::ID_SLD_SENSITIVITY);
+                QTest::addRow("tab %d, %d", tab, id)
+                    << tab << id << (id == Cmd::ID_SLD_SENSITIVITY);
         }
         // The frame's and the application's own commands are there whatever tab is active.
         for (int id : {Cmd::ID_STARTSOUND, Cmd::ID_CB_SCIN, Cmd::ID_REFRESH, Cmd::ID_WINDOW_MANAGER,
@@ -208,9 +212,11 @@ private slots:
     void webCommandsOpenTheirAddresses_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("address");
-        QTest::addRow("technical support") << Cmd::ID_TECHNICAL_SUPPORT << "https://www.example.com/support/orvane";
+        QTest::addRow("technical support")
+            << Cmd::ID_TECHNICAL_SUPPORT << "https://www.example.com/support/orvane";
         QTest::addRow("web location") << Cmd::ID_WEB_LOCATION << "https://www.example.com/";
-        QTest::addRow("help") << Cmd::ID_HELP << "https://www.example.com/ZavarOdiruzar/helpOrvane.html";
+        QTest::addRow("help") << Cmd::ID_HELP
+                              << "https://www.example.com/ZavarOdiruzar/helpOrvane.html";
         QTest::addRow("error report") << Cmd::ID_SENDERROR_REPORT
                                       << "mailto:support@example.com?subject=Orvane Error Report"
                                          "&body=Describe here the problem you have.%0d%0a%0d%0a";
@@ -226,8 +232,15 @@ private slots:
     void startStopChangesBothButtonsTogether() {
         QList<RibbonButton*> buttons = StartButtons(Frame());
         QVERIFY(buttons.size() >= 2); // the panel's button and its quick access copy
-        struct Expected { QString text; int small; int large; bool recording; };
-        const Expected steps[] = {{"Stop", 10, 4, true}, {"Start", 9, 5, false}, {"Stop", 10, 4, true},
+        struct Expected {
+            QString text;
+            int small;
+            int large;
+            bool recording;
+        };
+        const Expected steps[] = {{"Stop", 10, 4, true},
+                                  {"Start", 9, 5, false},
+                                  {"Stop", 10, 4, true},
                                   {"Start", 9, 5, false}};
         for (const Expected& step : steps) {
             QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
@@ -257,7 +270,8 @@ private slots:
         const int index = combo->AddItem(QStringLiteral("Line In (Test Card)"));
         QVERIFY(combo->SelectItem(index));
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_CB_SCIN, nullptr));
-        QCOMPARE(Profile::Get(Settings::SoundCard, QString()), QStringLiteral("Line In (Test Card)"));
+        QCOMPARE(Profile::Get(Settings::SoundCard, QString()),
+                 QStringLiteral("Line In (Test Card)"));
         QVERIFY(!Frame().SoundCard()._bRecording.load());
         QCOMPARE(StartButtons(Frame()).first()->GetText(), QStringLiteral("Start"));
     }
@@ -278,7 +292,8 @@ private slots:
     void aboutBoxShowsTheProgramAndItsLinkOpensTheHomePage() {
         CAboutDlg about(&Frame());
         QCOMPARE(about.windowTitle(), QStringLiteral("About Orvane"));
-        QCOMPARE(about.findChild<QLabel*>("Version")->text(), QStringLiteral("Orvane, Version 1.0"));
+        QCOMPARE(about.findChild<QLabel*>("Version")->text(),
+                 QStringLiteral("Orvane, Version 1.0"));
         QVERIFY(about.Link()->text().contains(QStringLiteral("Web Location")));
         emit about.Link()->linkActivated(QStringLiteral("ignored"));
         QCOMPARE(_urls.opened, QStringList{"https://www.example.com/"});

@@ -1,18 +1,18 @@
 // The whole program with real capture on the private sound server: a tone played into a device
 // shows up where it belongs on the spectrum, Start/Stop never runs two workers, closing and a
 // device change while capturing are safe, and Refresh follows an unplugged device.
-#include "tests/support/TestMain.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
 #include "display/ViewScopeFrame.h"
-#include "platform/desktop/MessageBox.h"
 #include "platform/core/Profile.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
+#include "settings/Settings.h"
 #include "shell/MainFrame.h"
 #include "shell/OrvaneApp.h"
-#include "settings/Settings.h"
 #include "tests/support/PrivateDevice.h"
+#include "tests/support/TestMain.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -74,7 +74,8 @@ std::vector<int16_t> Tone(double frequency, double amplitude, double seconds) {
 double PeakX(const QImage& picture) {
     const QColor amber = ViewOScopeCtrl::kBrushFill;
     auto isAmber = [&](QRgb pixel) {
-        return std::abs(qRed(pixel) - amber.red()) < 8 && std::abs(qGreen(pixel) - amber.green()) < 8 &&
+        return std::abs(qRed(pixel) - amber.red()) < 8 &&
+               std::abs(qGreen(pixel) - amber.green()) < 8 &&
                std::abs(qBlue(pixel) - amber.blue()) < 8;
     };
     int highest = picture.height();
@@ -108,7 +109,9 @@ class ProgramTest : public QObject {
 
 private:
     CMainFrame& Frame() { return *_app->MainFrame(); }
-    QList<QMdiSubWindow*> Windows() { return Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder); }
+    QList<QMdiSubWindow*> Windows() {
+        return Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    }
     bool Command(int id) { return Frame().Router().OnCmdMsg(id, nullptr); }
     RibbonComboBox* DeviceList() {
         const QList<RibbonElement*> found = Frame().GetRibbonBar()->FindByID(Cmd::ID_CB_SCIN);
@@ -153,7 +156,8 @@ private slots:
     }
     void cleanupTestCase() { SetAppMessageBox(nullptr); }
     void init() {
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany, Profile::kApplication)
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
+                  Profile::kApplication)
             .clear();
         _messages.shown.clear();
         _app = std::make_unique<COrvaneApp>();
@@ -198,11 +202,14 @@ private slots:
         const double expected = bin * pixelsPerBin;
         // Wait until the tone, not the silence before it, is on the picture.
         double seen = -1;
-        const bool found = QTest::qWaitFor([&] {
-            seen = PeakX(spectrum.Surface().Snapshot());
-            return seen >= 0 && std::abs(seen - expected) <= pixelsPerBin;
-        }, 10000);
-        QVERIFY2(found, qPrintable(QStringLiteral("peak at x = %1, expected %2").arg(seen).arg(expected)));
+        const bool found = QTest::qWaitFor(
+            [&] {
+                seen = PeakX(spectrum.Surface().Snapshot());
+                return seen >= 0 && std::abs(seen - expected) <= pixelsPerBin;
+            },
+            10000);
+        QVERIFY2(found,
+                 qPrintable(QStringLiteral("peak at x = %1, expected %2").arg(seen).arg(expected)));
         QVERIFY(Command(Cmd::ID_STARTSOUND));
     }
 
@@ -261,10 +268,12 @@ private slots:
         // The tone exists only on the second device: seeing it proves the restart used it.
         ViewOScopeCtrl& spectrum = static_cast<ViewScopeFrame*>(Windows().at(0))->HostedControl();
         const double pixelsPerBin = spectrum.width() / 256.0;
-        QVERIFY(QTest::qWaitFor([&] {
-            const double x = PeakX(spectrum.Surface().Snapshot());
-            return x >= 0 && std::abs(x - 100 * pixelsPerBin) <= pixelsPerBin;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const double x = PeakX(spectrum.Surface().Snapshot());
+                return x >= 0 && std::abs(x - 100 * pixelsPerBin) <= pixelsPerBin;
+            },
+            10000));
         QCOMPARE(MostInside(), 1);
         QVERIFY(Command(Cmd::ID_STARTSOUND));
     }

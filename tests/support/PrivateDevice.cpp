@@ -31,16 +31,16 @@ PrivateDevice::PrivateDevice(const QString& tag) {
     const QString id = QStringLiteral("%1_%2_%3").arg(tag).arg(getpid()).arg(g_serial++);
     _sink = QStringLiteral("orvane_sink_") + id;
     _description = QStringLiteral("Orvane ") + id;
-    _sinkModule = LoadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + _sink,
-                              QStringLiteral("rate=11025"), QStringLiteral("channels=1"),
-                              QStringLiteral("format=s16le")});
+    _sinkModule = LoadModule({QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=") + _sink, QStringLiteral("rate=11025"),
+                              QStringLiteral("channels=1"), QStringLiteral("format=s16le")});
     if (_sinkModule < 0)
         return;
-    _sourceModule =
-        LoadModule({QStringLiteral("module-remap-source"),
-                    QStringLiteral("master=") + _sink + QStringLiteral(".monitor"),
-                    QStringLiteral("source_name=orvane_src_") + id,
-                    QStringLiteral("source_properties=\"device.description='%1'\"").arg(_description)});
+    _sourceModule = LoadModule(
+        {QStringLiteral("module-remap-source"),
+         QStringLiteral("master=") + _sink + QStringLiteral(".monitor"),
+         QStringLiteral("source_name=orvane_src_") + id,
+         QStringLiteral("source_properties=\"device.description='%1'\"").arg(_description)});
 }
 
 PrivateDevice::~PrivateDevice() {
@@ -53,7 +53,8 @@ PrivateDevice::~PrivateDevice() {
 
 int PrivateDevice::LoadModule(const QStringList& args) {
     bool ok = false;
-    const QString out = Run(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + args, &ok);
+    const QString out =
+        Run(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + args, &ok);
     bool isNumber = false;
     const int module = out.toInt(&isNumber);
     return ok && isNumber ? module : -1;
@@ -87,20 +88,22 @@ bool PrivateDevice::Play(const std::vector<int16_t>& samples) {
     if (file.write(reinterpret_cast<const char*>(samples.data()), bytes) != bytes)
         return false;
     file.close();
-    return QProcess::startDetached(QStringLiteral("pacat"),
-                                   {QStringLiteral("--playback"), QStringLiteral("--device=") + _sink,
-                                    QStringLiteral("--format=s16le"), QStringLiteral("--rate=11025"),
-                                    QStringLiteral("--channels=1"), QStringLiteral("--raw"),
-                                    _rawFile},
-                                   QString(), &_playerPid);
+    return QProcess::startDetached(
+        QStringLiteral("pacat"),
+        {QStringLiteral("--playback"), QStringLiteral("--device=") + _sink,
+         QStringLiteral("--format=s16le"), QStringLiteral("--rate=11025"),
+         QStringLiteral("--channels=1"), QStringLiteral("--raw"), _rawFile},
+        QString(), &_playerPid);
 }
 
 void PrivateDevice::Unplug() {
     bool ok = false;
     if (_sourceModule >= 0)
-        Run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(_sourceModule)}, &ok);
+        Run(QStringLiteral("pactl"),
+            {QStringLiteral("unload-module"), QString::number(_sourceModule)}, &ok);
     if (_sinkModule >= 0)
-        Run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(_sinkModule)}, &ok);
+        Run(QStringLiteral("pactl"),
+            {QStringLiteral("unload-module"), QString::number(_sinkModule)}, &ok);
     _sourceModule = -1;
     _sinkModule = -1;
 }

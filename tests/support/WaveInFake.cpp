@@ -146,8 +146,8 @@ uint32_t WaveInFake::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveForma
                           WaveInProc dwCallback, uintptr_t dwInstance, uint32_t fdwOpen) {
     std::lock_guard lock(_cs);
     _calls.push_back("Open");
-    _opens.push_back(OpenCall{uDeviceID, pFormat ? *pFormat : WaveFormat{},
-                              dwCallback != nullptr, dwInstance, fdwOpen});
+    _opens.push_back(OpenCall{uDeviceID, pFormat ? *pFormat : WaveFormat{}, dwCallback != nullptr,
+                              dwInstance, fdwOpen});
     *phWaveIn = 0;
     uint32_t result = MMSYSERR_NOERROR;
     if (!_openResults.empty()) {

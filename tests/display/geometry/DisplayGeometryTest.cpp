@@ -23,27 +23,23 @@ struct WavePointCase {
 
 TEST(WaveformGeometry, PointRowsFollowTheZeroLineTruncationAndClamps) {
     const WavePointCase cases[] = {
-        {0, 600, 128, 299},       // silence on (H - 1) / 2 truncated
-        {32767, 600, 128, 554},   // full scale deflects by 255
-        {-32768, 600, 128, 43},   // most negative by 256
-        {127, 600, 128, 299},     // |s| < S stays on the zero line
-        {-127, 600, 128, 299},
-        {128, 600, 128, 300},
-        {0, 300, 128, 149},       // one row above the grid's middle line (150)
-        {400, 600, 1, 600},       // beyond the bottom edge: on the boundary, y = H
-        {-400, 600, 1, 0},        // beyond the top edge: 0
-        {299, 600, 1, 598},
-        {300, 600, 1, 599},       // last pixel row still inside
-        {301, 600, 1, 600},
-        {100, 600, 0, 399},       // a divisor below 1 counts as 1
-        {100, 600, -7, 399},
-        {5000, 0, 128, 0},        // before the first size: every point at row 0
+        {0, 600, 128, 299},     // silence on (H - 1) / 2 truncated
+        {32767, 600, 128, 554}, // full scale deflects by 255
+        {-32768, 600, 128, 43}, // most negative by 256
+        {127, 600, 128, 299},   // |s| < S stays on the zero line
+        {-127, 600, 128, 299},  {128, 600, 128, 300},
+        {0, 300, 128, 149}, // one row above the grid's middle line (150)
+        {400, 600, 1, 600}, // beyond the bottom edge: on the boundary, y = H
+        {-400, 600, 1, 0},  // beyond the top edge: 0
+        {299, 600, 1, 598},     {300, 600, 1, 599}, // last pixel row still inside
+        {301, 600, 1, 600},     {100, 600, 0, 399}, // a divisor below 1 counts as 1
+        {100, 600, -7, 399},    {5000, 0, 128, 0},  // before the first size: every point at row 0
         {-5000, 0, 128, 0},
     };
     for (const WavePointCase& c : cases) {
         const ScopePoint p = WaveformGeometry::Point(3, c.sample, 1.0, c.height, c.sensitivity);
-        EXPECT_EQ(p.y, c.expectedY) << "sample " << c.sample << " H " << c.height << " S "
-                                    << c.sensitivity;
+        EXPECT_EQ(p.y, c.expectedY)
+            << "sample " << c.sample << " H " << c.height << " S " << c.sensitivity;
     }
 }
 
@@ -65,8 +61,12 @@ TEST(WaveformGeometry, TraceSpansTheWidthOneStepShortOfTheRightEdge) {
 
 TEST(GridGeometry, VerticalLinesEvery100PixelsStrictlyInsideTheWidth) {
     const std::pair<float, std::vector<int>> cases[] = {
-        {0.0f, {}},     {99.0f, {}},  {100.0f, {}}, {100.9f, {}}, // narrower than 101: none
-        {101.0f, {100}}, {800.0f, {100, 200, 300, 400, 500, 600, 700}},
+        {0.0f, {}},
+        {99.0f, {}},
+        {100.0f, {}},
+        {100.9f, {}}, // narrower than 101: none
+        {101.0f, {100}},
+        {800.0f, {100, 200, 300, 400, 500, 600, 700}},
         {1001.0f, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
     };
     for (const auto& [width, expected] : cases)
@@ -107,12 +107,11 @@ struct LevelCase {
 TEST(WaterfallGeometry, LevelBoundaries) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const LevelCase cases[] = {
-        {0, 128, 0},        {1023.99, 128, 0},  {1024, 128, 1},     {2047.9, 128, 1},
-        {2048, 128, 2},     {4095, 128, 2},     {4096, 128, 3},     {8191, 128, 3},
-        {8192, 128, 4},     {16383, 128, 4},    {16384, 128, 5},    {32767, 128, 5},
-        {32768, 128, 6},    {1e12, 128, 6},     {-5000, 128, 0},    {nan, 128, 0},
-        {255.99, 1, 5},     {256, 1, 6},        {7.99, 1, 0},       {8, 1, 1},
-        {256, 0, 6},        {256, -3, 6}, // a divisor below 1 counts as 1
+        {0, 128, 0},     {1023.99, 128, 0}, {1024, 128, 1},  {2047.9, 128, 1}, {2048, 128, 2},
+        {4095, 128, 2},  {4096, 128, 3},    {8191, 128, 3},  {8192, 128, 4},   {16383, 128, 4},
+        {16384, 128, 5}, {32767, 128, 5},   {32768, 128, 6}, {1e12, 128, 6},   {-5000, 128, 0},
+        {nan, 128, 0},   {255.99, 1, 5},    {256, 1, 6},     {7.99, 1, 0},     {8, 1, 1},
+        {256, 0, 6},     {256, -3, 6}, // a divisor below 1 counts as 1
     };
     for (const LevelCase& c : cases) {
         const int level = WaterfallGeometry::Level(c.magnitude, c.sensitivity);
@@ -122,8 +121,8 @@ TEST(WaterfallGeometry, LevelBoundaries) {
 }
 
 TEST(WaterfallGeometry, LevelColoursWeakestFirst) {
-    const WaterfallGeometry::Rgb expected[] = {{0, 0, 0},     {0, 0, 128},   {0, 0, 255},
-                                               {0, 255, 0},   {255, 255, 0}, {255, 128, 0},
+    const WaterfallGeometry::Rgb expected[] = {{0, 0, 0},   {0, 0, 128},   {0, 0, 255},
+                                               {0, 255, 0}, {255, 255, 0}, {255, 128, 0},
                                                {255, 0, 0}};
     for (int i = 0; i < WaterfallGeometry::kLevels; ++i) {
         EXPECT_EQ(WaterfallGeometry::kLevelColours[i].r, expected[i].r) << i;
@@ -173,11 +172,9 @@ struct LabelCase {
 
 TEST(WaterfallGeometry, FrequencyLabels) {
     const LabelCase cases[] = {
-        {1000.0f,
-         {"20", "560", "1110", "1660", "2210", "2760", "3310", "3860", "4410", "4960"}},
-        {950.0f,
-         {"20", "630", "1240", "1850", "2460", "3070", "3680", "4290", "4900", "5510"}},
-        {99.0f, {"20"}},  // no whole division: one label at x = 0, no division by zero
+        {1000.0f, {"20", "560", "1110", "1660", "2210", "2760", "3310", "3860", "4410", "4960"}},
+        {950.0f, {"20", "630", "1240", "1850", "2460", "3070", "3680", "4290", "4900", "5510"}},
+        {99.0f, {"20"}}, // no whole division: one label at x = 0, no division by zero
         {1.0f, {"20"}},
         {0.0f, {}},
         {100.0f, {"20"}},

@@ -1,5 +1,5 @@
-#include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
+#include "display/geometry/SpectrumClearSchedule.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +62,11 @@ TEST(SpectrumGeometry, MarkerSitsOnTheLeftBoundaryOfItsBin) {
         double expected; // bin worked out by hand, times 3.125
     };
     const std::vector<Case> cases = {
-        {1000, 46 * 3.125},    // 1000 * 512 / 11025 = 46.4
+        {1000, 46 * 3.125}, // 1000 * 512 / 11025 = 46.4
         {0, 0.0},
-        {5512, 255 * 3.125},   // just below half the rate: the last bin
-        {5513, 800.0},         // half the rate and above: on or beyond the right edge
-        {-50, -2 * 3.125},     // -2.3 truncates towards zero
+        {5512, 255 * 3.125}, // just below half the rate: the last bin
+        {5513, 800.0},       // half the rate and above: on or beyond the right edge
+        {-50, -2 * 3.125},   // -2.3 truncates towards zero
         {10'000'000, 464'399 * 3.125},
         {-5'000'000, -232'199 * 3.125},
         // 8390608 * 512 passes 2^32; computed in 32 bits it would wrap to bin 92 (x = 287.5).
@@ -86,9 +86,9 @@ TEST(SpectrumGeometry, LineTouchesClient) {
         float x;
         bool expected;
     };
-    for (const Case& c : {Case{143.75f, true}, Case{-1.0f, true}, Case{-1.5f, false},
-                          Case{800.0f, true}, Case{801.5f, false}, Case{1.45e6f, false},
-                          Case{-7.2e5f, false}, Case{NAN, false}})
+    for (const Case& c :
+         {Case{143.75f, true}, Case{-1.0f, true}, Case{-1.5f, false}, Case{800.0f, true},
+          Case{801.5f, false}, Case{1.45e6f, false}, Case{-7.2e5f, false}, Case{NAN, false}})
         EXPECT_EQ(LineTouchesClient(c.x, 3.0f, 800.0f), c.expected) << c.x;
 }
 
@@ -99,8 +99,8 @@ TEST(SpectrumGeometry, OutlineClosesAlongTheBottomAndSkipsBinZero) {
     std::vector<double> m(count);
     for (uint32_t i = 0; i < count; ++i)
         m[i] = 10.0 * i;
-    m[0] = 1e9;     // bin 0 is never drawn, however large
-    m[5] = 1e6;     // far above the top edge: not clamped
+    m[0] = 1e9; // bin 0 is never drawn, however large
+    m[5] = 1e6; // far above the top edge: not clamped
     std::vector<Point> pts(count + 2, Point{-1.0f, -1.0f});
     Outline(m.data(), count, 3.125, width, height, 4, pts.data());
 
@@ -151,10 +151,12 @@ void RunSchedule(const char* name, int64_t start, const std::vector<Frame>& fram
 
 TEST(SpectrumClearSchedule, Schedules) {
     RunSchedule("interval 0 clears every frame", 100,
-                {{true, 0, 100, true}, {false, 0, 100, true}, {false, 0, 101, true},
+                {{true, 0, 100, true},
+                 {false, 0, 100, true},
+                 {false, 0, 101, true},
                  {false, -4, 50, true}});
     RunSchedule("R > 0 piles up, then wipes after R whole seconds", 100,
-                {{true, 3, 100, true},  // the first frame's requested clear
+                {{true, 3, 100, true}, // the first frame's requested clear
                  {false, 3, 101, false},
                  {false, 3, 102, false},
                  {false, 3, 103, true}, // 3 seconds since construction
@@ -163,13 +165,15 @@ TEST(SpectrumClearSchedule, Schedules) {
                  {false, 3, 106, true}});
     RunSchedule("Clear Screen does not restart the span", 100,
                 {{false, 5, 101, false},
-                 {true, 5, 103, true},  // requested
+                 {true, 5, 103, true}, // requested
                  {false, 5, 104, false},
                  {false, 5, 105, true}, // still 5 seconds after construction
                  {false, 5, 109, false},
                  {false, 5, 110, true}});
     RunSchedule("interval 1 wipes at the next whole second", 100,
-                {{false, 1, 100, false}, {false, 1, 101, true}, {false, 1, 101, false},
+                {{false, 1, 100, false},
+                 {false, 1, 101, true},
+                 {false, 1, 101, false},
                  {false, 1, 102, true}});
     RunSchedule("a clock set back waits for last wipe plus R", 100,
                 {{false, 2, 102, true}, // last timed wipe at 102

@@ -1,8 +1,8 @@
 // The Qt WaveIn layer against the private sound server: device names, open results, and the
 // buffer contract the capture relies on (order, full buffers, the notification thread, reset).
 
-#include "tests/support/PrivateDevice.h"
 #include "platform/audio/WaveInQt.h"
+#include "tests/support/PrivateDevice.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -106,9 +106,9 @@ TEST_F(WaveInQtTest, OpenReportsWhyItCannotOpen) {
     EXPECT_NE(h, 0u);
     EXPECT_EQ(waveIn.Close(h), MMSYSERR_NOERROR);
     EXPECT_EQ(waveIn.Close(h), MMSYSERR_INVALHANDLE);
-    ASSERT_EQ(waveIn.Open(&h, 0, &good, +noop, 0,
-                          WaveIn::CALLBACK_FUNCTION | WaveIn::WAVE_FORMAT_DIRECT),
-              MMSYSERR_NOERROR);
+    ASSERT_EQ(
+        waveIn.Open(&h, 0, &good, +noop, 0, WaveIn::CALLBACK_FUNCTION | WaveIn::WAVE_FORMAT_DIRECT),
+        MMSYSERR_NOERROR);
     EXPECT_EQ(waveIn.Close(h), MMSYSERR_NOERROR);
 }
 

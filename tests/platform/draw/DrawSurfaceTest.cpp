@@ -1,5 +1,5 @@
-#include "tests/support/TestMain.h"
 #include "platform/draw/DrawSurface.h"
+#include "tests/support/TestMain.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -54,7 +54,10 @@ QImage SurfaceFrame(int w, int h, const std::function<void(DrawSurface&)>& draw,
 QString FirstDifference(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
         return QStringLiteral("sizes %1x%2 and %3x%4")
-            .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y))
@@ -67,9 +70,8 @@ QString FirstDifference(const QImage& a, const QImage& b) {
 // Returns the number of filled pixels of the reference.
 int CompareArea(int w, int h, const std::vector<QPointF>& pts, double bottom, const QString& what) {
     const int n = int(pts.size());
-    const QImage fast = SurfaceFrame(w, h, [&](DrawSurface& s) {
-        s.FillAreaUnderPolyline(pts.data(), n, float(bottom), kInk);
-    });
+    const QImage fast = SurfaceFrame(
+        w, h, [&](DrawSurface& s) { s.FillAreaUnderPolyline(pts.data(), n, float(bottom), kInk); });
     std::vector<QPointF> polygon = pts;
     polygon.emplace_back(pts.back().x(), float(bottom));
     polygon.emplace_back(pts.front().x(), float(bottom));
@@ -99,7 +101,10 @@ int CompareArea(int w, int h, const std::vector<QPointF>& pts, double bottom, co
             if (nearest > 1.0 / 32) {
                 QTest::qFail(qPrintable(QStringLiteral("%1: pixel (%2, %3) is %4 px from any "
                                                        "slanted edge")
-                                            .arg(what).arg(x).arg(y).arg(nearest)),
+                                            .arg(what)
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(nearest)),
                              __FILE__, __LINE__);
                 return filled;
             }
@@ -197,9 +202,8 @@ private slots:
     void axisLinesEqualPainter() {
         QFETCH(QPointF, a);
         QFETCH(QPointF, b);
-        const QImage fast = SurfaceFrame(40, 20, [&](DrawSurface& s) {
-            s.DrawLine(a, b, kInk, 1.0f);
-        });
+        const QImage fast =
+            SurfaceFrame(40, 20, [&](DrawSurface& s) { s.DrawLine(a, b, kInk, 1.0f); });
         const QImage expected = Reference(40, 20, [&](QPainter& p) { PainterLine(p, a, b, kInk); });
         QVERIFY2(fast == expected, qPrintable(FirstDifference(fast, expected)));
     }
@@ -233,7 +237,8 @@ private slots:
             for (int i = 0; i < 100; ++i) {
                 const QPointF a(ux(rng), uy(rng));
                 // Short segments as in a trace, long ones across the image, and some on the grid.
-                QPointF b = i % 3 == 0 ? a + QPointF(near(rng), near(rng) * 20) : QPointF(ux(rng), uy(rng));
+                QPointF b =
+                    i % 3 == 0 ? a + QPointF(near(rng), near(rng) * 20) : QPointF(ux(rng), uy(rng));
                 if (i % 7 == 0)
                     b = QPointF(std::round(b.x()), std::round(b.y()) + 0.5);
                 lines.emplace_back(a, b);
@@ -415,21 +420,27 @@ private slots:
     }
 
     void highPixelRatioDrawsAtDeviceResolution() {
-        const QImage fast = SurfaceFrame(30, 20, [](DrawSurface& s) {
-            s.DrawHLine(2, 20, 3, kInk);
-            s.DrawVLine(7.5f, 1, 15, kOther);
-            const QPointF pts[] = {QPointF(0, 19), QPointF(10, 12), QPointF(30, 17)};
-            s.FillAreaUnderPolyline(pts, 3, 20, kInk);
-        }, 2.0);
-        const QImage expected = Reference(30, 20, [](QPainter& p) {
-            PainterLine(p, QPointF(2, 3), QPointF(20, 3), kInk);
-            PainterLine(p, QPointF(7.5, 1), QPointF(7.5, 15), kOther);
-            const QPointF poly[] = {QPointF(0, 19), QPointF(10, 12), QPointF(30, 17),
-                                    QPointF(30, 20), QPointF(0, 20)};
-            p.setPen(Qt::NoPen);
-            p.setBrush(kInk);
-            p.drawPolygon(poly, 5, Qt::WindingFill);
-        }, 2.0);
+        const QImage fast = SurfaceFrame(
+            30, 20,
+            [](DrawSurface& s) {
+                s.DrawHLine(2, 20, 3, kInk);
+                s.DrawVLine(7.5f, 1, 15, kOther);
+                const QPointF pts[] = {QPointF(0, 19), QPointF(10, 12), QPointF(30, 17)};
+                s.FillAreaUnderPolyline(pts, 3, 20, kInk);
+            },
+            2.0);
+        const QImage expected = Reference(
+            30, 20,
+            [](QPainter& p) {
+                PainterLine(p, QPointF(2, 3), QPointF(20, 3), kInk);
+                PainterLine(p, QPointF(7.5, 1), QPointF(7.5, 15), kOther);
+                const QPointF poly[] = {QPointF(0, 19), QPointF(10, 12), QPointF(30, 17),
+                                        QPointF(30, 20), QPointF(0, 20)};
+                p.setPen(Qt::NoPen);
+                p.setBrush(kInk);
+                p.drawPolygon(poly, 5, Qt::WindingFill);
+            },
+            2.0);
         QCOMPARE(fast.size(), QSize(60, 40));
         QCOMPARE(fast.devicePixelRatio(), 2.0);
         QVERIFY2(fast == expected, qPrintable(FirstDifference(fast, expected)));
@@ -449,8 +460,8 @@ private slots:
         surface.Resize(QSize(200, 60), 1.0);
         QVERIFY(surface.BeginDraw());
         const QFontMetricsF metrics(DrawSurface::LabelFont());
-        for (const QString& text : {QStringLiteral("20"), QStringLiteral("5510"),
-                                    QStringLiteral("1110")}) {
+        for (const QString& text :
+             {QStringLiteral("20"), QStringLiteral("5510"), QStringLiteral("1110")}) {
             const float w = surface.TextWidth(text, LabelFormat{});
             QVERIFY(w > 10);
             QVERIFY2(std::abs(w - metrics.horizontalAdvance(text)) < 1.0, qPrintable(text));
@@ -494,8 +505,9 @@ private slots:
             QFont font = DrawSurface::LabelFont();
             p.setFont(font);
             p.setPen(Qt::white);
-            p.drawText(box, Qt::AlignHCenter | (far ? Qt::AlignBottom : Qt::AlignTop) |
-                                Qt::TextDontClip, text);
+            p.drawText(box,
+                       Qt::AlignHCenter | (far ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextDontClip,
+                       text);
         });
         QVERIFY2(image == expected, qPrintable(FirstDifference(image, expected)));
     }

@@ -1,10 +1,10 @@
 // The ribbon's contents and element rules without a window: the shipped definition against the
 // command table, the parser's refusals, the drop-down list rules and the slider's clamping.
 
+#include "platform/ribbon/RibbonDefinition.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonComboModel.h"
 #include "platform/ribbon/RibbonContext.h"
-#include "platform/ribbon/RibbonDefinition.h"
 #include "platform/ribbon/RibbonSliderModel.h"
 
 #include <QFile>

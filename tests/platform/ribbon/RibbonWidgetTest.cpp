@@ -2,7 +2,6 @@
 // the drop-down list and sliders as the user and the program use them, command routing and
 // command-update, prompts on hover and key tips.
 
-#include "tests/support/TestMain.h"
 #include "platform/ribbon/CommandTarget.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonButtonWidget.h"
@@ -11,6 +10,7 @@
 #include "platform/ribbon/RibbonMenuItem.h"
 #include "platform/ribbon/RibbonSliderWidget.h"
 #include "res/CommandIds.h"
+#include "tests/support/TestMain.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
