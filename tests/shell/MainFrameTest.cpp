@@ -7,6 +7,7 @@
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/UrlOpener.h"
 #include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonDefinition.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/AboutDlg.h"
@@ -16,11 +17,13 @@
 #include "tests/support/TestMain.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -100,6 +103,34 @@ private slots:
         QVERIFY(_app->InitInstance());
     }
     void cleanup() { _app.reset(); }
+
+    // The definition is the one list of command ids: every id in it has a handler on the route
+    // (with one display or another active), and nothing on the route handles an id it lacks.
+    // New Window alone is defined but left unhandled: a second copy of a display would never
+    // receive results.
+    void everyDefinedCommandHasAHandlerAndNoOtherIsHandled() {
+        QFile file(QString::fromLatin1(RibbonBar::kDefinitionResource));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<RibbonDefinition> def =
+            ParseRibbonDefinition(QString::fromUtf8(file.readAll()), nullptr);
+        QVERIFY(def);
+        QSet<int> defined(def->commands.keyBegin(), def->commands.keyEnd());
+        for (int id = 1; id <= 0xFFFF; ++id)
+            if (!def->FindAll(id).isEmpty())
+                defined.insert(id);
+        defined.remove(Cmd::ID_WINDOW_NEW);
+
+        QSet<int> handled;
+        for (int tab = 0; tab < 3; ++tab) {
+            Activate(tab);
+            for (int id = 1; id <= 0xFFFF; ++id) {
+                CmdUI ui(id);
+                if (Frame().Router().OnCmdMsg(id, &ui))
+                    handled.insert(id);
+            }
+        }
+        QCOMPARE(handled, defined);
+    }
 
     void firstStartShowsThreeMaximisedTabsWithTheSpectrumActive() {
         QMdiArea* area = Frame().MdiArea();
