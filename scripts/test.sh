@@ -1,31 +1,41 @@
 #!/usr/bin/env bash
-# Builds and runs every test. Usage: scripts/test.sh [--tsan | --asan] [ctest arguments...]
-#   --tsan  ThreadSanitizer build in build-tsan/, runs the tests of threaded code
-#   --asan  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+# Builds and runs every test. Usage: scripts/test.sh [--plain | --asan | --tsan] [ctest arguments...]
+#   (none)   everything CI runs: the format check, every test under AddressSanitizer +
+#            UndefinedBehaviorSanitizer (build-asan/), then the threaded tests under
+#            ThreadSanitizer (build-tsan/)
+#   --plain  every test in an ordinary RelWithDebInfo build (build/), the quickest round
+#   --asan   every test under AddressSanitizer + UndefinedBehaviorSanitizer only
+#   --tsan   the threaded tests under ThreadSanitizer only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/setup.sh"
 orvane_setup
 
-build="$root/build"
-sanitize=""
-ctest_args=()
+mode=all
 case "${1:-}" in
-    --tsan) sanitize=thread; build="$root/build-tsan"; shift; ctest_args+=(-L threaded) ;;
-    --asan) sanitize=address; build="$root/build-asan"; shift ;;
+    --plain | --asan | --tsan) mode=${1#--}; shift ;;
 esac
-ctest_args+=("$@")
+ctest_args=("$@")
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
-    -DORVANE_SANITIZE="$sanitize" >/dev/null
-if [ "$sanitize" = thread ]; then
-    # Only the threaded tests run under ThreadSanitizer.
-    cmake --build "$build" -j"$(nproc)" --target orvane_threaded_tests
-else
-    cmake --build "$build" -j"$(nproc)"
-fi
+# One build and run. $1: build folder, $2: sanitizer (empty, address or thread).
+run_tests() {
+    local build=$1 sanitize=$2
+    local extra=()
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
+        -DORVANE_SANITIZE="$sanitize" >/dev/null
+    if [ "$sanitize" = thread ]; then
+        # Only the threaded tests run under ThreadSanitizer.
+        cmake --build "$build" -j"$(nproc)" --target orvane_threaded_tests
+        extra=(-L threaded)
+    else
+        cmake --build "$build" -j"$(nproc)"
+    fi
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)" "${extra[@]}" "${ctest_args[@]}")
+}
 
-# The tests never touch the developer's own settings, documents or sound server.
+# The tests never touch the developer's own settings, documents or sound server: each test
+# program makes a private home (tests/support/TestHome), and the audio tests use a private
+# PulseAudio server in a runtime folder of this run.
 work=$(mktemp -d /tmp/orvane-test.XXXXXX)
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
@@ -35,13 +45,19 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 su
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
 
 cleanup() {
-    [ -x "$root/scripts/pulse.sh" ] && "$root/scripts/pulse.sh" stop || true
+    "$root/scripts/pulse.sh" stop || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-if [ -x "$root/scripts/pulse.sh" ]; then
-    "$root/scripts/pulse.sh" start
-fi
+"$root/scripts/pulse.sh" start
 
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" "${ctest_args[@]}"
+case "$mode" in
+    plain) run_tests "$root/build" "" ;;
+    asan) run_tests "$root/build-asan" address ;;
+    tsan) run_tests "$root/build-tsan" thread ;;
+    all)
+        "$root/scripts/format.sh" --check
+        run_tests "$root/build-asan" address
+        run_tests "$root/build-tsan" thread
+        ;;
+esac

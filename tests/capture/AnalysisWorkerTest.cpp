@@ -183,8 +183,8 @@ TEST_F(AnalysisWorkerTest, JoinAfterStopEndsTheLoop) {
     _bRecording = false;
     _worker.Join();
     EXPECT_FALSE(_worker.IsRunning());
+    // Join returned after the worker's thread ended, so nothing can take this block any more.
     _queue.Push(MakeBlock(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(_queue.Count(), 1) << "nothing may run after Join";
 }
 

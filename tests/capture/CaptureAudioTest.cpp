@@ -133,7 +133,9 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
         EXPECT_EQ(peak, 46);
 }
 
-TEST_F(CaptureAudioTest, BlocksComeAtTheRealRateWithNoGapInTheSamples) {
+// The rate itself shows in the tone test (a wrong rate moves the peak to another bin); a clock
+// window on block arrivals would only measure how busy the machine is.
+TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
     PrivateDevice device(QStringLiteral("ramp"));
     WaveInQt waveIn;
     QorSoundCardMono card(waveIn);
@@ -146,7 +148,6 @@ TEST_F(CaptureAudioTest, BlocksComeAtTheRealRateWithNoGapInTheSamples) {
         ramp[n] = static_cast<int16_t>(n % kPeriod + 1);
 
     card.StartReading();
-    std::vector<Clock::time_point> times;
     // Recording runs before anything is played, so the whole ramp must arrive.
     const auto running = Collect(
         card, nullptr, [](const auto& s) { return !s.empty(); }, std::chrono::seconds(10));
@@ -162,7 +163,7 @@ TEST_F(CaptureAudioTest, BlocksComeAtTheRealRateWithNoGapInTheSamples) {
         }
         return seen && zeros >= 4096;
     };
-    const std::vector<int16_t> samples = Collect(card, &times, ramped, std::chrono::seconds(30));
+    const std::vector<int16_t> samples = Collect(card, nullptr, ramped, std::chrono::seconds(30));
     card.StopRecording();
 
     size_t first = 0;
@@ -177,13 +178,6 @@ TEST_F(CaptureAudioTest, BlocksComeAtTheRealRateWithNoGapInTheSamples) {
     EXPECT_EQ(n - first, ramp.size());
     for (; n < samples.size(); ++n)
         ASSERT_EQ(samples[n], 0) << n;
-
-    ASSERT_GE(times.size(), 20u);
-    const double seconds = std::chrono::duration<double>(times.back() - times.front()).count();
-    const double perSecond = static_cast<double>(times.size() - 1) / seconds;
-    // 11025 / 1024 = 10.8 blocks a second; the window only catches a wrong rate or stalls.
-    EXPECT_GT(perSecond, 7.0);
-    EXPECT_LT(perSecond, 15.0);
 }
 
 TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
@@ -197,14 +191,13 @@ TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
         card, nullptr, [](const auto& s) { return s.size() >= 2048; }, std::chrono::seconds(10));
     ASSERT_GE(blocks.size(), 2048u);
     device.Unplug();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(device.WaitUntilListed(false));
 
     // A hang would show here instead of blocking the run.
     auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(card._bRecording.load());
 
-    ASSERT_TRUE(device.WaitUntilListed(false));
     const auto list = DeviceDiscovery::ListDevices(AudioEndpoints::System());
     ASSERT_TRUE(list);
     EXPECT_FALSE(list->names.contains(device.Description(), Qt::CaseInsensitive));

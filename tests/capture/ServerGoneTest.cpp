@@ -7,7 +7,8 @@
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/WaveInQt.h"
 #include "platform/core/Profile.h"
-#include "settings/Settings.h"
+include "settings/Settings.h"
+#include "tests/support/PrivateDevice.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -80,7 +81,9 @@ TEST(CaptureServerGone, StopStillWorksAndTheListEmpties) {
         ASSERT_EQ(blocks, 2);
 
         ASSERT_TRUE(PulseScript("stop"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int i = 0; i < 200 && PrivateDevice::ServerAnswers(); ++i)
+            QThread::msleep(50);
+        ASSERT_FALSE(PrivateDevice::ServerAnswers());
         auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
         ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_FALSE(card._bRecording.load());

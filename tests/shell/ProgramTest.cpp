@@ -244,8 +244,10 @@ private slots:
         QVERIFY(Frame().close());
         QVERIFY(!Frame().SoundCard()._bRecording.load());
         QVERIFY(!Frame().Worker().IsRunning());
+        // The worker is joined: whatever it asked for is already posted. Deliver all of it.
         const uint64_t after = Results();
-        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(Results(), after); // nothing reaches a window once closing has begun
         _app.reset();
     }
