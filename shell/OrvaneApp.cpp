@@ -10,11 +10,13 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace {
 COrvaneApp* g_pApp = nullptr;
 }
 
-COrvaneApp::COrvaneApp() {
+COrvaneApp::COrvaneApp(StartOptions options) : _options(std::move(options)) {
     g_pApp = this;
     QCoreApplication::setOrganizationName(QStringLiteral("QorSoft"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
