@@ -1,12 +1,17 @@
+#include "shell/CommandLine.h"
 #include "shell/OrvaneApp.h"
 
 #include <QApplication>
 
-// The program takes no arguments of its own; QApplication sees argv only for the toolkit's
-// standard options.
+// The command line is read before the GUI exists, so that --help, --version and a wrong option are
+// answered without a display. QApplication then takes its own options (-platform, -style, ...)
+// from argv.
 int main(int argc, char** argv) {
+    const CommandLine::Result command = CommandLine::Parse(CommandLine::FromArgv(argc, argv));
+    if (command.outcome != CommandLine::Outcome::Start)
+        return CommandLine::Report(command);
     QApplication qapp(argc, argv);
-    COrvaneApp app;
+    COrvaneApp app(command.options);
     if (!app.InitInstance())
         return app.ExitInstance(1);
     return app.ExitInstance(qapp.exec());

@@ -9,6 +9,7 @@ ORVANE_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     pulseaudio pulseaudio-utils sox
     fonts-dejavu-core
+    help2man desktop-file-utils appstream
 )
 
 orvane_missing_packages() {

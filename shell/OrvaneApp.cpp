@@ -10,17 +10,24 @@
 #include <QMenu>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace {
 COrvaneApp* g_pApp = nullptr;
 }
 
-COrvaneApp::COrvaneApp() {
+#ifndef ORVANE_APP_ID
+#error "ORVANE_APP_ID (the desktop entry's name without .desktop) must be defined by the build"
+#endif
+
+COrvaneApp::COrvaneApp(StartOptions options) : _options(std::move(options)) {
     g_pApp = this;
     QCoreApplication::setOrganizationName(QStringLiteral("QorSoft"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvane"));
-    // The desktop finds the installed entry (res/orvane.desktop) by this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
+    // The desktop finds the installed entry (res/orvane.desktop, installed under this name) by
+    // the window's application id on Wayland.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ribbon/CommandTarget.h"
+#include "shell/CommandLine.h"
 
 #include <QObject>
 #include <QString>
@@ -19,8 +20,9 @@ class COrvaneApp : public QObject, public CommandTarget {
     Q_OBJECT
 public:
     // Sets the organisation "QorSoft" and the application "Orvane" (the profile's location and
-    // the title of every message box) and the application's icon.
-    COrvaneApp();
+    // the title of every message box), the desktop entry's name and the application's icon, and
+    // keeps the command line's options (all at their defaults: start as without arguments).
+    explicit COrvaneApp(StartOptions options = {});
     // Destroys the main frame (which has stopped capture when it was closed).
     ~COrvaneApp() override;
     COrvaneApp(const COrvaneApp&) = delete;
@@ -45,6 +47,8 @@ public:
 
     // A context menu registered under name, or nullptr. Owned by the application object.
     QMenu* GetContextMenu(const QString& name) const;
+    // What the command line asked for.
+    const StartOptions& Options() const { return _options; }
     // The main frame after InitInstance; nullptr before or when creation failed.
     CMainFrame* MainFrame() const { return _pMainFrame.get(); }
 
@@ -53,6 +57,7 @@ public:
     int _iAppLook = 219;
 
 private:
+    StartOptions _options;
     std::map<QString, std::unique_ptr<QMenu>> _contextMenus;
     std::unique_ptr<CMainFrame> _pMainFrame; // owned; destroyed before the context menus
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the user asked for on the command line, for the application object to act on. A field
+// left at its default means the option was not given; with every field at its default the program
+// starts as it does without arguments.
+struct StartOptions {
+    bool listDevices = false; // --list-devices: print the recording devices' names and exit
+    QString device;           // --device: friendly name of the device to record from; never empty
+                              // when given, empty when not (the saved device is used)
+    QString exportCsv;        // --export-csv: file for the spectrum as CSV; empty when not given
+    QString savePicture;      // --save-picture: file for a picture of the active display
+    std::optional<double> seconds; // --seconds: recording time in seconds, finite, in
+                                   // (0, CommandLine::kMaxSeconds]
+};
+
+// The program's command line: the options it understands, their help text (which is also the
+// manual page: help2man makes it from --help and --version at build time) and the checks of their
+// values. Qt's own options (-platform, -style, -reverse, ...) are accepted and left for
+// QApplication, which takes them from argv itself.
+//
+// Needs no QCoreApplication and no display, so that --help, --version and a wrong command line
+// are answered before any GUI exists. No state; any thread.
+class CommandLine {
+public:
+    enum class Outcome {
+        Start,   // start the program with the parsed options
+        Help,    // print the help text on stdout and exit with 0
+        Version, // print the version text on stdout and exit with 0
+        Error,   // print the message on stderr and exit with kUsageError
+    };
+
+    // Exit code of a wrong command line (an unknown option, a missing or bad value, an argument
+    // that is no option).
+    static constexpr int kUsageError = 2;
+    // Longest accepted --seconds: a day. Keeps any conversion to milliseconds far from overflow;
+    // the runs it times last seconds to minutes.
+    static constexpr double kMaxSeconds = 86400.0;
+
+    struct Result {
+        Outcome outcome = Outcome::Start;
+        StartOptions options; // meaningful for Start only
+        QString text;         // help, version or error text ending in a line break; empty for Start
+    };
+
+    // arguments: as argv, the program's path first. --help wins over --version; both need a
+    // command line without errors.
+    static Result Parse(const QStringList& arguments);
+    // argv as Qt reads it (local 8-bit, that is UTF-8), for Parse before any application object.
+    static QStringList FromArgv(int argc, const char* const* argv);
+    // Prints result.text where its outcome says and returns the process's exit code: 0 for Start,
+    // Help and Version, kUsageError for Error.
+    static int Report(const Result& result);
+
+    // "orvane VERSION" followed by the copyright and licence lines, as GNU programs print them.
+    static QString VersionText();
+    // The usage line, a description, the options, the keyboard shortcuts and the exit status.
+    static QString HelpText();
+};

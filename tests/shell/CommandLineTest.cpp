@@ -1,0 +1,172 @@
+// The command line without any application object: what each option yields, which command lines
+// are refused, and what --help and --version print.
+#include "shell/CommandLine.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+CommandLine::Result Parse(QStringList arguments) {
+    arguments.prepend(QStringLiteral("/usr/bin/orvane"));
+    return CommandLine::Parse(arguments);
+}
+
+// One row per command line: the options the application object must get.
+struct StartCase {
+    QStringList arguments;
+    bool listDevices;
+    QString device;
+    QString exportCsv;
+    QString savePicture;
+    std::optional<double> seconds;
+};
+
+TEST(CommandLine, StartsWithTheOptionsGiven) {
+    const std::nullopt_t none = std::nullopt;
+    const StartCase cases[] = {
+        {{}, false, "", "", "", none},
+        {{"--list-devices"}, true, "", "", "", none},
+        {{"--device", "USB Audio Device"}, false, "USB Audio Device", "", "", none},
+        {{"--device=Monitor of Built-in Audio"}, false, "Monitor of Built-in Audio", "", "", none},
+        {{"--device", "A", "--device", "B"}, false, "B", "", "", none},
+        {{"--export-csv", "out.csv", "--seconds", "2.5", "--device", "Mic"},
+         false,
+         "Mic",
+         "out.csv",
+         "",
+         2.5},
+        {{"--save-picture", "/tmp/a b.png", "--seconds=86400"},
+         false,
+         "",
+         "",
+         "/tmp/a b.png",
+         86400},
+        {{"--seconds", " 0.001 "}, false, "", "", "", 0.001},
+        // Qt's own options are left for QApplication.
+        {{"-platform", "offscreen", "-style=Fusion", "-reverse", "--device", "Mic"},
+         false,
+         "Mic",
+         "",
+         "",
+         none},
+        {{"--platform", "offscreen", "-session", "1234_5", "-qwindowgeometry", "800x600"},
+         false,
+         "",
+         "",
+         "",
+         none},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine::Result result = Parse(c.arguments);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Start) << result.text.toStdString();
+        EXPECT_TRUE(result.text.isEmpty());
+        EXPECT_EQ(CommandLine::Report(result), 0);
+        EXPECT_EQ(result.options.listDevices, c.listDevices);
+        EXPECT_EQ(result.options.device, c.device);
+        EXPECT_EQ(result.options.exportCsv, c.exportCsv);
+        EXPECT_EQ(result.options.savePicture, c.savePicture);
+        EXPECT_EQ(result.options.seconds, c.seconds);
+    }
+}
+
+struct ErrorCase {
+    QStringList arguments;
+    QString named; // what the message must name
+};
+
+TEST(CommandLine, RefusesAWrongCommandLineWithExitCode2AndSaysWhy) {
+    const ErrorCase cases[] = {
+        {{"--bogus"}, "bogus"},
+        {{"-x"}, "'x'"},
+        {{"--list-devices=yes"}, "list-devices"},
+        {{"--device"}, "--device"},
+        {{"--device="}, "--device"},
+        {{"--export-csv", ""}, "--export-csv"},
+        {{"--save-picture"}, "--save-picture"},
+        {{"--seconds", "abc"}, "'abc'"},
+        {{"--seconds", "0"}, "--seconds"},
+        {{"--seconds", "-1"}, "--seconds"},
+        {{"--seconds", "1,5"}, "'1,5'"},
+        {{"--seconds", "inf"}, "'inf'"},
+        {{"--seconds", "nan"}, "'nan'"},
+        {{"--seconds", "86400.5"}, "'86400.5'"},
+        {{"--seconds"}, "--seconds"},
+        {{"capture.wav"}, "capture.wav"},
+        {{"--device", "Mic", "--", "--list-devices"}, "--list-devices"},
+        // A wrong command line is reported even when help or the version was asked for.
+        {{"--help", "--bogus"}, "bogus"},
+        {{"--version", "--seconds", "x"}, "'x'"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine::Result result = Parse(c.arguments);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Error);
+        EXPECT_TRUE(result.text.startsWith(QStringLiteral("orvane: ")))
+            << result.text.toStdString();
+        EXPECT_TRUE(result.text.contains(c.named)) << result.text.toStdString();
+        EXPECT_TRUE(result.text.contains(QStringLiteral("orvane --help")));
+        EXPECT_TRUE(result.text.endsWith(u'\n'));
+        EXPECT_EQ(CommandLine::Report(result), 2);
+    }
+}
+
+TEST(CommandLine, HelpDocumentsEveryOptionAndShortcut) {
+    for (const QStringList& arguments :
+         {QStringList{"--help"}, QStringList{"-h"}, QStringList{"-help"},
+          QStringList{"--version", "--help"}, QStringList{"--device", "Mic", "-h"}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const CommandLine::Result result = Parse(arguments);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Help);
+        EXPECT_EQ(result.text, CommandLine::HelpText());
+    }
+    const QString help = CommandLine::HelpText();
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: orvane [options]\n"))) << help.toStdString();
+    const char* const documented[] = {
+        "-h, --help",
+        "-v, --version",
+        "--list-devices",
+        "--device <name>",
+        "--export-csv <file>",
+        "--save-picture <file>",
+        "--seconds <s>",
+        "Keyboard shortcuts:",
+        "Space ",
+        "F5 ",
+        "Ctrl+1, Ctrl+2, Ctrl+3 ",
+        "Ctrl+S ",
+        "Ctrl+C ",
+        "F1 ",
+        "Ctrl+Q ",
+        "Exit status:",
+    };
+    for (const char* text : documented)
+        EXPECT_TRUE(help.contains(QLatin1String(text))) << text;
+    // Qt's options are accepted but not listed one by one.
+    EXPECT_FALSE(help.contains(QStringLiteral("--platform")));
+}
+
+TEST(CommandLine, VersionNamesTheProjectVersion) {
+    for (const char* option : {"--version", "-v"}) {
+        const CommandLine::Result result = Parse({QString::fromLatin1(option)});
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Version) << option;
+        EXPECT_EQ(result.text.section(u'\n', 0, 0).toStdString(),
+                  std::string("orvane ") + ORVANE_EXPECTED_VERSION);
+        EXPECT_TRUE(result.text.contains(QStringLiteral("GPL version 3 or later")));
+    }
+}
+
+TEST(CommandLine, ArgvIsReadAsUtf8) {
+    const char* const argv[] = {"orvane", "--device",
+                                "Micr\xc3\xb3"
+                                "fono USB"};
+    const QStringList arguments = CommandLine::FromArgv(3, argv);
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(Parse(arguments.mid(1)).options.device, QStringLiteral(u"Micr\u00f3fono USB"));
+}
+
+} // namespace
