@@ -7,7 +7,7 @@
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/WaveInQt.h"
 #include "platform/core/Profile.h"
-include "settings/Settings.h"
+#include "settings/Settings.h"
 #include "tests/support/PrivateDevice.h"
 
 #include <QCoreApplication>
