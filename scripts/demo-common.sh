@@ -3,32 +3,32 @@
 # server with a virtual capture device in a temporary home, make and play the demo signal, and
 # run the driver on Qt's offscreen platform. Sourced, never run.
 
-# orvane_demo_build ROOT: a Release build of the driver in ROOT/build-demo.
-orvane_demo_build() {
+# orvane_driver_build ROOT: a Release build of the driver in ROOT/build-demo.
+orvane_driver_build() {
     local root=$1
-    ORVANE_DEMO_BIN="$root/build-demo/shell/orvane_demo"
+    ORVANE_DEMO_BIN="$root/build-demo/shell/orvane_driver"
     ORVANE_ROOT=$root
     cmake -S "$root" -B "$root/build-demo" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DORVANE_BUILD_BENCH=OFF >/dev/null &&
-        cmake --build "$root/build-demo" --target orvane_demo -j"$(nproc)" >/dev/null
+        cmake --build "$root/build-demo" --target orvane_driver -j"$(nproc)" >/dev/null
 }
 
 # The virtual devices of scripts/pulse.sh: a null sink and a recording source that hears it.
 ORVANE_PULSE_SINK=orvane_sink
 ORVANE_PULSE_DEVICE="Orvane Test Mic"
 
-# orvane_demo_session: a temporary home (profile, documents folder, runtime folder) and a private
+# orvane_driver_session: a temporary home (profile, documents folder, runtime folder) and a private
 # sound server in it; both go away when the calling script exits.
-orvane_demo_session() {
+orvane_driver_session() {
     ORVANE_DEMO_WORK=$(mktemp -d /tmp/orvane-demo.XXXXXX) || return 1
     export HOME="$ORVANE_DEMO_WORK/home" XDG_CONFIG_HOME="$ORVANE_DEMO_WORK/home/.config"
     export XDG_RUNTIME_DIR="$ORVANE_DEMO_WORK/run"
     mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-    trap orvane_demo_cleanup EXIT
+    trap orvane_driver_cleanup EXIT
     "$ORVANE_ROOT/scripts/pulse.sh" start >&2
 }
 
-orvane_demo_cleanup() {
+orvane_driver_cleanup() {
     if [ -n "${ORVANE_DEMO_PLAYER:-}" ]; then
         kill -STOP "$ORVANE_DEMO_PLAYER" 2>/dev/null || true
         pkill -P "$ORVANE_DEMO_PLAYER" 2>/dev/null || true
@@ -40,9 +40,9 @@ orvane_demo_cleanup() {
     rm -rf "$ORVANE_DEMO_WORK"
 }
 
-# orvane_demo_signal: makes 6 s of three steady tones (440 Hz, 1500 Hz, 3000 Hz) mixed with a
+# orvane_driver_signal: makes 6 s of three steady tones (440 Hz, 1500 Hz, 3000 Hz) mixed with a
 # 100 Hz to 5 kHz sweep and prints its path.
-orvane_demo_signal() {
+orvane_driver_signal() {
     local dir="$ORVANE_DEMO_WORK/signal"
     mkdir -p "$dir" || return 1
     sox -n -r 44100 -c 1 -b 16 "$dir/tones.wav" synth 6 sine 440 sine 1500 sine 3000 remix - vol 0.6 &&
@@ -51,9 +51,9 @@ orvane_demo_signal() {
     echo "$dir/signal.wav"
 }
 
-# orvane_demo_play FILE: plays FILE into the virtual capture device, over and over, in the
+# orvane_driver_play FILE: plays FILE into the virtual capture device, over and over, in the
 # background until the script ends.
-orvane_demo_play() {
+orvane_driver_play() {
     local file=$1
     ( while paplay --device="$ORVANE_PULSE_SINK" "$file" >/dev/null 2>&1; do :; done ) &
     ORVANE_DEMO_PLAYER=$!
@@ -61,7 +61,7 @@ orvane_demo_play() {
     kill -0 "$ORVANE_DEMO_PLAYER" 2>/dev/null
 }
 
-# orvane_demo_run ARGS...: the driver on the offscreen platform, with the virtual device chosen.
-orvane_demo_run() {
+# orvane_driver_run ARGS...: the driver on the offscreen platform, with the virtual device chosen.
+orvane_driver_run() {
     QT_QPA_PLATFORM=offscreen "$ORVANE_DEMO_BIN" --device "$ORVANE_PULSE_DEVICE" "$@"
 }

@@ -32,13 +32,13 @@ source "$root/scripts/setup.sh"
 orvane_setup || die "cannot install the packages the demo needs"
 source "$root/scripts/demo-common.sh"
 
-orvane_demo_build "$root" || die "build failed"
-orvane_demo_session || die "cannot start the private sound server"
-[ -n "$signal" ] || signal=$(orvane_demo_signal) || die "cannot make the demo signal with sox"
-orvane_demo_play "$signal" || die "cannot play $signal into the virtual capture device"
+orvane_driver_build "$root" || die "build failed"
+orvane_driver_session || die "cannot start the private sound server"
+[ -n "$signal" ] || signal=$(orvane_driver_signal) || die "cannot make the demo signal with sox"
+orvane_driver_play "$signal" || die "cannot play $signal into the virtual capture device"
 
 echo "demo: running each tab for $seconds s" >&2
-orvane_demo_run --seconds "$seconds" --out "$out" || die "the analyser run failed (see above)"
+orvane_driver_run --seconds "$seconds" --out "$out" || die "the analyser run failed (see above)"
 for f in spectrum waveform waterfall; do
     [ -s "$out/$f.png" ] || die "$out/$f.png was not written"
 done

@@ -24,10 +24,10 @@ source "$root/scripts/setup.sh"
 orvane_setup || die "cannot install the packages the measurement needs"
 source "$root/scripts/demo-common.sh"
 
-orvane_demo_build "$root" || die "build failed"
-orvane_demo_session || die "cannot start the private sound server"
-signal=$(orvane_demo_signal) || die "cannot make the demo signal with sox"
-orvane_demo_play "$signal" || die "cannot play the demo signal into the virtual capture device"
+orvane_driver_build "$root" || die "build failed"
+orvane_driver_session || die "cannot start the private sound server"
+signal=$(orvane_driver_signal) || die "cannot make the demo signal with sox"
+orvane_driver_play "$signal" || die "cannot play the demo signal into the virtual capture device"
 
 # rate, cpu target (% of one core)
 failed=0
@@ -37,7 +37,7 @@ for run in "11025 2" "48000 5"; do
     conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
     mkdir -p "$(dirname "$conf")"
     printf '[SOUNDCARD]\nSAMPLERATE=%s\n' "$rate" >"$conf"
-    result=$(ORVANE_MEASURE=1 orvane_demo_run --tabs spectrum --seconds "$seconds" --size 1280x800 \
+    result=$(ORVANE_MEASURE=1 orvane_driver_run --tabs spectrum --seconds "$seconds" --size 1280x800 \
         --out "$ORVANE_DEMO_WORK/shots-$rate") || die "the analyser run at $rate Hz failed (see above)"
     value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$result"; }
     cpu=$(value cpu_percent_of_one_core) rss=$(value peak_rss_mb)

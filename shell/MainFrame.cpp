@@ -12,10 +12,10 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/DisplayTable.h"
-#include "shell/Looks.h"
+#include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
 #include "shell/WebAddresses.h"
-#include "shell/WindowsDialog.h"
+#include "shell/WindowListDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -198,7 +198,7 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     void (CMainFrame::*handler)() = nullptr;
     switch (id) {
     case Cmd::ID_WINDOW_MANAGER:
-        handler = &CMainFrame::OpenWindowsDialog;
+        handler = &CMainFrame::OpenWindowListDialog;
         break;
     case Cmd::ID_CB_SCIN:
         handler = &CMainFrame::OnDeviceSelected;
@@ -337,8 +337,8 @@ void CMainFrame::UpdateLookRadio(CmdUI* pCmdUI) const {
     pCmdUI->SetCheck(pCmdUI->Id() == _app._iAppLook);
 }
 
-void CMainFrame::OpenWindowsDialog() {
-    WindowsDialog dialog(_pMdiArea, this);
+void CMainFrame::OpenWindowListDialog() {
+    WindowListDialog dialog(_pMdiArea, this);
     dialog.exec();
 }
 

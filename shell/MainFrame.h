@@ -61,7 +61,7 @@ public:
     void OnSendErrorReport();
     void SelectLook(int id);
     void UpdateLookRadio(CmdUI* pCmdUI) const;
-    void OpenWindowsDialog();
+    void OpenWindowListDialog();
 
     RibbonBar* GetRibbonBar() const { return _wndRibbonBar; }
     QMdiArea* MdiArea() const { return _pMdiArea; }

@@ -5,9 +5,9 @@
 #include "platform/ribbon/RibbonCheckBoxWidget.h"
 #include "platform/ribbon/RibbonColors.h"
 #include "platform/ribbon/RibbonComboWidget.h"
-#include "platform/ribbon/RibbonContext.h"
 #include "platform/ribbon/RibbonDefinition.h"
 #include "platform/ribbon/RibbonMenuItem.h"
+#include "platform/ribbon/RibbonShared.h"
 #include "platform/ribbon/RibbonSliderWidget.h"
 
 #include <QApplication>
@@ -46,12 +46,12 @@ QLinearGradient Vertical(const QRect& r, const QColor& top, const QColor& bottom
 // The round (or, in the Windows 7 look, square) application button at the left of the tab row.
 class ApplicationButton : public QToolButton {
 public:
-    ApplicationButton(const QString& strip, std::shared_ptr<RibbonContext> context, QWidget* parent)
+    ApplicationButton(const QString& strip, std::shared_ptr<RibbonShared> context, QWidget* parent)
         : QToolButton(parent), _pContext(std::move(context)) {
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(46, kTabRowHeight - 4);
-        setIcon(RibbonContext::Image(strip, 0, false));
+        setIcon(RibbonShared::Image(strip, 0, false));
     }
 
 protected:
@@ -85,13 +85,13 @@ protected:
     }
 
 private:
-    std::shared_ptr<RibbonContext> _pContext;
+    std::shared_ptr<RibbonShared> _pContext;
 };
 
 // The tab of a category in the tab row; the selected one joins the category area below.
 class CategoryTab : public QToolButton {
 public:
-    CategoryTab(const QString& caption, std::shared_ptr<RibbonContext> context, QWidget* parent)
+    CategoryTab(const QString& caption, std::shared_ptr<RibbonShared> context, QWidget* parent)
         : QToolButton(parent), _pContext(std::move(context)) {
         setText(RibbonPlainText(caption));
         setAttribute(Qt::WA_Hover);
@@ -120,14 +120,14 @@ protected:
     }
 
 private:
-    std::shared_ptr<RibbonContext> _pContext;
+    std::shared_ptr<RibbonShared> _pContext;
 };
 
 // One panel of a category: its elements in columns of up to three small ones (a large element
 // takes a column of its own) and its caption in a strip along the bottom.
 class Panel : public QWidget {
 public:
-    Panel(const QString& caption, std::shared_ptr<RibbonContext> context, QWidget* parent)
+    Panel(const QString& caption, std::shared_ptr<RibbonShared> context, QWidget* parent)
         : QWidget(parent), _strCaption(RibbonPlainText(caption)), _pContext(std::move(context)),
           _pGrid(new QGridLayout(this)) {
         _pGrid->setContentsMargins(4, 3, 4, kCaptionHeight + 3);
@@ -178,7 +178,7 @@ protected:
 
 private:
     QString _strCaption;
-    std::shared_ptr<RibbonContext> _pContext;
+    std::shared_ptr<RibbonShared> _pContext;
     QGridLayout* _pGrid; // owned by this widget
     int _iRow = 0;
     int _iColumn = 0;
@@ -187,7 +187,7 @@ private:
 // The application menu: its large entries on the left and its bottom bar with Exit.
 class ApplicationMenu : public QFrame {
 public:
-    ApplicationMenu(std::shared_ptr<RibbonContext> context, QWidget* parent)
+    ApplicationMenu(std::shared_ptr<RibbonShared> context, QWidget* parent)
         : QFrame(parent, Qt::Popup), _pContext(std::move(context)), _pEntries(new QVBoxLayout),
           _pBottom(new QHBoxLayout) {
         auto* layout = new QVBoxLayout(this);
@@ -215,7 +215,7 @@ protected:
     }
 
 private:
-    std::shared_ptr<RibbonContext> _pContext;
+    std::shared_ptr<RibbonShared> _pContext;
     QVBoxLayout* _pEntries; // owned by the frame's layout
     QHBoxLayout* _pBottom;
 };
@@ -243,7 +243,7 @@ struct RibbonBar::Impl {
     };
 
     RibbonBar* q;
-    std::shared_ptr<RibbonContext> context = std::make_shared<RibbonContext>();
+    std::shared_ptr<RibbonShared> context = std::make_shared<RibbonShared>();
     RibbonDefinition def;
     bool loaded = false;
     CommandTarget* target = nullptr; // not owned

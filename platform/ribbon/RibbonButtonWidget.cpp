@@ -1,6 +1,6 @@
 #include "platform/ribbon/RibbonButtonWidget.h"
 
-#include "platform/ribbon/RibbonContext.h"
+#include "platform/ribbon/RibbonShared.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -18,7 +18,7 @@ constexpr int kMenuEntryWidth = 240;
 
 RibbonButtonWidget::RibbonButtonWidget(int id, Shape shape, const QString& smallStrip,
                                        const QString& largeStrip,
-                                       std::shared_ptr<RibbonContext> context, QWidget* parent)
+                                       std::shared_ptr<RibbonShared> context, QWidget* parent)
     : QToolButton(parent), RibbonButton(id), _shape(shape), _strSmallStrip(smallStrip),
       _strLargeStrip(largeStrip), _pContext(std::move(context)) {
     setAutoRaise(true);
@@ -72,11 +72,11 @@ bool RibbonButtonWidget::UsesLargeImage() const {
 
 QIcon RibbonButtonWidget::CurrentIcon() const {
     if (UsesLargeImage()) {
-        QIcon large = RibbonContext::Image(_strLargeStrip, _iLargeImage, true);
+        QIcon large = RibbonShared::Image(_strLargeStrip, _iLargeImage, true);
         // A large place without a large image shows the small one, as the ribbon always has.
-        return large.isNull() ? RibbonContext::Image(_strSmallStrip, _iSmallImage, false) : large;
+        return large.isNull() ? RibbonShared::Image(_strSmallStrip, _iSmallImage, false) : large;
     }
-    return RibbonContext::Image(_strSmallStrip, _iSmallImage, false);
+    return RibbonShared::Image(_strSmallStrip, _iSmallImage, false);
 }
 
 QSize RibbonButtonWidget::sizeHint() const {

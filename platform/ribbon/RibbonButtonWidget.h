@@ -14,7 +14,7 @@
 
 #include <memory>
 
-struct RibbonContext;
+struct RibbonShared;
 
 class RibbonButtonWidget : public QToolButton, public RibbonButton {
 public:
@@ -22,7 +22,7 @@ public:
 
     // smallStrip and largeStrip name the image strips the indexes refer to. context is shared.
     RibbonButtonWidget(int id, Shape shape, const QString& smallStrip, const QString& largeStrip,
-                       std::shared_ptr<RibbonContext> context, QWidget* parent = nullptr);
+                       std::shared_ptr<RibbonShared> context, QWidget* parent = nullptr);
 
     QString GetText() const override { return _strText; }
     void SetText(const QString& text) override;
@@ -53,7 +53,7 @@ private:
     Shape _shape;
     QString _strSmallStrip;
     QString _strLargeStrip;
-    std::shared_ptr<RibbonContext> _pContext;
+    std::shared_ptr<RibbonShared> _pContext;
     QString _strText;
     int _iSmallImage = -1;
     int _iLargeImage = -1;

@@ -1,10 +1,10 @@
 #include "platform/ribbon/RibbonCheckBoxWidget.h"
 
-#include "platform/ribbon/RibbonContext.h"
+#include "platform/ribbon/RibbonShared.h"
 
 #include <QPainter>
 
-RibbonCheckBoxWidget::RibbonCheckBoxWidget(int id, std::shared_ptr<RibbonContext> context,
+RibbonCheckBoxWidget::RibbonCheckBoxWidget(int id, std::shared_ptr<RibbonShared> context,
                                            QWidget* parent)
     : QCheckBox(parent), RibbonButton(id), _pContext(std::move(context)) {
     setAttribute(Qt::WA_Hover);

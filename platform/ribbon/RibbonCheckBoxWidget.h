@@ -10,11 +10,11 @@
 
 #include <memory>
 
-struct RibbonContext;
+struct RibbonShared;
 
 class RibbonCheckBoxWidget : public QCheckBox, public RibbonButton {
 public:
-    RibbonCheckBoxWidget(int id, std::shared_ptr<RibbonContext> context, QWidget* parent = nullptr);
+    RibbonCheckBoxWidget(int id, std::shared_ptr<RibbonShared> context, QWidget* parent = nullptr);
 
     QString GetText() const override { return _strText; }
     void SetText(const QString& text) override;
@@ -29,6 +29,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::shared_ptr<RibbonContext> _pContext;
+    std::shared_ptr<RibbonShared> _pContext;
     QString _strText;
 };

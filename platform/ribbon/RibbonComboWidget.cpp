@@ -1,6 +1,6 @@
 #include "platform/ribbon/RibbonComboWidget.h"
 
-#include "platform/ribbon/RibbonContext.h"
+#include "platform/ribbon/RibbonShared.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "platform/ribbon/RibbonMenuItem.h"
 
-#include "platform/ribbon/RibbonContext.h"
+#include "platform/ribbon/RibbonShared.h"
 
 RibbonMenuItem::RibbonMenuItem(int id, const QString& text, const QString& strip, int smallImage,
                                QObject* parent)
@@ -13,5 +13,5 @@ RibbonMenuItem::RibbonMenuItem(int id, const QString& text, const QString& strip
 void RibbonMenuItem::SetImageIndex(int small, int large) {
     _iSmallImage = small;
     _iLargeImage = large;
-    setIcon(RibbonContext::Image(_strStrip, small, false));
+    setIcon(RibbonShared::Image(_strStrip, small, false));
 }

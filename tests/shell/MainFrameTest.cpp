@@ -11,9 +11,9 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/AboutDlg.h"
-#include "shell/Looks.h"
+#include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
-#include "shell/WindowsDialog.h"
+#include "shell/WindowListDialog.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
@@ -308,7 +308,7 @@ private slots:
     }
 
     void windowsDialogActivatesTheChosenWindow() {
-        WindowsDialog dialog(Frame().MdiArea());
+        WindowListDialog dialog(Frame().MdiArea());
         QListWidget* list = dialog.List();
         QCOMPARE(list->count(), 3);
         QCOMPARE(list->item(1)->text(), QStringLiteral("SineWave"));

@@ -2,8 +2,8 @@
 // images, prompt, key tip), the ribbon's own settings, and the ids made from the definition.
 
 #include "platform/ribbon/Ribbon.h"
-#include "platform/ribbon/RibbonContext.h"
 #include "platform/ribbon/RibbonDefinition.h"
+#include "platform/ribbon/RibbonShared.h"
 #include "res/CommandIds.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "platform/ribbon/RibbonDefinition.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonComboModel.h"
-#include "platform/ribbon/RibbonContext.h"
+#include "platform/ribbon/RibbonShared.h"
 #include "platform/ribbon/RibbonSliderModel.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // Drives the real main window of the analyser without a user: picks a capture device through the
 // Device combo box command, presses Start through its command, shows each tab for a while, saves a
 // picture of the whole main window per tab, then presses Stop and closes the window. Used by
-// scripts/demo.sh and scripts/measure.sh; the analyser itself takes no arguments.
+// scripts/demo.sh and scripts/measure.sh.
 //
-//   orvane_demo --device NAME [--seconds S] [--out DIR] [--size WxH] [--tabs spectrum,...]
+//   orvane_driver --device NAME [--seconds S] [--out DIR] [--size WxH] [--tabs spectrum,...]
 //
 // With ORVANE_MEASURE=1 in the environment (read once, here) it also prints, for the time the
 // tabs ran: the process's CPU share of one core, its peak resident memory, and the time from a
@@ -140,7 +140,7 @@ void RunFor(int milliseconds) {
 }
 
 int Fail(const QString& message) {
-    std::fprintf(stderr, "orvane_demo: %s\n", qPrintable(message));
+    std::fprintf(stderr, "orvane_driver: %s\n", qPrintable(message));
     return 1;
 }
 

@@ -1,4 +1,4 @@
-#include "shell/Looks.h"
+#include "shell/LookTable.h"
 #include "platform/ribbon/ImageStrip.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestMain.h"
@@ -92,7 +92,7 @@ const UsedImage kUsedImages[] = {
 
 } // namespace
 
-class LooksTest : public QObject {
+class LookTableTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -342,5 +342,5 @@ private slots:
     }
 };
 
-ORVANE_QTEST_MAIN(LooksTest)
-#include "LooksTest.moc"
+ORVANE_QTEST_MAIN(LookTableTest)
+#include "LookTableTest.moc"

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-struct RibbonContext {
+struct RibbonShared {
     RibbonColors colors;
     // The flat Windows 7 look: square application button, no gradients.
     bool windows7 = false;

@@ -1,4 +1,4 @@
-#include "shell/Looks.h"
+#include "shell/LookTable.h"
 
 #include "res/CommandIds.h"
 

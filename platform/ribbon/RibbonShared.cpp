@@ -1,8 +1,8 @@
-#include "platform/ribbon/RibbonContext.h"
+#include "platform/ribbon/RibbonShared.h"
 
 #include "platform/ribbon/ImageStrip.h"
 
-QIcon RibbonContext::Image(const QString& strip, int index, bool large) {
+QIcon RibbonShared::Image(const QString& strip, int index, bool large) {
     if (strip.isEmpty() || index < 0)
         return QIcon();
     return StripImage(strip, index, large);

@@ -1,4 +1,4 @@
-#include "shell/WindowsDialog.h"
+#include "shell/WindowListDialog.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WindowsDialog::WindowsDialog(QMdiArea* mdiArea, QWidget* parent)
+WindowListDialog::WindowListDialog(QMdiArea* mdiArea, QWidget* parent)
     : QDialog(parent), _pMdiArea(mdiArea), _pList(new QListWidget(this)) {
     setWindowTitle(QStringLiteral("Windows"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -26,16 +26,16 @@ WindowsDialog::WindowsDialog(QMdiArea* mdiArea, QWidget* parent)
     activate->setObjectName(QStringLiteral("Activate"));
     activate->setDefault(true);
     buttons->addButton(QDialogButtonBox::Close);
-    connect(activate, &QPushButton::clicked, this, &WindowsDialog::ActivateSelected);
+    connect(activate, &QPushButton::clicked, this, &WindowListDialog::ActivateSelected);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(_pList, &QListWidget::itemActivated, this, &WindowsDialog::ActivateSelected);
+    connect(_pList, &QListWidget::itemActivated, this, &WindowListDialog::ActivateSelected);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_pList);
     layout->addWidget(buttons);
 }
 
-void WindowsDialog::ActivateSelected() {
+void WindowListDialog::ActivateSelected() {
     const int row = _pList->currentRow();
     const QList<QMdiSubWindow*> windows = _pMdiArea->subWindowList(QMdiArea::CreationOrder);
     if (row < 0 || row >= windows.size())
