@@ -40,6 +40,7 @@ ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 bool ViewOScopeCtrlFreq::OnCreate() {
     _iSensitivity = Profile::Get(Settings::Sensitivity);
     _iRefreshInterval = Profile::Get(Settings::RefreshInterval);
+    _iSampleRate = uint32_t(Profile::Get(Settings::SampleRate));
 
     // The slider stands where the Sensitivity command would derive the stored value from.
     PositionSliders(Cmd::ID_SLD_SENSITIVITY,
@@ -97,7 +98,7 @@ void ViewOScopeCtrlFreq::OnAddMarker() {
 }
 
 void ViewOScopeCtrlFreq::RunMarkerDialog() {
-    DlgMarkerManager dialog(this, &_vMarkers);
+    DlgMarkerManager dialog(this, &_vMarkers, _iSampleRate.load());
     dialog.exec();
 }
 
@@ -105,6 +106,8 @@ void ViewOScopeCtrlFreq::DrawScope(SpectrumTransform* pTransform) {
     if (!IsCreated() || pTransform == nullptr)
         return;
     _pTransform = pTransform;
+    if (pTransform->_iSampleRate != 0)
+        _iSampleRate = pTransform->_iSampleRate;
 
     if (!_surface.BeginDraw()) {
         // No area yet: nothing to draw, and no clear request or span is used up.

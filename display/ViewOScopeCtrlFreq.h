@@ -26,9 +26,9 @@
 // creation and saved after every run of the marker dialog.
 //
 // Threads: DrawScope and what it calls run on the analysis worker; creation, commands and the
-// dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval, _bClearScreen (atomics; a
-// frame may see a new value one frame late, which is all the display needs) and the marker list
-// (MarkerList's lock; the worker copies it once per frame).
+// dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval, _bClearScreen, _iSampleRate
+// (atomics; a frame may see a new value one frame late, which is all the display needs) and the
+// marker list (MarkerList's lock; the worker copies it once per frame).
 class ViewOScopeCtrlFreq : public ViewOScopeCtrl {
     Q_OBJECT
 public:
@@ -59,13 +59,16 @@ public:
 
     int32_t Sensitivity() const { return _iSensitivity.load(); }
     int32_t RefreshInterval() const { return _iRefreshInterval.load(); }
+    // Hertz: the sample rate of the last spectrum drawn; before the first, the capture's
+    // configured rate (Settings::SampleRate, read on creation); 0 before creation. Any thread.
+    uint32_t SampleRate() const { return _iSampleRate.load(); }
     // The markers the display draws; the marker dialog edits them in place.
     MarkerList& Markers() { return _vMarkers; }
 
 protected:
     // Loads the settings and the markers and positions the ribbon sliders.
     bool OnCreate() override;
-    // Runs the marker dialog on the marker list (UI thread). Tests override it.
+    // Runs the marker dialog on the marker list at SampleRate() (UI thread). Tests override it.
     virtual void RunMarkerDialog();
 
     // Worker thread, inside a frame.
@@ -78,6 +81,7 @@ private:
     std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
     std::atomic<int32_t> _iRefreshInterval{kDefaultRefreshInterval};
     std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
+    std::atomic<uint32_t> _iSampleRate{0}; // see SampleRate(); written by creation and the worker
 
     const UtcClock _clock;
     SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn

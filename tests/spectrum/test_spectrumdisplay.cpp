@@ -1,5 +1,7 @@
 #include "display/ViewOScopeCtrlFreq.h"
 #include "dsp/SpectrumTransform.h"
+#include "markers/DlgMarkerManager.h"
+#include "markers/DlgNewMarker.h"
 #include "markers/MarkerFile.h"
 #include "platform/Profile.h"
 #include "platform/Ribbon.h"
@@ -8,10 +10,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -295,6 +301,45 @@ private slots:
         QCOMPARE(ctrl.Markers().Values(), (std::vector<int32_t>{700, 700, 440}));
         QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
         QCOMPARE(LoadMarkers(MarkerFilePath()), (std::vector<int32_t>{440, 2600}));
+    }
+
+    // The marker dialog takes frequencies up to half the rate of the spectrum on screen: the
+    // configured capture rate until a spectrum was drawn, then that spectrum's rate.
+    void markerDialogUsesTheSampleRateOfTheDisplay() {
+        Profile::Set(Settings::SampleRate, 8000);
+        Scope scope; // its spectra are at 11025 Hz
+        QCOMPARE(scope.ctrl.SampleRate(), 0u);
+        QVERIFY(scope.Create());
+        QCOMPARE(scope.ctrl.SampleRate(), 8000u);
+
+        // Typed into the real dialogs: 4001 Hz is refused at 8000 Hz, accepted at 11025 Hz.
+        const auto tryToAdd = [&](const char* frequency) {
+            QString reason;
+            QTimer::singleShot(0, [&] {
+                auto* manager = qobject_cast<DlgMarkerManager*>(QApplication::activeModalWidget());
+                QVERIFY(manager != nullptr);
+                QTimer::singleShot(0, [&] {
+                    auto* ask = qobject_cast<DlgNewMarker*>(QApplication::activeModalWidget());
+                    QVERIFY(ask != nullptr);
+                    QTest::keyClicks(ask->FrequencyEdit(), frequency);
+                    QTest::keyClick(ask->FrequencyEdit(), Qt::Key_Return);
+                    reason = ask->ReasonLabel()->text();
+                    if (ask->isVisible())
+                        ask->reject();
+                    manager->accept();
+                });
+                QTest::mouseClick(manager->AddNewButton(), Qt::LeftButton);
+            });
+            scope.ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr);
+            return reason;
+        };
+        QVERIFY(tryToAdd("4001").contains("4000 Hz"));
+        QVERIFY(scope.ctrl.Markers().Values().empty());
+
+        scope.Frame();
+        QCOMPARE(scope.ctrl.SampleRate(), 11025u);
+        QVERIFY(tryToAdd("4001").isEmpty());
+        QCOMPARE(scope.ctrl.Markers().Values(), (std::vector<int32_t>{4001}));
     }
 };
 
