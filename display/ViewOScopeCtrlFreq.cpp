@@ -4,6 +4,7 @@
 #include "markers/DlgMarkerManager.h"
 #include "markers/MarkerFile.h"
 #include "platform/DebugTrace.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Ribbon.h"
 #include "res/CommandIds.h"
@@ -94,12 +95,19 @@ void ViewOScopeCtrlFreq::OnClearScreen() { _bClearScreen = true; }
 void ViewOScopeCtrlFreq::OnAddMarker() {
     RunMarkerDialog();
     // Saved whichever way the dialog closed: its edits are already in the list.
-    SaveMarkers(MarkerFilePath(), _vMarkers.Values());
+    SaveMarkerList();
 }
 
 void ViewOScopeCtrlFreq::RunMarkerDialog() {
     DlgMarkerManager dialog(this, &_vMarkers, _iSampleRate.load());
     dialog.exec();
+}
+
+void ViewOScopeCtrlFreq::SaveMarkerList() {
+    const QString path = MarkerFilePath();
+    QString reason;
+    if (!SaveMarkers(path, _vMarkers.Values(), &reason))
+        AppMessageBox().Show(MarkerSaveFailureText(path, reason), MessageBoxLayer::Icon::Error);
 }
 
 void ViewOScopeCtrlFreq::DrawScope(SpectrumTransform* pTransform) {

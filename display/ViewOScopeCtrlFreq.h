@@ -23,7 +23,9 @@
 // Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval (ID_SD_REFRESHINTERVAL), Clear Screen
 // (ID_CLS), Add Marker (ID_ADDFRQMARKER). Settings live in the profile (Settings::Sensitivity,
 // Settings::RefreshInterval); the markers in the marker file (markers/MarkerFile.h), loaded on
-// creation and saved after every run of the marker dialog.
+// creation and saved after every run of the marker dialog. A save that fails is shown once, in
+// the application's error message box with the file and the reason; the markers stay in the list,
+// so the next save that succeeds writes them.
 //
 // Threads: DrawScope and what it calls run on the analysis worker; creation, commands and the
 // dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval, _bClearScreen, _iSampleRate
@@ -70,6 +72,8 @@ protected:
     bool OnCreate() override;
     // Runs the marker dialog on the marker list at SampleRate() (UI thread). Tests override it.
     virtual void RunMarkerDialog();
+    // Saves the marker list; a failure goes to the application message box (UI thread).
+    void SaveMarkerList();
 
     // Worker thread, inside a frame.
     void DrawFrequencyLabels(DrawSurface& surface, const SpectrumTransform& transform,

@@ -3,12 +3,14 @@
 #include "markers/DlgMarkerManager.h"
 #include "markers/DlgNewMarker.h"
 #include "markers/MarkerFile.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/Ribbon.h"
 #include "res/CommandIds.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,19 @@ int CountColour(const QImage& image, QColor colour, int x0, int x1, int y0, int 
             found += QColor(image.pixel(x, y)) == colour;
     return found;
 }
+
+// The message box layer, recording what it would have shown.
+class RecordingMessageBox final : public MessageBoxLayer {
+public:
+    void Show(const QString& text, Icon icon) override { shown.emplace_back(text, icon); }
+    std::vector<std::pair<QString, Icon>> shown;
+};
+
+// A spectrum display whose marker dialog adds 2600 Hz.
+struct AddingDisplay : ViewOScopeCtrlFreq {
+    using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
+    void RunMarkerDialog() override { Markers().AddUnique(2600); }
+};
 
 QColor At(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
 
@@ -301,6 +316,30 @@ private slots:
         QCOMPARE(ctrl.Markers().Values(), (std::vector<int32_t>{700, 700, 440}));
         QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
         QCOMPARE(LoadMarkers(MarkerFilePath()), (std::vector<int32_t>{440, 2600}));
+    }
+
+    // As a new user might: the marker file replaced by a folder. The failed save is shown once,
+    // as an error naming the file and the reason; the marker stays and the next save writes it.
+    void failedSaveIsShownOnceAndTheMarkersWait() {
+        RecordingMessageBox box;
+        SetAppMessageBox(&box);
+        const QString path = MarkerFilePath();
+        QVERIFY(QDir().mkpath(path));
+        QWidget host;
+        AddingDisplay ctrl(nullptr);
+        QVERIFY(ctrl.Create(&host));
+        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
+        QCOMPARE(box.shown.size(), size_t(1));
+        QCOMPARE(box.shown[0].second, MessageBoxLayer::Icon::Error);
+        QVERIFY2(box.shown[0].first.contains(path), qPrintable(box.shown[0].first));
+        QVERIFY2(box.shown[0].first.contains("folder"), qPrintable(box.shown[0].first));
+        QCOMPARE(ctrl.Markers().Values(), (std::vector<int32_t>{2600}));
+
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
+        QCOMPARE(box.shown.size(), size_t(1));
+        QCOMPARE(LoadMarkers(path), (std::vector<int32_t>{2600}));
+        SetAppMessageBox(nullptr);
     }
 
     // The marker dialog takes frequencies up to half the rate of the spectrum on screen: the
