@@ -5,6 +5,7 @@
 #include "markers/MarkerFile.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
@@ -39,6 +40,7 @@ ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 bool ViewOScopeCtrlFreq::OnCreate() {
     _iSensitivity = Profile::Get(Settings::Sensitivity);
     _iRefreshInterval = Profile::Get(Settings::RefreshInterval);
+    _iSampleRate = uint32_t(Profile::Get(Settings::SampleRate));
 
     // The slider stands where the Sensitivity command would derive the stored value from.
     PositionSliders(Cmd::ID_SLD_SENSITIVITY,
@@ -103,18 +105,27 @@ void ViewOScopeCtrlFreq::OnClearScreen() {
 void ViewOScopeCtrlFreq::OnAddMarker() {
     RunMarkerDialog();
     // Saved whichever way the dialog closed: its edits are already in the list.
-    SaveMarkers(MarkerFilePath(), _vMarkers.Values());
+    SaveMarkerList();
 }
 
 void ViewOScopeCtrlFreq::RunMarkerDialog() {
-    DlgMarkerManager dialog(this, &_vMarkers);
+    DlgMarkerManager dialog(this, &_vMarkers, _iSampleRate.load());
     dialog.exec();
+}
+
+void ViewOScopeCtrlFreq::SaveMarkerList() {
+    const QString path = MarkerFilePath();
+    QString reason;
+    if (!SaveMarkers(path, _vMarkers.Values(), &reason))
+        AppMessageBox().Show(MarkerSaveFailureText(path, reason), MessageBoxLayer::Icon::Error);
 }
 
 void ViewOScopeCtrlFreq::DrawScope(SpectrumTransform* pTransform) {
     if (!IsCreated() || pTransform == nullptr)
         return;
     _pTransform = pTransform;
+    if (pTransform->_iSampleRate != 0)
+        _iSampleRate = pTransform->_iSampleRate;
 
     if (!_surface.BeginDraw()) {
         // No area yet: nothing to draw, and no clear request or span is used up.

@@ -23,12 +23,14 @@
 // Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval (ID_SD_REFRESHINTERVAL), Clear Screen
 // (ID_CLS), Add Marker (ID_ADDFRQMARKER). Settings live in the profile (Settings::Sensitivity,
 // Settings::RefreshInterval); the markers in the marker file (markers/MarkerFile.h), loaded on
-// creation and saved after every run of the marker dialog.
+// creation and saved after every run of the marker dialog. A save that fails is shown once, in
+// the application's error message box with the file and the reason; the markers stay in the list,
+// so the next save that succeeds writes them.
 //
 // Threads: DrawScope and what it calls run on the analysis worker; creation, commands and the
-// dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval, _bClearScreen (atomics; a
-// frame may see a new value one frame late, which is all the display needs) and the marker list
-// (MarkerList's lock; the worker copies it once per frame).
+// dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval, _bClearScreen, _iSampleRate
+// (atomics; a frame may see a new value one frame late, which is all the display needs) and the
+// marker list (MarkerList's lock; the worker copies it once per frame).
 class ViewOScopeCtrlFreq : public ViewOScopeCtrl {
     Q_OBJECT
 public:
@@ -58,14 +60,19 @@ public:
 
     int32_t Sensitivity() const { return _iSensitivity.load(); }
     int32_t RefreshInterval() const { return _iRefreshInterval.load(); }
+    // Hertz: the sample rate of the last spectrum drawn; before the first, the capture's
+    // configured rate (Settings::SampleRate, read on creation); 0 before creation. Any thread.
+    uint32_t SampleRate() const { return _iSampleRate.load(); }
     // The markers the display draws; the marker dialog edits them in place.
     MarkerList& Markers() { return _vMarkers; }
 
 protected:
     // Loads the settings and the markers and positions the ribbon sliders.
     bool OnCreate() override;
-    // Runs the marker dialog on the marker list (UI thread). Tests override it.
+    // Runs the marker dialog on the marker list at SampleRate() (UI thread). Tests override it.
     virtual void RunMarkerDialog();
+    // Saves the marker list; a failure goes to the application message box (UI thread).
+    void SaveMarkerList();
 
     // Worker thread, inside a frame.
     void DrawFrequencyLabels(DrawSurface& surface, const SpectrumTransform& transform,
@@ -76,6 +83,7 @@ private:
     std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
     std::atomic<int32_t> _iRefreshInterval{kDefaultRefreshInterval};
     std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
+    std::atomic<uint32_t> _iSampleRate{0}; // see SampleRate(); written by creation and the worker
 
     const UtcClock _clock;
     SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn

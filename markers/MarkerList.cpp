@@ -35,6 +35,17 @@ bool MarkerList::AddUnique(int32_t value) {
     return true;
 }
 
+bool MarkerList::Replace(int32_t from, int32_t to) {
+    std::lock_guard lock(_csLock);
+    const auto at = std::find(_vMarkers.begin(), _vMarkers.end(), from);
+    if (at == _vMarkers.end())
+        return false;
+    if (to != from && std::find(_vMarkers.begin(), _vMarkers.end(), to) != _vMarkers.end())
+        return false;
+    *at = to;
+    return true;
+}
+
 size_t MarkerList::RemoveAll(int32_t value) {
     std::lock_guard lock(_csLock);
     const auto end = std::remove(_vMarkers.begin(), _vMarkers.end(), value);

@@ -25,6 +25,9 @@ public:
     bool Contains(int32_t value) const;
     // Appends value unless the list holds it already; returns whether it was appended.
     bool AddUnique(int32_t value);
+    // Puts to in the place of the first entry equal to from. False, changing nothing, when no
+    // entry equals from, or when to is another value that the list holds already.
+    bool Replace(int32_t from, int32_t to);
     // Removes every entry equal to value, the others keep their order; returns how many went.
     size_t RemoveAll(int32_t value);
 

@@ -56,6 +56,11 @@ std::u16string FromMultibyte(const char* bytes, qsizetype size) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
+// The error a refused non-regular file is traced with.
+int NotRegularError(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : ENXIO;
+}
+
 } // namespace
 
 QorFile::~QorFile() {
@@ -108,13 +113,24 @@ int QorFile::Open(const QString& path, uint32_t access, uint32_t share, uint32_t
     }
 
     const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), mode | create | O_CLOEXEC, 0666);
-    int error = errno;
+    int fd = -1;
+    int error = 0;
+    // Only regular files. A named pipe would block the open (and every read) until a writer
+    // appears, and a device may never end or may act on being opened, so anything else is refused
+    // from its stat without opening it. The open itself is non-blocking in case the path changed
+    // in between; the flag is cleared once fstat has shown a regular file.
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = NotRegularError(st.st_mode);
+    } else {
+        fd = ::open(native.constData(), mode | create | O_CLOEXEC | O_NONBLOCK, 0666);
+        error = errno;
+    }
     if (fd >= 0) {
-        // A directory opens read-only on Linux; as a file it is useless, so refuse it here.
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        const int status = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+            ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            error = S_ISREG(st.st_mode) ? errno : NotRegularError(st.st_mode);
             ::close(fd);
             fd = -1;
         }

@@ -57,8 +57,10 @@ public:
     // Flushes (this class's own Flush, not an override) and closes an open file.
     virtual ~QorFile();
 
-    // Closes any open file first, then opens path. Directories are refused. Returns 1 on success;
-    // 0 on failure, leaving the object closed.
+    // Closes any open file first, then opens path. Only regular files are opened (symbolic links
+    // are followed): a folder, named pipe, device or socket is refused at once, without waiting for
+    // a writer or touching the device. Returns 1 on success; 0 on failure, leaving the object
+    // closed.
     virtual int Open(const QString& path, uint32_t access, uint32_t share, uint32_t disposition,
                      uint32_t flags);
     // Read only, existing files, sequential hint.

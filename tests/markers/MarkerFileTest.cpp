@@ -37,6 +37,12 @@ protected:
         return file.readAll();
     }
 
+    // Everything in the marker folder, hidden files too.
+    QStringList FolderEntries() const {
+        return QDir(QFileInfo(Path()).absolutePath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
     QTemporaryDir _dir;
 };
 
@@ -77,7 +83,7 @@ TEST_F(MarkerFileTest, FirstSaveCreatesTheFolder) {
     ASSERT_FALSE(QFileInfo::exists(QFileInfo(Path()).absolutePath()));
     ASSERT_TRUE(SaveMarkers(Path(), {440, 1000, 2600}));
     EXPECT_EQ(FileBytes(), Le32({3, 440, 1000, 2600}));
-    EXPECT_FALSE(QFileInfo::exists(MarkerTempPath(Path())));
+    EXPECT_EQ(FolderEntries(), QStringList{"ctrlfreMarkers.bin"});
 }
 
 TEST_F(MarkerFileTest, ShrinkingKeepsTheOldTail) {
@@ -108,7 +114,7 @@ TEST_F(MarkerFileTest, FailedSaveLeavesThePreviousFileAsItWas) {
 
     EXPECT_FALSE(saved1);
     EXPECT_EQ(FileBytes(), before);
-    EXPECT_FALSE(QFileInfo::exists(MarkerTempPath(Path())));
+    EXPECT_EQ(FolderEntries(), QStringList{"ctrlfreMarkers.bin"});
 }
 
 TEST_F(MarkerFileTest, SaveWhereTheFolderIsAFileFails) {

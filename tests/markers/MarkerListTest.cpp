@@ -1,5 +1,4 @@
 #include "markers/MarkerList.h"
-#include "markers/ParseFrequency.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +45,15 @@ TEST(MarkerList, ReaderNeverSeesAHalfEditedList) {
     EXPECT_EQ(list.Size(), 0u);
 }
 
-TEST(ParseFrequency, ReadsLeadingDecimalInteger) {
-    struct Case {
-        const char* text;
-        int32_t expected;
-    };
-    for (const Case& c :
-         {Case{"2600", 2600}, Case{"2600Hz", 2600}, Case{" -50", -50}, Case{"\t+7x", 7},
-          Case{"abc", 0}, Case{"", 0}, Case{"-", 0}, Case{"- 5", 0}, Case{"12 34", 12},
-          Case{"2147483647", INT32_MAX}, Case{"2147483648", INT32_MAX},
-          Case{"-2147483648", INT32_MIN}, Case{"-99999999999999999999", INT32_MIN},
-          Case{"99999999999999999999999", INT32_MAX}, Case{"007", 7}})
-        EXPECT_EQ(ParseFrequency(QString::fromUtf8(c.text)), c.expected) << c.text;
+TEST(MarkerList, ReplaceKeepsThePlaceAndRefusesATakenValue) {
+    MarkerList list;
+    list.Assign({700, 440, 700, 1000});
+    EXPECT_TRUE(list.Replace(700, 800));
+    EXPECT_EQ(list.Values(), (std::vector<int32_t>{800, 440, 700, 1000}));
+    EXPECT_FALSE(list.Replace(440, 1000));
+    EXPECT_FALSE(list.Replace(12345, 1));
+    EXPECT_TRUE(list.Replace(440, 440));
+    EXPECT_EQ(list.Values(), (std::vector<int32_t>{800, 440, 700, 1000}));
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Fuzzes the file readers (the marker loader and the file wrapper's readers) with libFuzzer under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build in build-fuzz/.
+# Usage: scripts/fuzz.sh [SECONDS]   (default 600)
+# The corpus grows in build-fuzz/corpus/; an input that breaks a reader is saved in build-fuzz/
+# as crash-*, and replays with: build-fuzz/tests/markers/MarkerReadersFuzzTest FILE
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/setup.sh"
+ORVANE_PACKAGES+=(clang)
+orvane_setup
+
+seconds=${1:-600}
+build="$root/build-fuzz"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANE_SANITIZE=address \
+    -DORVANE_BUILD_BENCH=OFF >/dev/null
+grep -q '^ORVANE_HAVE_LIBFUZZER:INTERNAL=1' "$build/CMakeCache.txt" ||
+    { echo "fuzz: clang in this build has no libFuzzer" >&2; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target MarkerReadersFuzzTest
+
+mkdir -p "$build/corpus"
+cd "$build"
+export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
+./tests/markers/MarkerReadersFuzzTest -max_total_time="$seconds" -max_len=4096 corpus
