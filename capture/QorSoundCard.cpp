@@ -87,9 +87,9 @@ bool QorSoundCard::CheckDevice() {
     return false;
 }
 
-void QorSoundCard::StartReading() {
+bool QorSoundCard::StartReading() {
     if (_bRecording.load())
-        return;
+        return true;
     _transform[0].Init(_iSampleRate);
     _transform[1].Init(_iSampleRate);
     _bRecording.store(true);
@@ -103,15 +103,32 @@ void QorSoundCard::StartReading() {
     if (result != MMSYSERR_NOERROR) {
         _waveIn.Reset(_hWaveIn);
         _waveIn.Close(_hWaveIn);
+        _bRecording.store(false);
         DebugTrace(L"Error open Wavein device");
-        return;
+        ReportStartFailure(result);
+        return false;
     }
     GiveBuffer(0);
     GiveBuffer(1);
     _iNextBuffer = 2;
     const uint32_t started = _waveIn.Start(_hWaveIn);
-    if (started != MMSYSERR_NOERROR)
+    if (started != MMSYSERR_NOERROR) {
         DebugTrace(L"SOUND:ERROR Waveinstart=%d", static_cast<int>(started));
+        StopRecording();
+        ReportStartFailure(started);
+        return false;
+    }
+    return true;
+}
+
+void QorSoundCard::ReportStartFailure(uint32_t result) {
+    QString device;
+    if (_waveIn.GetDevCaps(_DeviceId, &device) != MMSYSERR_NOERROR || device.isEmpty())
+        device = QStringLiteral("device %1").arg(_DeviceId);
+    const QString text = QStringLiteral("Recording could not start on \"%1\": %2")
+                             .arg(device, OpenErrorText(result));
+    if (_reportError)
+        _reportError(text);
 }
 
 void QorSoundCard::StopRecording() {

@@ -48,9 +48,11 @@ public:
     virtual bool CheckDevice();
 
     // Initialises both transforms with _iSampleRate, sets _bRecording, opens the device with
-    // WaveInCallback and starts it with buffers 0 and 1. Does nothing while _bRecording is set.
-    // When the open fails, _bRecording stays set (the user stops it) and nothing is shown.
-    void StartReading();
+    // WaveInCallback and starts it with buffers 0 and 1. Returns true when recording runs (or
+    // already ran). When the device cannot be opened or started, everything is undone
+    // (_bRecording clear), the failure is reported once (SetErrorReporter) with the device's name
+    // and the cause, and false is returned.
+    bool StartReading();
 
     // Stops (up to 20 attempts), resets, unprepares the three headers, closes (up to 10 attempts),
     // sleeping 5 ms after each failed attempt, and clears _bRecording last, whatever the results.
@@ -95,6 +97,8 @@ protected:
     void GiveBuffer(int b);
     // Hands buffer _iNextBuffer back to the device and advances _iNextBuffer.
     void HandBackNext();
+    // Reports a failed open or start of the device with its name and the cause.
+    void ReportStartFailure(uint32_t result);
     // Unprepares header i when it recorded anything; true when it is full (a block follows).
     bool TakeBack(int i);
 

@@ -247,8 +247,13 @@ void CMainFrame::SetStartButtons(const QString& text, int smallImage, int largeI
 void CMainFrame::OnStartStop() {
     if (!_SoundCard._bRecording.load()) {
         DebugTrace(L"START");
-        _SoundCard.StartReading();
-        // Started whatever the device did: the flag is set either way and the button offers Stop.
+        if (!_SoundCard.StartReading()) {
+            // The capture object has said why; the window shows that nothing records.
+            statusBar()->showMessage(QStringLiteral("Stopped: recording could not start"));
+            SetStartButtons(QStringLiteral("Start"), 9, 5);
+            return;
+        }
+        statusBar()->clearMessage();
         // Start joins a previous loop that has not yet seen the flag cleared.
         _worker.Start();
         SetStartButtons(QStringLiteral("Stop"), 10, 4);

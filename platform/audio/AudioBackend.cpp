@@ -25,6 +25,11 @@ const BackendRow kBackends[] = {
     {"qt", [] { return std::unique_ptr<AudioBackend>(std::make_unique<QtBackend>()); }},
 };
 
+AudioBackend::Factory& InstalledFactory() {
+    static AudioBackend::Factory factory;
+    return factory;
+}
+
 } // namespace
 
 QStringList AudioBackend::Names() {
@@ -35,8 +40,14 @@ QStringList AudioBackend::Names() {
 }
 
 std::unique_ptr<AudioBackend> AudioBackend::Create(const QString& name) {
+    if (InstalledFactory())
+        return InstalledFactory()();
     for (const BackendRow& row : kBackends)
         if (name.isEmpty() || name == QLatin1String(row.name))
             return row.create();
     return nullptr;
+}
+
+void AudioBackend::SetFactory(Factory factory) {
+    InstalledFactory() = std::move(factory);
 }

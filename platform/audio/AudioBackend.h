@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class AudioEndpoints;
@@ -23,5 +24,11 @@ public:
     // The registered backends' names, the preferred one first.
     static QStringList Names();
     // The backend registered as name; empty gives the preferred one, an unknown name null.
+    // While a factory is installed (tests), every Create returns what it makes instead.
     static std::unique_ptr<AudioBackend> Create(const QString& name = QString());
+
+    using Factory = std::function<std::unique_ptr<AudioBackend>()>;
+    // Installs factory for every later Create; an empty one restores the registered backends.
+    // For tests, which record through a scripted device. UI thread.
+    static void SetFactory(Factory factory);
 };

@@ -181,16 +181,45 @@ TEST_F(SoundCardTest, StartWhileRecordingDoesNothing) {
     EXPECT_EQ(card->_transform[0]._iSampleRate, 11025u);
 }
 
-TEST_F(SoundCardTest, FailedOpenLeavesRecordingSetAndHandsNoBuffers) {
-    _fake.ScriptOpenResults({MMSYSERR_ALLOCATED});
+// A start that fails is undone and said once, naming the device and the cause; the next start
+// tries again.
+TEST_F(SoundCardTest, FailedOpenIsUndoneAndReportedOnce) {
+    const struct {
+        uint32_t result;
+        const char* text;
+    } cases[] = {
+        {MMSYSERR_ALLOCATED,
+         "Recording could not start on \"Mic A\": Your SoundCard is Already in use By Another "
+         "Program !"},
+        {MMSYSERR_BADDEVICEID, "Recording could not start on \"Mic A\": Bad SoundCard Device"},
+        {MMSYSERR_NODRIVER, "Recording could not start on \"Mic A\": No SoundCard driver!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        _reported.clear();
+        _fake.ScriptOpenResults({c.result});
+        auto card = Make<QorSoundCardMono>();
+        EXPECT_FALSE(card->StartReading());
+        EXPECT_FALSE(card->_bRecording.load());
+        EXPECT_EQ(_fake.Queued(), 0u);
+        ASSERT_EQ(_reported.size(), 1u);
+        EXPECT_EQ(_reported[0], QString::fromUtf8(c.text));
+        EXPECT_TRUE(card->StartReading());
+        EXPECT_TRUE(card->_bRecording.load());
+        card->StopRecording();
+    }
+}
+
+TEST_F(SoundCardTest, FailedDeviceStartStopsAgainAndIsReported) {
+    _fake.ScriptStartResult(MMSYSERR_ERROR);
     auto card = Make<QorSoundCardMono>();
-    card->StartReading();
-    EXPECT_TRUE(card->_bRecording.load());
-    EXPECT_EQ(_fake.Count("Reset"), 1);
+    EXPECT_FALSE(card->StartReading());
+    EXPECT_FALSE(card->_bRecording.load());
+    EXPECT_EQ(_fake.Queued(), 0u);
     EXPECT_EQ(_fake.Count("Close"), 1);
-    EXPECT_EQ(_fake.Count("Add"), 0);
-    EXPECT_EQ(_fake.Count("Start"), 0);
-    EXPECT_TRUE(_reported.empty());
+    ASSERT_EQ(_reported.size(), 1u);
+    EXPECT_EQ(_reported[0],
+              QStringLiteral("Recording could not start on \"Mic A\": An Error occured !"));
 }
 
 TEST_F(SoundCardTest, FullBuffersBecomeBlocksInOrderAndTheRingHandsBack201) {

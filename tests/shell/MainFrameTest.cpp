@@ -14,6 +14,7 @@
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
 #include "shell/WindowListDialog.h"
+#include "tests/support/FakeAudioBackend.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
@@ -88,8 +89,11 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _profileDir.path());
         SetAppMessageBox(&_messages);
         SetAppUrlOpener(&_urls);
+        // Capture records from a scripted device: these tests need no sound server.
+        FakeAudioBackend::Install({QStringLiteral("Test Mic")});
     }
     void cleanupTestCase() {
+        FakeAudioBackend::Uninstall();
         SetAppMessageBox(nullptr);
         SetAppUrlOpener(nullptr);
     }
@@ -283,6 +287,42 @@ private slots:
                 QCOMPARE(button->GetLargeImageIndex(), step.large);
             }
         }
+    }
+
+    // A Start that cannot record says so once, names the device and the cause, and leaves the
+    // window stopped: the buttons offer Start, no worker runs, the status bar says it.
+    void failedStartIsShownAsStopped_data() {
+        QTest::addColumn<uint>("result");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("device gone")
+            << uint(WaveInResult::MMSYSERR_BADDEVICEID) << QStringLiteral("Bad SoundCard Device");
+        QTest::newRow("no sound server")
+            << uint(WaveInResult::MMSYSERR_NODRIVER) << QStringLiteral("No SoundCard driver!");
+        QTest::newRow("device busy")
+            << uint(WaveInResult::MMSYSERR_ALLOCATED)
+            << QStringLiteral("Your SoundCard is Already in use By Another Program !");
+    }
+    void failedStartIsShownAsStopped() {
+        QFETCH(uint, result);
+        QFETCH(QString, cause);
+        QVERIFY(FakeAudioBackend::Newest());
+        FakeAudioBackend::Newest()->Fake().ScriptOpenResults({result});
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        QCOMPARE(_messages.shown.size(), 1);
+        QCOMPARE(_messages.shown[0].first,
+                 QStringLiteral("Recording could not start on \"Test Mic\": ") + cause);
+        QCOMPARE(_messages.shown[0].second, MessageBoxLayer::Icon::Error);
+        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().Worker().IsRunning());
+        for (RibbonButton* button : StartButtons(Frame()))
+            QCOMPARE(button->GetText(), QStringLiteral("Start"));
+        QVERIFY(Frame().statusBar()->currentMessage().startsWith(QStringLiteral("Stopped")));
+
+        // The cause gone, the next Start records and the status bar no longer says stopped.
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().statusBar()->currentMessage().isEmpty());
+        QCOMPARE(_messages.shown.size(), 1);
     }
 
     void closingWhileCapturingStopsCaptureAndTheWorker() {
