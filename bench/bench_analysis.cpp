@@ -4,6 +4,7 @@
 // the engine the analyser picks, and the whole analysis of one block (window, transform, levels,
 // averaging, peak hold, peak readout) with its share of one core at 48000 Hz and at 11025 Hz,
 // where the capture delivers a block of 1024 samples 46.9 and 10.8 times a second.
+// On a shared machine run it with --benchmark_repetitions=5 (the table then shows medians).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -129,20 +130,26 @@ BENCHMARK(BM_TransformFftwMeasure)
     ->Range(512, 65536)
     ->Unit(benchmark::kMicrosecond);
 
-// Keeps the mean CPU time per iteration of every run, by benchmark family and size.
+// Keeps the CPU time per iteration of every benchmark and size for the table.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    // With --benchmark_repetitions the table shows the median of the repetitions (this machine
+    // is shared; single runs of the small sizes vary by 20 %), otherwise the single run.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && (run.run_type != Run::RT_Iteration || run.iterations == 0)) {
                 continue;
             }
-            const std::string name = run.benchmark_name();
-            const size_t slash = name.find('/');
-            const std::string family = name.substr(0, slash);
-            const int size = slash == std::string::npos ? 512 : std::stoi(name.substr(slash + 1));
-            // GetAdjustedCPUTime is in the run's display unit: microseconds here.
-            _times[family][size] = run.GetAdjustedCPUTime();
+            const std::string name = run.run_name.function_name;
+            const std::string& args = run.run_name.args;
+            const int size = args.empty() ? 512 : std::stoi(args);
+            Entry& entry = _times[name][size];
+            if (median || !entry.bMedian) {
+                // GetAdjustedCPUTime is in the run's display unit: microseconds here.
+                entry.dMicroseconds = run.GetAdjustedCPUTime();
+                entry.bMedian = median;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -173,13 +180,17 @@ private:
             return 0.0;
         }
         const auto s = f->second.find(size);
-        return s == f->second.end() ? 0.0 : s->second;
+        return s == f->second.end() ? 0.0 : s->second.dMicroseconds;
     }
     static double SharePercent(double microsecondsPerBlock, double rate) {
         return microsecondsPerBlock * 1e-6 * (rate / kBlock) * 100.0;
     }
 
-    std::map<std::string, std::map<int, double>> _times;
+    struct Entry {
+        double dMicroseconds = 0.0;
+        bool bMedian = false; // from the median of repetitions
+    };
+    std::map<std::string, std::map<int, Entry>> _times; // by benchmark function and size
 };
 
 } // namespace
