@@ -1,0 +1,34 @@
+#include "dsp/SampleRing.h"
+
+#include <algorithm>
+#include <cstring>
+
+SampleRing::SampleRing() : _vSamples(kCapacity, 0) {}
+
+void SampleRing::Push(const int16_t* pSamples, size_t count) {
+    _nTotal += count;
+    if (count > kCapacity) {
+        pSamples += count - kCapacity;
+        count = kCapacity;
+    }
+    while (count > 0) {
+        const size_t chunk = std::min<size_t>(count, kCapacity - _iNext);
+        std::memcpy(_vSamples.data() + _iNext, pSamples, chunk * sizeof(int16_t));
+        _iNext = static_cast<uint32_t>((_iNext + chunk) % kCapacity);
+        pSamples += chunk;
+        count -= chunk;
+    }
+}
+
+SampleRing::Runs SampleRing::Latest(uint32_t n) const {
+    n = std::min(n, kCapacity);
+    const uint32_t start = (_iNext + kCapacity - n) % kCapacity;
+    const uint32_t firstCount = std::min(n, kCapacity - start);
+    return {{_vSamples.data() + start, firstCount}, {_vSamples.data(), n - firstCount}};
+}
+
+void SampleRing::Clear() {
+    std::fill(_vSamples.begin(), _vSamples.end(), int16_t{0});
+    _iNext = 0;
+    _nTotal = 0;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "dsp/AnalysisOptions.h"
+#include "dsp/PeakHold.h"
+#include "dsp/PeakReadout.h"
+#include "dsp/PowerAverager.h"
+#include "dsp/RealFft.h"
+#include "dsp/SampleRing.h"
+#include "dsp/SpectrumTransform.h"
+#include "dsp/WindowFunction.h"
+
+class AnalysisOptionsMailbox;
+
+// The measurement analysis of one channel: every captured block goes into a ring, the latest
+// N samples are windowed and transformed, and the result is kept as levels in dBFS, optionally
+// averaged and peak-held, with a reading of the strongest peak.
+//
+// What one Process call computes, for N points, bins k < N/2 at k * rate / N hertz:
+//  - the frame: the latest N samples of the ring (the hop is the block, whatever its length).
+//    With the classic options (rectangular, 512 points; AnalysisOptions::IsClassicTransform) the
+//    frame is instead the block's first 512 samples, exactly as the program always analysed it,
+//    and blocks shorter than 512 samples give no result;
+//  - Magnitudes(): |X[k]| / (a0 * sqrt(N)), X the transform of the windowed frame and a0 the
+//    window's coherent gain, so a sine stands as tall whatever the window. With the classic
+//    options these are SpectrumTransform's magnitudes of the same samples, bit for bit;
+//  - Levels(): 10*log10(|X[k]|^2) - 20*log10(N * a0 / 2 * 32767), at least Dbfs::kFloor: a sine of
+//    amplitude A centred on a bin reads 20*log10(A / 32767); between bins it reads lower by the
+//    window's scalloping (rectangular up to 3.9 dB, Hann 1.42 dB, Blackman-Harris 0.82 dB,
+//    flat-top 0.01 dB). Bin 0 holds DC at twice its amplitude (+6.02 dB), as is usual;
+//  - Averages() and Peaks(): the same scale applied to PowerAverager's and PeakHold's powers
+//    (empty while those are off); a frame lasts (block length) / rate seconds;
+//  - Peak(): PeakReadout's reading of the strongest peak of the current frame.
+// Changing the window or size forgets averages and held peaks; changing the averaging forgets
+// the averages; changing the peak-hold mode forgets the held peaks (a new decay keeps them).
+//
+// Threads: the analyser belongs to the analysis worker. Init on the owner while no worker runs
+// (like SpectrumTransform::Init); Process, Apply, Clear and every reader on the worker. Options
+// and Clear requests from the UI come through the mailbox given to the constructor, which
+// Process reads at the start of each block (see AnalysisOptionsMailbox).
+// Ownership: the mailbox is borrowed and must outlive the analyser; every array is the
+// analyser's; the spans stay valid until the next Process, Apply or Init.
+class SpectrumAnalyser {
+public:
+    // pMailbox: where options and Clear requests come from; nullptr = only Apply and Clear.
+    explicit SpectrumAnalyser(const AnalysisOptionsMailbox* pMailbox = nullptr);
+    ~SpectrumAnalyser();
+    SpectrumAnalyser(const SpectrumAnalyser&) = delete;
+    SpectrumAnalyser& operator=(const SpectrumAnalyser&) = delete;
+
+    // Sets the sample rate in hertz (> 0), forgets every sample, average and held peak. Keeps
+    // the options. Must run once before Process.
+    void Init(uint32_t sampleRate);
+
+    // Applies options.Clamped() at once: rebuilds the transform, window and histories where the
+    // options need it. Throws std::bad_alloc (and keeps the previous options) if memory runs out.
+    void Apply(const AnalysisOptions& options);
+    // Forgets held peaks and averages; the next block starts them afresh.
+    void Clear();
+
+    // Takes the next captured block (count samples from pSamples, count may be any length):
+    // first applies options and Clear requests published since the last block, then analyses.
+    // True when a new result is ready; false before Init, for an empty block, or for a block
+    // shorter than 512 samples with the classic options (its samples still enter the ring). No
+    // allocation unless options change.
+    bool Process(const int16_t* pSamples, uint32_t count);
+
+    // The options in effect (clamped).
+    const AnalysisOptions& Options() const { return _options; }
+    uint32_t SampleRate() const { return _iSampleRate; }
+    uint32_t Points() const { return _options._nPoints; }
+    uint32_t Bins() const { return _options._nPoints / 2; }
+    double BinFrequency(uint32_t k) const {
+        return static_cast<double>(k) * _iSampleRate / _options._nPoints;
+    }
+    RealFft::Engine Engine() const { return _pFft->Kind(); }
+    // False from Init or a change of window or size until the next result.
+    bool HasResult() const { return _bHasResult; }
+
+    std::span<const double> Magnitudes() const { return _vMagnitude; }
+    std::span<const double> Levels() const { return _vLevel; }
+    std::span<const double> Averages() const { return _vAverageLevel; }
+    std::span<const double> Peaks() const { return _vPeakLevel; }
+    const PeakReading& Peak() const { return _peak; }
+    // The transform of the block's first 512 samples, the record the displays have always read;
+    // run by Process only while the options are classic.
+    const SpectrumTransform& Classic() const { return _classic; }
+
+private:
+    void TakeFromMailbox();
+    void ToLevels(const std::vector<double>& power, std::vector<double>& levels) const;
+
+    const AnalysisOptionsMailbox* _pMailbox;
+    uint64_t _nSeenVersion = 0; // mailbox version last applied
+    uint64_t _nSeenClears = 0;  // mailbox Clear count last honoured
+
+    AnalysisOptions _options;
+    uint32_t _iSampleRate = 0;
+    bool _bHasResult = false;
+
+    SampleRing _ring;
+    SpectrumTransform _classic;
+    std::unique_ptr<RealFft> _pFft;
+    std::vector<double> _vWindow;  // w[n], n < N
+    double _dLevelOffset = 0.0;    // -20*log10(N * a0 / 2 * 32767)
+    double _dMagnitudeScale = 0.0; // 1 / (a0 * sqrt(N))
+    std::unique_ptr<PeakReadout> _pReadout;
+    PowerAverager _averager;
+    PeakHold _peakHold;
+
+    std::vector<double> _vPower;        // |X[k]|^2, k < N/2
+    std::vector<double> _vMagnitude;    // N/2
+    std::vector<double> _vLevel;        // N/2, dBFS
+    std::vector<double> _vAverageLevel; // N/2 while averaging, dBFS
+    std::vector<double> _vPeakLevel;    // N/2 while holding peaks, dBFS
+    PeakReading _peak;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <ostream>
+
+class SpectrumAnalyser;
+
+// Writes the analyser's current result as CSV: the header
+//   frequency_hz,level_dbfs[,peak_dbfs][,average_dbfs]
+// (peak_dbfs while peak hold is on, average_dbfs while averaging is on), then one row per bin
+// k < N/2: k * rate / N in hertz as the shortest decimal that reads back exactly, and the levels
+// in dBFS with two decimals. Lines end in "\n". Numbers are written in the "C" format whatever
+// locale the stream or the program has (a point for decimals, no grouping).
+// Returns false when the stream failed (the file is then incomplete).
+//
+// Threads: call where the analyser's readers may run (its worker, or after the worker has been
+// joined). Before the first result the levels are Dbfs::kFloor.
+bool WriteSpectrumCsv(std::ostream& out, const SpectrumAnalyser& analyser);

@@ -1,0 +1,113 @@
+#include "dsp/PowerAverager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kBins = 3;
+
+struct StepCase {
+    const char* name;
+    double timeConstant;         // seconds
+    std::vector<double> pattern; // frame lengths in seconds, repeated
+};
+
+class ExponentialStep : public ::testing::TestWithParam<StepCase> {};
+
+// After a step from 0 to 1 the average has covered 1 - exp(-t/tau) of it, t the time since the
+// step, whatever the frame lengths that made up t.
+TEST_P(ExponentialStep, FollowsTheTimeConstant) {
+    const StepCase& c = GetParam();
+    PowerAverager averager;
+    averager.Configure(AveragingMode::Exponential, c.timeConstant, 8, kBins);
+    const std::vector<double> zero(kBins, 0.0);
+    const std::vector<double> one(kBins, 1.0);
+    averager.Add(zero.data(), c.pattern[0]);
+    double t = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        const double length = c.pattern[frame % c.pattern.size()];
+        averager.Add(one.data(), length);
+        t += length;
+        const double expected = 1.0 - std::exp(-t / c.timeConstant);
+        for (uint32_t k = 0; k < kBins; ++k) {
+            ASSERT_NEAR(averager.Average()[k], expected, 1e-12) << "t=" << t;
+        }
+    }
+    EXPECT_EQ(averager.Frames(), 401u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExponentialStep,
+    ::testing::Values(StepCase{"Tau100msBlocks48k", 0.1, {1024.0 / 48000}},
+                      StepCase{"Tau1sBlocks11k", 1.0, {1024.0 / 11025}},
+                      StepCase{"Tau10sUnevenFrames", 10.0, {0.01, 0.5, 0.093}}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+TEST(PowerAverager, ExponentialTakesTheFirstFrameAsItIs) {
+    PowerAverager averager;
+    averager.Configure(AveragingMode::Exponential, 5.0, 8, kBins);
+    const std::vector<double> p = {4.0, 0.0, 1e12};
+    averager.Add(p.data(), 0.02);
+    EXPECT_EQ(averager.Average(), p);
+    averager.Reset();
+    const std::vector<double> q = {1.0, 2.0, 3.0};
+    averager.Add(q.data(), 0.02);
+    EXPECT_EQ(averager.Average(), q);
+}
+
+// The linear average is the mean of the latest N frames (of those there are, at first).
+TEST(PowerAverager, LinearIsTheMeanOfTheLatestFrames) {
+    for (uint32_t n : {2u, 5u, 16u}) {
+        PowerAverager averager;
+        averager.Configure(AveragingMode::Linear, 1.0, n, kBins);
+        std::mt19937 rng(n);
+        std::exponential_distribution<double> power(1e-3); // noise powers
+        std::vector<std::vector<double>> frames;
+        for (int f = 0; f < 3 * static_cast<int>(n) + 3; ++f) {
+            frames.push_back({power(rng), power(rng), power(rng)});
+            averager.Add(frames.back().data(), 0.05);
+            const size_t used = std::min<size_t>(frames.size(), n);
+            for (uint32_t k = 0; k < kBins; ++k) {
+                long double sum = 0;
+                for (size_t i = frames.size() - used; i < frames.size(); ++i) {
+                    sum += frames[i][k];
+                }
+                const double mean = static_cast<double>(sum / used);
+                ASSERT_NEAR(averager.Average()[k], mean, 1e-7 * mean) << "n=" << n << " f=" << f;
+            }
+        }
+    }
+}
+
+// A loud frame that has left the history leaves no trace once the history has turned: after
+// 2N quiet frames the average is the quiet level, not rounding left over from 1e12.
+TEST(PowerAverager, LinearForgetsALoudFrameCompletely) {
+    const uint32_t n = 4;
+    PowerAverager averager;
+    averager.Configure(AveragingMode::Linear, 1.0, n, kBins);
+    const std::vector<double> quiet = {1e-6, 3e-6, 0.0};
+    const std::vector<double> loud = {1e12, 7e11, 3e12};
+    for (int f = 0; f < 7; ++f) {
+        averager.Add((f == 5 ? loud : quiet).data(), 0.02);
+    }
+    for (uint32_t f = 0; f < 2 * n; ++f) {
+        averager.Add(quiet.data(), 0.02);
+    }
+    for (uint32_t k = 0; k < kBins; ++k) {
+        EXPECT_NEAR(averager.Average()[k], quiet[k], 1e-7 * quiet[k]) << k;
+    }
+}
+
+TEST(PowerAverager, OffKeepsNothing) {
+    PowerAverager averager;
+    averager.Configure(AveragingMode::Off, 1.0, 8, kBins);
+    const std::vector<double> p = {1.0, 2.0, 3.0};
+    averager.Add(p.data(), 0.02);
+    EXPECT_TRUE(averager.Average().empty());
+}
+
+} // namespace
