@@ -12,7 +12,5 @@ int main(int argc, char** argv) {
         return CommandLine::Report(command);
     QApplication qapp(argc, argv);
     COrvaneApp app(command.options);
-    if (!app.InitInstance())
-        return app.ExitInstance(1);
-    return app.ExitInstance(qapp.exec());
+    return app.ExitInstance(app.Run());
 }

@@ -5,7 +5,10 @@
 #include "capture/SampleBlock.h"
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
+#include "dsp/SpectrumAnalyser.h"
 #include "dsp/SpectrumTransform.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -17,8 +20,8 @@ constexpr std::chrono::milliseconds kIdleWait{50};
 } // namespace
 
 AnalysisWorker::AnalysisWorker(const std::atomic<bool>& bRecording, SampleBlockQueue& queue,
-                               SpectrumTransform& transform)
-    : _bRecording(bRecording), _queue(queue), _transform(transform) {}
+                               SpectrumTransform& transform, SpectrumAnalyser* pAnalyser)
+    : _bRecording(bRecording), _queue(queue), _transform(transform), _pAnalyser(pAnalyser) {}
 
 AnalysisWorker::~AnalysisWorker() {
     Join();
@@ -74,9 +77,13 @@ bool AnalysisWorker::Turn() {
     if (pBlock == nullptr) {
         return false;
     }
-    // A payload shorter than the transform would make it read past the copied samples (and
-    // possibly past the buffer): such a block is dropped unanalysed.
-    if (pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)) {
+    if (_pAnalyser && _bMeasuring.load()) {
+        if (pBlock->SampleCount() > 0 &&
+            _pAnalyser->Process(pBlock->Samples(), static_cast<uint32_t>(pBlock->SampleCount())))
+            Show(*_pAnalyser, pBlock);
+    } else if (pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)) {
+        // A payload shorter than the transform would make it read past the copied samples (and
+        // possibly past the buffer): such a block is dropped unanalysed.
         _transform.Transform(pBlock->Samples());
         if (ScopeTarget* pTarget = _pTarget.load()) {
             pTarget->UpdateScope(&_transform);
@@ -84,4 +91,19 @@ bool AnalysisWorker::Turn() {
     }
     SampleBlock::Free(pBlock);
     return true;
+}
+
+void AnalysisWorker::Show(const SpectrumAnalyser& analyser, const SampleBlock* pBlock) {
+    // The displays read a transform record: the analyser's N points and N/2 magnitudes. The
+    // waveform draws the first 512 samples of the record's block: a shorter block shows none.
+    const std::span<const double> magnitudes = analyser.Magnitudes();
+    _measured._pSamples = pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)
+                              ? pBlock->Samples()
+                              : nullptr;
+    _measured._nPoints = analyser.Points();
+    _measured._iSampleRate = analyser.SampleRate();
+    _measured._vMagnitude.assign(magnitudes.begin(), magnitudes.end());
+    _measured._vMagnitude.resize(analyser.Points(), 0.0);
+    if (ScopeTarget* pTarget = _pTarget.load())
+        pTarget->UpdateScope(&_measured);
 }

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <thread>
 
+#include "dsp/SpectrumTransform.h"
+
 class SampleBlockQueue;
-class SpectrumTransform;
+class SpectrumAnalyser;
+struct SampleBlock;
 class ScopeTarget;
 
 // The analysis worker: a thread that, every 2 ms while capture runs, takes the oldest block of the
@@ -25,8 +28,10 @@ public:
     // bRecording: the capture object's run flag, read once per turn; the loop ends when it is
     // clear. queue: the channel-0 queue. transform: the channel-0 transform, already Init-ed
     // whenever the flag is set.
+    // pAnalyser: the capture object's measurement analysis of channel 0, used instead of the
+    // transform while SetMeasuring is on; null = none.
     AnalysisWorker(const std::atomic<bool>& bRecording, SampleBlockQueue& queue,
-                   SpectrumTransform& transform);
+                   SpectrumTransform& transform, SpectrumAnalyser* pAnalyser = nullptr);
     // Asks the loop to end and joins it.
     ~AnalysisWorker();
     AnalysisWorker(const AnalysisWorker&) = delete;
@@ -42,15 +47,24 @@ public:
     void Join();
     // True from Start until the loop has ended by itself or by Join.
     bool IsRunning() const;
+    // On: every block goes through the analyser (its options come through its own mailbox) and
+    // the displays get its magnitudes; off (default): the 512-point transform of each block's
+    // first 512 samples, as always. Takes effect from the next block; any thread.
+    void SetMeasuring(bool on) { _bMeasuring.store(on); }
 
 private:
     void Run();
     // Analyses one block if one is queued; false when the queue was empty.
     bool Turn();
+    // Hands the analyser's result to the active frame.
+    void Show(const SpectrumAnalyser& analyser, const SampleBlock* pBlock);
 
     const std::atomic<bool>& _bRecording; // the capture object's flag (written by the UI thread)
     SampleBlockQueue& _queue;
     SpectrumTransform& _transform; // used only by the worker thread while it runs
+    SpectrumAnalyser* _pAnalyser;  // likewise; may be null
+    SpectrumTransform _measured;   // the worker's: the analyser's result as the displays read it
+    std::atomic<bool> _bMeasuring{false}; // SetMeasuring; read once per block
 
     std::atomic<ScopeTarget*> _pTarget{nullptr}; // written by the UI thread, read once per block
     std::atomic<bool> _bEndRequested{false};     // set by Start/Join/~ before joining the loop

@@ -92,6 +92,7 @@ bool QorSoundCard::StartReading() {
         return true;
     _transform[0].Init(_iSampleRate);
     _transform[1].Init(_iSampleRate);
+    _analyser.Init(_iSampleRate);
     _bRecording.store(true);
     _iNextBuffer = 0;
     std::fill(std::begin(_hdr), std::end(_hdr), WaveHdr{});

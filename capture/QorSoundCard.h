@@ -1,6 +1,8 @@
 #pragma once
 
 #include "capture/SampleBlockQueue.h"
+#include "dsp/AnalysisOptionsMailbox.h"
+#include "dsp/SpectrumAnalyser.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/audio/WaveInApi.h"
 
@@ -77,6 +79,11 @@ public:
     void SetErrorReporter(ErrorReporter report) { _reportError = std::move(report); }
 
     SpectrumTransform _transform[2]; // [0] mono or left, [1] right; Init-ed by StartReading
+    // The measurement analysis of channel 0 (window, size, levels, averaging, peak hold), Init-ed
+    // by StartReading; the worker uses it while measuring. Options reach it through the mailbox
+    // (any thread publishes, the worker applies between blocks).
+    AnalysisOptionsMailbox _analysisOptions;
+    SpectrumAnalyser _analyser{&_analysisOptions};
     uint32_t _iSampleRate = kDefaultSampleRate; // hertz
     SampleBlockQueue _queue[2];                 // [0] mono or left (the worker's), [1] right
     WaveFormat _wfx;                            // capture format

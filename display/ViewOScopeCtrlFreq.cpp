@@ -100,6 +100,8 @@ void ViewOScopeCtrlFreq::OnRefreshInterval() {
 
 void ViewOScopeCtrlFreq::OnClearScreen() {
     _bClearScreen = true;
+    if (_onClearScreen)
+        _onClearScreen();
 }
 
 void ViewOScopeCtrlFreq::OnAddMarker() {

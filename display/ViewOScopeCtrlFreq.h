@@ -56,6 +56,9 @@ public:
     void OnSensitivity();
     void OnRefreshInterval();
     void OnClearScreen();
+    // Also called by Clear Screen, after the wipe is requested: what else the program clears
+    // with it (held peaks and averages of the analysis). UI thread; empty by default.
+    void SetClearScreenHook(std::function<void()> hook) { _onClearScreen = std::move(hook); }
     void OnAddMarker();
 
     int32_t Sensitivity() const { return _iSensitivity.load(); }
@@ -83,6 +86,7 @@ private:
     std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
     std::atomic<int32_t> _iRefreshInterval{kDefaultRefreshInterval};
     std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
+    std::function<void()> _onClearScreen;  // UI thread
     std::atomic<uint32_t> _iSampleRate{0}; // see SampleRate(); written by creation and the worker
 
     const UtcClock _clock;

@@ -1,5 +1,7 @@
 #include "display/ViewOscopeCtrlSineWave.h"
 
+#include <algorithm>
+
 #include "display/geometry/GridGeometry.h"
 #include "display/geometry/WaveformGeometry.h"
 #include "dsp/SpectrumTransform.h"
@@ -30,7 +32,9 @@ void ViewOscopeCtrlSineWave::DrawScope(SpectrumTransform* pTransform) {
     const bool drawable = _surface.BeginDraw();
     const float width = _surface.Width();
     const float height = _surface.Height();
-    const uint32_t n = pTransform->_pSamples ? pTransform->_nPoints : 0;
+    // The trace is the first 512 samples of the block, whatever the transform's size.
+    const uint32_t n =
+        pTransform->_pSamples ? std::min(pTransform->_nPoints, SpectrumTransform::kPoints) : 0;
     if (_pPoints.size() < size_t(n))
         _pPoints.assign(size_t(n) + 10, ScopePoint{});
     if (n > 0) {

@@ -34,4 +34,20 @@ inline constexpr IntSetting RefreshInterval{"SPECTRUMANALYZER", "REFRESH", 0, IN
 inline constexpr IntSetting ApplicationLook{kWorkspaceSection, "ApplicationLook", 219, INT_MIN,
                                             INT_MAX};
 
+// Measurement analysis, section "ANALYSIS". The defaults are the analysis the program has always
+// done (a 512-point rectangular transform, no averaging, no peak hold); every other value is
+// opt-in. Codes as dsp/AnalysisOptions.h stores them.
+// Window: 0 rectangular, 1 Hann, 2 Blackman-Harris (4-term), 3 flat-top.
+inline constexpr IntSetting AnalysisWindow{"ANALYSIS", "WINDOW", 0, 0, 3};
+// Transform size in points: a power of two from 512 to 65536 (others are rounded down).
+inline constexpr IntSetting FftSize{"ANALYSIS", "FFTSIZE", 512, 512, 65536};
+// Averaging: 0 off, 1 exponential (time constant in milliseconds), 2 linear over N frames.
+inline constexpr IntSetting Averaging{"ANALYSIS", "AVERAGING", 0, 0, 2};
+inline constexpr IntSetting AverageTimeMs{"ANALYSIS", "AVERAGETIME", 1000, 100, 10000};
+inline constexpr IntSetting AverageFrames{"ANALYSIS", "AVERAGEFRAMES", 8, 2, 100};
+// Peak hold: 0 off, 1 held peaks fall by the decay (tenths of a dB per second), 2 held until
+// Clear Screen.
+inline constexpr IntSetting PeakHold{"ANALYSIS", "PEAKHOLD", 0, 0, 2};
+inline constexpr IntSetting PeakDecayTenths{"ANALYSIS", "PEAKDECAY", 200, 1, 2000};
+
 } // namespace Settings

@@ -2,6 +2,7 @@
 
 #include "capture/DeviceDiscovery.h"
 #include "capture/ScopeTarget.h"
+#include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/core/DebugTrace.h"
@@ -11,6 +12,7 @@
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "shell/AnalysisSettings.h"
 #include "shell/DisplayTable.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
@@ -44,7 +46,8 @@ template <typename T> T* FrameInterface(QMdiSubWindow* pWindow) {
 
 CMainFrame::CMainFrame(COrvaneApp& app)
     : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()),
-      _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0]),
+      _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0],
+              &_SoundCard._analyser),
       _router([this] {
           QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
           return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this, &_app};
@@ -113,6 +116,7 @@ bool CMainFrame::Create() {
     connect(_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
     for (const DisplayRow& display : DisplayTable())
         AddChildFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title));
+    SetAnalysisOptions(AnalysisSettings::Load());
     ActivateFirstTab();
 
     _SoundCard.CheckDevice();
@@ -126,6 +130,9 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
         delete pFrame;
         return;
     }
+    // Clear Screen also forgets the analysis's held peaks and averages.
+    if (auto* spectrum = dynamic_cast<ViewOScopeCtrlFreq*>(&pFrame->HostedControl()))
+        spectrum->SetClearScreenHook([this] { _SoundCard._analysisOptions.RequestClear(); });
     QMdiSubWindow* window = _pMdiArea->addSubWindow(pFrame);
     window->setWindowTitle(title);
     // The three displays live as long as the main window: their tabs have no close button, and
@@ -262,6 +269,17 @@ void CMainFrame::OnStartStop() {
         StopCapture();
         SetStartButtons(QStringLiteral("Start"), 9, 5);
     }
+}
+
+void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
+    _analysisOptions = options.Clamped();
+    _SoundCard._analysisOptions.Publish(_analysisOptions);
+    _worker.SetMeasuring(_bAlwaysMeasure || AnalysisSettings::IsMeasuring(_analysisOptions));
+}
+
+void CMainFrame::SetAlwaysMeasure(bool on) {
+    _bAlwaysMeasure = on;
+    SetAnalysisOptions(_analysisOptions);
 }
 
 void CMainFrame::StopCapture() {

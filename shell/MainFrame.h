@@ -2,6 +2,7 @@
 
 #include "capture/AnalysisWorker.h"
 #include "capture/QorSoundCardMono.h"
+#include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/CommandTarget.h"
@@ -60,6 +61,12 @@ public:
     void OnHelpPage();
     void OnSendErrorReport();
     void SelectLook(int id);
+    // The measurement analysis's options, handed to the worker (from its next block on); the
+    // worker measures whenever they ask for more than the classic transform.
+    void SetAnalysisOptions(const AnalysisOptions& options);
+    const AnalysisOptions& GetAnalysisOptions() const { return _analysisOptions; }
+    // Measure even with the classic options (the CSV export needs the analyser's levels).
+    void SetAlwaysMeasure(bool on);
     void UpdateLookRadio(CmdUI* pCmdUI) const;
     void OpenWindowListDialog();
 
@@ -97,5 +104,7 @@ private:
     AnalysisWorker _worker;               // joined before _SoundCard and the child frames go
     CommandRouter _router;
     TargetDecorator _decorator;
-    bool _bShown = false; // the first show has activated the spectrum tab
+    bool _bShown = false;             // the first show has activated the spectrum tab
+    AnalysisOptions _analysisOptions; // as last handed to the worker
+    bool _bAlwaysMeasure = false;     // SetAlwaysMeasure
 };

@@ -4,6 +4,7 @@
 #include "res/CommandIds.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
+#include "shell/UnattendedRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +58,21 @@ bool COrvaneApp::InitInstance() {
     _pMainFrame->show();
     _pMainFrame->repaint();
     return true;
+}
+
+int COrvaneApp::Run() {
+    if (_options.listDevices)
+        return UnattendedRun::ListDevices();
+    if (!_options.device.isEmpty() && !UnattendedRun::ChooseDevice(_options.device))
+        return 1;
+    const bool unattended = UnattendedRun::IsUnattended(_options);
+    if (unattended)
+        UnattendedRun::QuietMessages();
+    if (!InitInstance())
+        return 1;
+    if (unattended)
+        UnattendedRun::Begin(*_pMainFrame, _options);
+    return QApplication::exec();
 }
 
 int COrvaneApp::ExitInstance(int result) {

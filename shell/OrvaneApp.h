@@ -37,6 +37,10 @@ public:
     bool InitInstance();
     // End of the program: returns result unchanged (nothing to shut down beyond the frame).
     int ExitInstance(int result);
+    // The whole run after the application object exists: what the command line asks for (list
+    // the devices, choose one, record unattended; UnattendedRun), else InitInstance and the event
+    // loop. Returns the exit code: 0, or 1 when the program could not do what it was asked.
+    int Run();
     // Registers the "Edit" context menu. Called by InitInstance before the workspace is restored.
     void PreLoadState();
     // Runs the About box modally.

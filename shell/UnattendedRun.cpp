@@ -1,0 +1,121 @@
+#include "shell/UnattendedRun.h"
+
+#include "capture/DeviceDiscovery.h"
+#include "display/ViewScopeFrame.h"
+#include "dsp/SpectrumCsv.h"
+#include "platform/audio/AudioBackend.h"
+#include "platform/core/Profile.h"
+#include "platform/desktop/MessageBox.h"
+#include "settings/Settings.h"
+#include "shell/MainFrame.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr double kDefaultSeconds = 5.0;
+
+void SayError(const QString& text) {
+    std::fputs(qPrintable(QStringLiteral("orvane: ") + text + u'\n'), stderr);
+}
+
+class StderrMessageBox final : public MessageBoxLayer {
+public:
+    void Show(const QString& text, Icon) override { SayError(text); }
+};
+
+QStringList DeviceNames() {
+    const std::unique_ptr<AudioBackend> backend = AudioBackend::Create();
+    const auto list = backend ? DeviceDiscovery::ListDevices(backend->Endpoints()) : std::nullopt;
+    return list ? list->names : QStringList();
+}
+
+bool WriteCsv(CMainFrame& frame, const QString& path) {
+    const SpectrumAnalyser& analyser = frame.SoundCard()._analyser;
+    if (!analyser.HasResult()) {
+        SayError(QStringLiteral("no sound arrived: nothing to write to %1").arg(path));
+        return false;
+    }
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    if (!out || !WriteSpectrumCsv(out, analyser) || !(out.flush())) {
+        SayError(QStringLiteral("cannot write %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool SavePicture(const CMainFrame& frame, const QString& path) {
+    QMdiSubWindow* active = frame.MdiArea()->activeSubWindow();
+    auto* display = active ? dynamic_cast<ViewScopeFrame*>(active->widget()) : nullptr;
+    const QImage picture = display ? display->HostedControl().Surface().Snapshot() : QImage();
+    if (picture.isNull()) {
+        SayError(QStringLiteral("the display shows nothing yet: nothing to save to %1").arg(path));
+        return false;
+    }
+    if (!picture.save(path)) {
+        SayError(QStringLiteral("cannot write %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace UnattendedRun {
+
+int ListDevices() {
+    for (const QString& name : DeviceNames())
+        std::fputs(qPrintable(name + u'\n'), stdout);
+    return 0;
+}
+
+bool ChooseDevice(const QString& name) {
+    for (const QString& listed : DeviceNames()) {
+        if (listed.compare(name, Qt::CaseInsensitive) == 0) {
+            Profile::Set(Settings::SoundCard, listed);
+            return true;
+        }
+    }
+    SayError(QStringLiteral("no recording device named \"%1\" (orvane --list-devices lists them)")
+                 .arg(name));
+    return false;
+}
+
+bool IsUnattended(const StartOptions& options) {
+    return !options.exportCsv.isEmpty() || !options.savePicture.isEmpty();
+}
+
+void QuietMessages() {
+    static StderrMessageBox box;
+    SetAppMessageBox(&box);
+}
+
+void Begin(CMainFrame& frame, const StartOptions& options) {
+    if (!options.exportCsv.isEmpty())
+        frame.SetAlwaysMeasure(true);
+    frame.OnStartStop();
+    if (!frame.SoundCard()._bRecording.load()) {
+        // The reason is on stderr already.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        return;
+    }
+    const int ms = static_cast<int>(options.seconds.value_or(kDefaultSeconds) * 1000.0);
+    QTimer::singleShot(ms, &frame, [&frame, options] {
+        frame.OnStartStop(); // stops capture and joins the worker: the results stay still
+        bool ok = true;
+        if (!options.exportCsv.isEmpty())
+            ok = WriteCsv(frame, options.exportCsv) && ok;
+        if (!options.savePicture.isEmpty())
+            ok = SavePicture(frame, options.savePicture) && ok;
+        QCoreApplication::exit(ok ? 0 : 1);
+    });
+}
+
+} // namespace UnattendedRun

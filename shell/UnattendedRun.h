@@ -1,0 +1,29 @@
+#pragma once
+
+#include "shell/CommandLine.h"
+
+class CMainFrame;
+
+// What the command line asks the program to do by itself (StartOptions): list the recording
+// devices, choose one, or record for a while and then write the spectrum as CSV and/or a picture
+// of the active display, and end. Without those options the program runs as usual.
+//
+// Messages that would need a click (a device that cannot start, a file that cannot be written)
+// go to stderr instead while an unattended run lasts, and the run ends with exit code 1; a
+// success ends with 0. UI thread.
+namespace UnattendedRun {
+
+// Prints the recording devices' friendly names, one per line, on stdout. Returns the exit code.
+int ListDevices();
+// Makes name (matched ignoring case against the device list) the device to record from, as if
+// chosen in the Device box. False, with the reason on stderr, when there is no such device.
+bool ChooseDevice(const QString& name);
+// True when options ask for a recording that ends by itself.
+bool IsUnattended(const StartOptions& options);
+// Sends message boxes to stderr for the rest of the process.
+void QuietMessages();
+// Starts capture in frame, and after options.seconds (5 s when not given) stops it, writes what
+// options ask for and ends the event loop with the exit code.
+void Begin(CMainFrame& frame, const StartOptions& options);
+
+} // namespace UnattendedRun
