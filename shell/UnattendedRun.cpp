@@ -53,7 +53,7 @@ bool WriteCsv(CMainFrame& frame, const QString& path) {
 
 bool SavePicture(const CMainFrame& frame, const QString& path) {
     QMdiSubWindow* active = frame.MdiArea()->activeSubWindow();
-    auto* display = active ? dynamic_cast<ViewScopeFrame*>(active->widget()) : nullptr;
+    auto* display = dynamic_cast<ViewScopeFrame*>(active); // the child frames are the MDI windows
     const QImage picture = display ? display->HostedControl().Surface().Snapshot() : QImage();
     if (picture.isNull()) {
         SayError(QStringLiteral("the display shows nothing yet: nothing to save to %1").arg(path));

@@ -15,6 +15,8 @@
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
 #include "capture/SyntheticSource.h"
+#include "dsp/AnalysisOptionsMailbox.h"
+#include "dsp/SpectrumAnalyser.h"
 #include "dsp/SpectrumTransform.h"
 
 namespace {
@@ -250,3 +252,68 @@ TEST_F(AnalysisWorkerTest, SyntheticSourceEndToEnd) {
 }
 
 } // namespace
+
+// Measuring: each block goes through the analyser (here Hann, 2048 points, fed 1024-sample
+// blocks), and the frame gets its N points and magnitudes; the same blocks through a second
+// analyser of the test give the same numbers. Off again, the classic 512-point transform returns.
+TEST(AnalysisWorkerMeasuring, HandsTheAnalysersResultAndReturnsToTheClassicTransform) {
+    class LastResult : public ScopeTarget {
+    public:
+        void UpdateScope(SpectrumTransform* pTransform) override {
+            std::lock_guard<std::mutex> lock(_cs);
+            _points.push_back(pTransform->_nPoints);
+            _last = pTransform->_vMagnitude;
+        }
+        std::vector<uint32_t> Points() const {
+            std::lock_guard<std::mutex> lock(_cs);
+            return _points;
+        }
+        std::vector<double> Last() const {
+            std::lock_guard<std::mutex> lock(_cs);
+            return _last;
+        }
+
+    private:
+        mutable std::mutex _cs; // guards _points and _last
+        std::vector<uint32_t> _points;
+        std::vector<double> _last;
+    } target;
+
+    AnalysisOptions options;
+    options._window = WindowKind::Hann;
+    options._nPoints = 2048;
+    AnalysisOptionsMailbox mailbox;
+    mailbox.Publish(options);
+    SpectrumAnalyser analyser(&mailbox);
+    analyser.Init(11025);
+    SpectrumAnalyser reference;
+    reference.Init(11025);
+    reference.Apply(options);
+
+    std::atomic<bool> recording{true};
+    SampleBlockQueue queue;
+    SpectrumTransform transform;
+    transform.Init(11025);
+    AnalysisWorker worker(recording, queue, transform, &analyser);
+    worker.SetTarget(&target);
+    worker.SetMeasuring(true);
+    worker.Start();
+    for (int16_t id = 0; id < 4; ++id) {
+        SampleBlock* pBlock = MakeBlock(id);
+        reference.Process(pBlock->Samples(), 1024);
+        queue.Push(pBlock);
+    }
+    ASSERT_TRUE(WaitFor([&] { return target.Points().size() == 4; }));
+    EXPECT_EQ(target.Points(), (std::vector<uint32_t>{2048, 2048, 2048, 2048}));
+    const std::vector<double> last = target.Last();
+    ASSERT_EQ(last.size(), 2048u);
+    for (size_t k = 0; k < 1024; ++k)
+        ASSERT_EQ(last[k], reference.Magnitudes()[k]) << k;
+
+    worker.SetMeasuring(false);
+    queue.Push(MakeBlock(4));
+    ASSERT_TRUE(WaitFor([&] { return target.Points().size() == 5; }));
+    EXPECT_EQ(target.Points().back(), 512u);
+    recording = false;
+    worker.Join();
+}

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The program run from the command line alone, on the private sound server (scripts/pulse.sh):
+# --list-devices names the test microphone; --export-csv records a tone played into it and writes
+# its spectrum with the peak at the tone (flat-top window: the tone's true level); --save-picture
+# writes a PNG; a device that does not exist ends with code 1 and no file.
+# Usage: UnattendedRunTest.sh PATH_TO_ORVANE
+set -uo pipefail
+orvane=$1
+work=$(mktemp -d)
+player=
+trap '[ -n "$player" ] && kill "$player" 2>/dev/null; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_CONFIG_HOME/QorSoft"
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$orvane" --list-devices > "$work/devices" || fail "--list-devices exited with $?"
+grep -qx "Orvane Test Mic" "$work/devices" || fail "--list-devices: $(cat "$work/devices")"
+
+# A tone of 1000.7 Hz at -10 dBFS (amplitude 0.316), between two bins of the 4096-point transform.
+printf '[SOUNDCARD]\nSAMPLERATE=11025\n[ANALYSIS]\nWINDOW=3\nFFTSIZE=4096\n' \
+    > "$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
+sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 20 sine 1000.7 vol 0.316227766 ||
+    fail "sox could not make the tone"
+paplay --device=orvane_sink "$work/tone.wav" & player=$!
+# Recording starts once the tone plays.
+for _ in $(seq 100); do pactl list short sink-inputs | grep -q . && break; sleep 0.1; done
+
+"$orvane" --device "orvane test mic" --export-csv "$work/spectrum.csv" \
+    --save-picture "$work/spectrum.png" --seconds 3 || fail "--export-csv exited with $?"
+head -n 1 "$work/spectrum.csv" | grep -qx 'frequency_hz,level_dbfs' ||
+    fail "header: $(head -n 1 "$work/spectrum.csv")"
+rows=$(($(wc -l < "$work/spectrum.csv") - 1))
+[ "$rows" -eq 2048 ] || fail "$rows rows, not one per bin of 4096 points"
+peak=$(tail -n +2 "$work/spectrum.csv" | sort -t, -k2 -g -r | head -n 1)
+awk -F, -v row="$peak" 'BEGIN {
+    split(row, f, ",")
+    if (f[1] < 1000.7 - 2.7 || f[1] > 1000.7 + 2.7) { print "FAIL: peak at " f[1] " Hz"; exit 1 }
+    if (f[2] < -10.3 || f[2] > -9.7) { print "FAIL: peak level " f[2] " dBFS"; exit 1 }
+}' || exit 1
+[ "$(head -c 8 "$work/spectrum.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "no PNG written"
+
+"$orvane" --device "No Such Device" --export-csv "$work/none.csv" --seconds 1 2> "$work/err"
+code=$?
+[ $code -eq 1 ] || fail "unknown device exited with $code"
+grep -q 'no recording device named "No Such Device"' "$work/err" || fail "message: $(cat "$work/err")"
+[ ! -e "$work/none.csv" ] || fail "a file was written for an unknown device"
+echo "PASS"
