@@ -7,7 +7,8 @@ ORVANE_PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    pulseaudio pulseaudio-utils sox
+    libpulse-dev pulseaudio pulseaudio-utils sox
+    pipewire pipewire-pulse wireplumber dbus-daemon
     fonts-dejavu-core
 )
 
