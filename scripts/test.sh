@@ -37,6 +37,7 @@ export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
 
 cleanup() {
     [ -x "$root/scripts/pulse.sh" ] && "$root/scripts/pulse.sh" stop || true
+    [ -x "$root/scripts/pipewire.sh" ] && "$root/scripts/pipewire.sh" stop || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -45,4 +46,16 @@ if [ -x "$root/scripts/pulse.sh" ]; then
 fi
 
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "${ctest_args[@]}"
+status=0
+ORVANE_SOUND_SERVER=pulseaudio ctest --output-on-failure -j"$(nproc)" "${ctest_args[@]}" || status=$?
+
+# The tests labelled "pipewire" run once more, on a private PipeWire in place of PulseAudio.
+if [ -x "$root/scripts/pipewire.sh" ] &&
+    [ -n "$(ctest -N -L pipewire "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')" ]; then
+    "$root/scripts/pulse.sh" stop
+    "$root/scripts/pipewire.sh" start
+    echo "test.sh: the sound-server tests once more, on PipeWire" >&2
+    ORVANE_SOUND_SERVER=pipewire ctest --output-on-failure -j"$(nproc)" -L pipewire \
+        "${ctest_args[@]}" || status=$?
+fi
+exit "$status"

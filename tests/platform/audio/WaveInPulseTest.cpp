@@ -155,9 +155,13 @@ TEST_F(WaveInPulseTest, DeviceListHoldsTheInputsThenOneMonitorPerOutputByFriendl
         listedNames.append(name.toString());
     EXPECT_EQ(listedNames, names);
 
-    // The default output's monitor follows the server's default output.
+    // The default output's monitor follows the server's default output. PipeWire's policy
+    // takes a moment to make a new default its own.
     const QString previousDefault = _server.Pactl({QStringLiteral("get-default-sink")});
     _server.Pactl({QStringLiteral("set-default-sink"), out.SinkName()});
+    for (int i = 0;
+         i < 200 && _server.Pactl({QStringLiteral("get-default-sink")}) != out.SinkName(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::optional<uint32_t> defaultMonitor = _waveIn.DefaultMonitorDevice();
     _server.Pactl({QStringLiteral("set-default-sink"), previousDefault});
     ASSERT_TRUE(defaultMonitor.has_value());
@@ -395,22 +399,29 @@ TEST_F(WaveInPulseTest, MoveByTheServerIsReportedWithTheSourceNowRecorded) {
     const int device = WaitForDevice(quiet.MonitorFriendlyName());
     ASSERT_GE(device, 0);
     ASSERT_GE(WaitForDevice(playing.MonitorFriendlyName()), 0);
-    ASSERT_TRUE(playing.Play(StereoSine(1000.0, 11025, 10.0, 16000, 16000)));
+    ASSERT_TRUE(playing.Play(StereoSine(1000.0, 11025, 30.0, 16000, 16000)));
     Recorder recorder(_waveIn);
     ASSERT_EQ(recorder.Open(static_cast<uint32_t>(device), 11025), MMSYSERR_NOERROR);
     ASSERT_EQ(recorder.Start(), MMSYSERR_NOERROR);
     ASSERT_TRUE(recorder.WaitForFull(2));
     EXPECT_TRUE(FromSignal(recorder.Samples()).empty());
 
-    // As the desktop's sound settings do when the user picks another source for us.
+    // As the desktop's sound settings do when the user picks another source for us. PipeWire's
+    // policy (wireplumber 0.4) now and then lets a move request pass unheeded while it is busy;
+    // asking again is what the sound settings would do too.
     const std::vector<QJsonObject> streams = OurStreams();
     ASSERT_EQ(streams.size(), 1u);
-    ASSERT_TRUE(_server
-                    .Pactl({QStringLiteral("move-source-output"),
-                            QString::number(streams[0][QStringLiteral("index")].toInt()),
-                            playing.MonitorSource()})
-                    .isEmpty());
-    ASSERT_TRUE(recorder.WaitForMessage(WaveInPulse::WIM_MOVED));
+    const QString stream = QString::number(streams[0][QStringLiteral("index")].toInt());
+    bool bMoved = false;
+    for (int attempt = 0; attempt < 3 && !bMoved; ++attempt) {
+        bool ok = false;
+        _server.Pactl({QStringLiteral("move-source-output"), stream, playing.MonitorSource()}, &ok);
+        ASSERT_TRUE(ok);
+        bMoved = recorder.WaitForMessage(WaveInPulse::WIM_MOVED, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(bMoved) << "the server now records stream " << stream.toStdString()
+                        << " from source " << OurStreams().at(0)[QStringLiteral("source")].toInt()
+                        << ", the new one is " << SourceIndex(playing.MonitorSource());
     WaveInPulse::Status status;
     ASSERT_EQ(_waveIn.GetStatus(recorder.Handle(), &status), MMSYSERR_NOERROR);
     EXPECT_EQ(status.state, WaveInPulse::Status::State::Recording);
