@@ -20,9 +20,9 @@
 // server ourselves (no autospawn).
 //
 // Threads: the loop's lock (Lock) guards the context and every libpulse object made on it. The
-// loop thread holds it while it runs callbacks. Connect, ListSources, WaitLocked and RunInLoop
-// are for any thread but the loop's. Ownership: the object owns the loop and the context; streams
-// made on the context belong to their makers, who must unref them before the object goes.
+// loop thread holds it while it runs callbacks. ConnectLocked, ListSources, WaitLocked and
+// RunInLoop are for any thread but the loop's. Ownership: the object owns the loop and the context;
+// streams made on the context belong to their makers, who must unref them before the object goes.
 class PulseServer {
 public:
     // One recordable device: a capture source, or the monitor of an output (sink).

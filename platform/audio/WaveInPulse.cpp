@@ -32,7 +32,7 @@ class WaveInPulse::Device {
 public:
     Device(PulseServer& server, WaveInProc callback, uintptr_t instance)
         : _server(server), _callback(callback), _instance(instance) {}
-    ~Device() = default; // the stream is released by Connect's failure or by Release
+    ~Device() = default; // the stream is let go by a failed Connect or by Close
 
     HWaveIn Handle() { return reinterpret_cast<HWaveIn>(this); }
 

@@ -97,7 +97,8 @@ public:
 private:
     Device* Find(HWaveIn hWaveIn);
 
-    std::unique_ptr<PulseServer> _pServer; // the connection; outlives every device
+    // Made before the connection, whose loop thread reads them from the callbacks.
     std::mutex _csDevices;                 // guards _devices
     std::set<Device*> _devices;            // the open devices, owned; a handle is a Device*
+    std::unique_ptr<PulseServer> _pServer; // the connection; outlives every device
 };
