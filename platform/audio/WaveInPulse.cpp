@@ -117,11 +117,27 @@ public:
         _pStream = nullptr;
     }
 
+    // Ends the stream and waits (bounded) until the server has let it go, so that the source is
+    // free again when Close returns. UI thread.
     void Close() {
-        _server.RunInLoop([this] {
+        {
+            PulseServer::Lock lock(_server);
+            if (_pStream && PA_STREAM_IS_GOOD(pa_stream_get_state(_pStream))) {
+                pa_stream_set_read_callback(_pStream, nullptr, nullptr);
+                pa_stream_set_moved_callback(_pStream, nullptr, nullptr);
+                pa_stream_set_state_callback(
+                    _pStream,
+                    [](pa_stream*, void* pUser) { static_cast<PulseServer*>(pUser)->Signal(); },
+                    &_server);
+                pa_stream_disconnect(_pStream);
+                pa_stream* pStream = _pStream;
+                _server.WaitLocked(
+                    [pStream] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(pStream)); },
+                    PulseServer::kRequestTimeout);
+            }
             ReleaseLocked();
-            Notify(WIM_CLOSE, 0);
-        });
+        }
+        _server.RunInLoop([this] { Notify(WIM_CLOSE, 0); });
     }
 
     void NotifyOpen() {

@@ -246,8 +246,6 @@ TEST_F(WaveInPulseTest, BuffersComeBackFullInOrderOnTheNotificationThreadAndRese
     WaveHdr unprepared = hdr[0];
     unprepared.dwFlags = 0;
     EXPECT_EQ(_waveIn.AddBuffer(h, &unprepared), WAVERR_UNPREPARED);
-    // Nothing is recorded before Start.
-    EXPECT_FALSE(recorder.WaitForFull(1, std::chrono::milliseconds(300)));
     ASSERT_EQ(recorder.Start(false), MMSYSERR_NOERROR);
     ASSERT_TRUE(recorder.WaitForFull(2));
     EXPECT_EQ(_waveIn.UnprepareHeader(h, &hdr[kCount - 1]), WAVERR_STILLPLAYING);
@@ -380,11 +378,16 @@ TEST_F(WaveInPulseTest, StreamCarriesTheApplicationsNameIconAndRole) {
     ASSERT_GE(device, 0);
     Recorder recorder(_waveIn);
     ASSERT_EQ(recorder.Open(static_cast<uint32_t>(device), 11025), MMSYSERR_NOERROR);
+    // Open makes the stream; the server runs it only from Start on.
+    std::vector<QJsonObject> streams = OurStreams();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_TRUE(streams[0][QStringLiteral("corked")].toBool());
     ASSERT_EQ(recorder.Start(), MMSYSERR_NOERROR);
     ASSERT_TRUE(recorder.WaitForFull(1));
 
-    const std::vector<QJsonObject> streams = OurStreams();
+    streams = OurStreams();
     ASSERT_EQ(streams.size(), 1u);
+    EXPECT_FALSE(streams[0][QStringLiteral("corked")].toBool());
     const QJsonObject props = streams[0][QStringLiteral("properties")].toObject();
     EXPECT_EQ(props[QStringLiteral("application.name")].toString(), QStringLiteral("Orvane"));
     EXPECT_EQ(props[QStringLiteral("application.icon_name")].toString(), QStringLiteral("orvane"));
