@@ -7,7 +7,8 @@ ORVANE_PACKAGES=(
     build-essential cmake pkg-config clang-format
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    pulseaudio pulseaudio-utils sox
+    libpulse-dev pulseaudio pulseaudio-utils sox
+    pipewire pipewire-pulse wireplumber dbus-daemon
     fonts-dejavu-core
     help2man desktop-file-utils appstream
 )
@@ -30,9 +31,21 @@ orvane_setup() {
         sudo=(sudo)
     fi
     echo "orvane: installing $missing" >&2
+    local keep_pulseaudio=false
+    if [[ " $missing " == *" pipewire-pulse "* ]] &&
+        dpkg-query -W -f='${Status}' pulseaudio 2>/dev/null | grep -q 'install ok installed'; then
+        keep_pulseaudio=true
+    fi
     "${sudo[@]}" apt-get update -qq
     # shellcheck disable=SC2086
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    # PipeWire is here for the tests' private servers only. Its package enables its PulseAudio
+    # service for every user's session, where it would take the desktop's sound over from the
+    # PulseAudio the user has: leave the desktop as it was.
+    if $keep_pulseaudio && command -v systemctl >/dev/null; then
+        "${sudo[@]}" systemctl --global disable pipewire-pulse.socket pipewire-pulse.service \
+            >/dev/null 2>&1 || true
+    fi
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

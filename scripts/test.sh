@@ -25,12 +25,26 @@ run_tests() {
         -DORVANE_SANITIZE="$sanitize" >/dev/null
     if [ "$sanitize" = thread ]; then
         # Only the threaded tests run under ThreadSanitizer.
-        cmake --build "$build" -j"$(nproc)" --target orvane_threaded_tests
+        cmake --build "$build" -j"$(nproc)" --target orvane_threaded_tests || return 1
         extra=(-L threaded)
     else
-        cmake --build "$build" -j"$(nproc)"
+        cmake --build "$build" -j"$(nproc)" || return 1
     fi
-    (cd "$build" && ctest --output-on-failure -j"$(nproc)" "${extra[@]}" "${ctest_args[@]}")
+    local status=0
+    (cd "$build" && ORVANE_SOUND_SERVER=pulseaudio ctest --output-on-failure -j"$(nproc)" \
+        "${extra[@]}" "${ctest_args[@]}") || status=$?
+    # The tests labelled "pipewire" run once more, on a private PipeWire in place of PulseAudio.
+    if [ "$sanitize" != thread ] &&
+        [ -n "$(cd "$build" && ctest -N -L pipewire "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')" ]; then
+        "$root/scripts/pulse.sh" stop
+        "$root/scripts/pipewire.sh" start
+        echo "test.sh: the sound-server tests once more, on PipeWire" >&2
+        (cd "$build" && ORVANE_SOUND_SERVER=pipewire ctest --output-on-failure -j"$(nproc)" \
+            -L pipewire "${ctest_args[@]}") || status=$?
+        "$root/scripts/pipewire.sh" stop
+        "$root/scripts/pulse.sh" start
+    fi
+    return $status
 }
 
 # The tests never touch the developer's own settings, documents or sound server: each test
@@ -45,7 +59,8 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 su
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
 
 cleanup() {
-    "$root/scripts/pulse.sh" stop || true
+    [ -x "$root/scripts/pulse.sh" ] && "$root/scripts/pulse.sh" stop || true
+    [ -x "$root/scripts/pipewire.sh" ] && "$root/scripts/pipewire.sh" stop || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,8 +71,10 @@ case "$mode" in
     asan) run_tests "$root/build-asan" address ;;
     tsan) run_tests "$root/build-tsan" thread ;;
     all)
-        "$root/scripts/format.sh" --check
-        run_tests "$root/build-asan" address
-        run_tests "$root/build-tsan" thread
+        status=0
+        "$root/scripts/format.sh" --check || status=1
+        run_tests "$root/build-asan" address || status=1
+        run_tests "$root/build-tsan" thread || status=1
+        exit $status
         ;;
 esac

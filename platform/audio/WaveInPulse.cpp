@@ -1,0 +1,607 @@
+#include "platform/audio/WaveInPulse.h"
+
+#include "platform/audio/MonoMix.h"
+#include "platform/audio/PulseServer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+using namespace WaveInResult;
+using namespace WaveIn;
+
+namespace {
+
+// The layer records 16-bit PCM only, and the format must be consistent in itself and within
+// what the server can describe.
+bool IsRecordableFormat(const WaveFormat& f) {
+    return f.wFormatTag == WAVE_FORMAT_PCM && f.wBitsPerSample == 16 && f.nChannels >= 1 &&
+           f.nChannels <= PA_CHANNELS_MAX && f.nSamplesPerSec >= 1 &&
+           f.nSamplesPerSec <= PA_RATE_MAX && f.nBlockAlign == f.nChannels * 2u &&
+           f.nAvgBytesPerSec == uint64_t{f.nBlockAlign} * f.nSamplesPerSec;
+}
+
+// The capture block the server is asked to deliver in one fragment.
+constexpr uint32_t kBlockBytes = 2048;
+
+} // namespace
+
+// One open device: a record stream on the connection's context and the buffers it fills.
+class WaveInPulse::Device {
+public:
+    Device(PulseServer& server, WaveInProc callback, uintptr_t instance)
+        : _server(server), _callback(callback), _instance(instance) {}
+    ~Device() = default; // the stream is let go by a failed Connect or by Close
+
+    HWaveIn Handle() { return reinterpret_cast<HWaveIn>(this); }
+
+    // Makes the record stream of source in format and waits until the server accepted or
+    // refused it. On failure nothing is left of it. UI thread.
+    uint32_t Connect(const PulseServer::Source& source, const WaveFormat& format) {
+        PulseServer::Lock lock(_server);
+        pa_context* pContext = _server.ConnectLocked();
+        if (!pContext)
+            return MMSYSERR_NODRIVER;
+
+        // A mono open records the source's own channels and mixes them here; other counts are
+        // the server's to map.
+        const unsigned sourceChannels = source.channelMap.channels;
+        _bMix = format.nChannels == 1 && sourceChannels > 1;
+        _nStreamChannels = _bMix ? sourceChannels : format.nChannels;
+        const pa_sample_spec spec{PA_SAMPLE_S16NE, format.nSamplesPerSec,
+                                  static_cast<uint8_t>(_nStreamChannels)};
+        pa_channel_map map = source.channelMap;
+        if (_nStreamChannels != sourceChannels)
+            pa_channel_map_init_extend(&map, _nStreamChannels, PA_CHANNEL_MAP_DEFAULT);
+        pa_proplist* pProps = pa_proplist_new();
+        pa_proplist_sets(pProps, PA_PROP_MEDIA_ROLE, "production");
+        _pStream = pa_stream_new_with_proplist(pContext, "Spectrum analysis", &spec, &map, pProps);
+        pa_proplist_free(pProps);
+        if (!_pStream)
+            return WAVERR_BADFORMAT;
+        pa_stream_set_state_callback(_pStream, &Device::OnState, this);
+        pa_stream_set_read_callback(_pStream, &Device::OnRead, this);
+        pa_stream_set_moved_callback(_pStream, &Device::OnMoved, this);
+
+        // One fragment per capture block: the first block arrives one block after Start
+        // instead of after the server's default fragment (up to two seconds).
+        const size_t blockFrames = std::max<size_t>(1, kBlockBytes / format.nBlockAlign);
+        _vOut.reserve(blockFrames * format.nChannels * 2);
+        pa_buffer_attr attr;
+        attr.maxlength = UINT32_MAX;
+        attr.tlength = UINT32_MAX;
+        attr.prebuf = UINT32_MAX;
+        attr.minreq = UINT32_MAX;
+        attr.fragsize = static_cast<uint32_t>(blockFrames * pa_frame_size(&spec));
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(_pStream, source.sourceName.c_str(), &attr, flags) < 0) {
+            ReleaseLocked();
+            return MMSYSERR_ALLOCATED;
+        }
+        pa_stream* pStream = _pStream;
+        _server.WaitLocked([pStream] { return pa_stream_get_state(pStream) != PA_STREAM_CREATING; },
+                           PulseServer::kRequestTimeout);
+
+        const pa_stream_state_t state = pa_stream_get_state(_pStream);
+        uint32_t result = MMSYSERR_NOERROR;
+        if (pa_context_get_state(pContext) != PA_CONTEXT_READY)
+            result = MMSYSERR_NODRIVER;
+        else if (state == PA_STREAM_CREATING)
+            result = MMSYSERR_ERROR; // the server did not answer in time
+        else if (state != PA_STREAM_READY)
+            result = ResultOf(pa_context_errno(pContext));
+        else if (source.sourceName != pa_stream_get_device_name(_pStream))
+            result = MMSYSERR_BADDEVICEID; // the source vanished and the server chose another
+        if (result != MMSYSERR_NOERROR) {
+            ReleaseLocked();
+            return result;
+        }
+        std::lock_guard buffers(_csBuffers);
+        _source = source.sourceName;
+        _bOpened = true;
+        return MMSYSERR_NOERROR;
+    }
+
+    // Loop thread, or with the loop's lock held: lets go of the stream; nothing of it calls back.
+    void ReleaseLocked() {
+        if (!_pStream)
+            return;
+        pa_stream_set_state_callback(_pStream, nullptr, nullptr);
+        pa_stream_set_read_callback(_pStream, nullptr, nullptr);
+        pa_stream_set_moved_callback(_pStream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(_pStream)))
+            pa_stream_disconnect(_pStream);
+        pa_stream_unref(_pStream);
+        _pStream = nullptr;
+    }
+
+    // Ends the stream and waits (bounded) until the server has let it go, so that the source is
+    // free again when Close returns. UI thread.
+    void Close() {
+        {
+            PulseServer::Lock lock(_server);
+            if (_pStream && PA_STREAM_IS_GOOD(pa_stream_get_state(_pStream))) {
+                pa_stream_set_read_callback(_pStream, nullptr, nullptr);
+                pa_stream_set_moved_callback(_pStream, nullptr, nullptr);
+                pa_stream_set_state_callback(
+                    _pStream,
+                    [](pa_stream*, void* pUser) { static_cast<PulseServer*>(pUser)->Signal(); },
+                    &_server);
+                pa_stream_disconnect(_pStream);
+                pa_stream* pStream = _pStream;
+                _server.WaitLocked(
+                    [pStream] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(pStream)); },
+                    PulseServer::kRequestTimeout);
+            }
+            ReleaseLocked();
+        }
+        _server.RunInLoop([this] { Notify(WIM_CLOSE, 0); });
+    }
+
+    void NotifyOpen() {
+        _server.RunInLoop([this] { Notify(WIM_OPEN, 0); });
+    }
+
+    uint32_t Prepare(WaveHdr* pHdr) {
+        std::lock_guard lock(_csBuffers);
+        if (pHdr->dwFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
+        pHdr->dwFlags |= WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
+
+    uint32_t Unprepare(WaveHdr* pHdr) {
+        std::lock_guard lock(_csBuffers);
+        if (pHdr->dwFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
+        pHdr->dwFlags &= ~WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
+
+    uint32_t Add(WaveHdr* pHdr) {
+        std::lock_guard lock(_csBuffers);
+        if (!(pHdr->dwFlags & WHDR_PREPARED))
+            return WAVERR_UNPREPARED;
+        if (pHdr->dwFlags & WHDR_INQUEUE)
+            return WAVERR_STILLPLAYING;
+        if (!pHdr->lpData || pHdr->dwBufferLength == 0)
+            return MMSYSERR_INVALPARAM;
+        if (_gone != 0)
+            return MMSYSERR_NODRIVER; // nothing would ever fill it
+        pHdr->dwBytesRecorded = 0;
+        pHdr->dwFlags = (pHdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+        _queue.push_back(pHdr);
+        return MMSYSERR_NOERROR;
+    }
+
+    // Recording begins once the server has confirmed the start: what it sent before (from
+    // before Start) is dropped, and what it buffered meanwhile is flushed.
+    uint32_t Start() {
+        {
+            std::lock_guard lock(_csBuffers);
+            if (_gone != 0)
+                return MMSYSERR_NODRIVER;
+            if (_bStarted)
+                return MMSYSERR_NOERROR;
+            _bStartPending = true;
+        }
+        PulseServer::Lock lock(_server);
+        if (!_pStream || pa_stream_get_state(_pStream) != PA_STREAM_READY)
+            return MMSYSERR_NOERROR; // it failed meanwhile: WIM_GONE is on its way
+        if (pa_operation* pOperation = pa_stream_flush(_pStream, nullptr, nullptr))
+            pa_operation_unref(pOperation);
+        if (pa_operation* pOperation = pa_stream_cork(_pStream, 0, &Device::OnUncorked, this))
+            pa_operation_unref(pOperation);
+        return MMSYSERR_NOERROR;
+    }
+
+    // Stops filling; a partly filled current buffer comes back, empty ones stay.
+    void Stop() {
+        _server.RunInLoop([this] {
+            std::vector<WaveHdr*> done;
+            {
+                std::lock_guard lock(_csBuffers);
+                _bStarted = false;
+                _bStartPending = false;
+                if (!_queue.empty() && _queue.front()->dwBytesRecorded > 0)
+                    done.push_back(Complete());
+            }
+            Cork(true);
+            Report(done);
+        });
+    }
+
+    void Reset() {
+        _server.RunInLoop([this] {
+            Cork(true);
+            Report(StopAndCompleteAll(0));
+        });
+    }
+
+    bool HoldsBuffers() {
+        std::lock_guard lock(_csBuffers);
+        return !_queue.empty();
+    }
+
+    void GetStatus(Status* pStatus) {
+        std::lock_guard lock(_csBuffers);
+        pStatus->state = _gone == kServerGone   ? Status::State::ServerGone
+                         : _gone == kSourceGone ? Status::State::SourceGone
+                                                : Status::State::Recording;
+        pStatus->source = _source;
+        pStatus->nMoves = _nMoves;
+    }
+
+private:
+    static uint32_t ResultOf(int error) {
+        switch (error) {
+        case PA_ERR_NOENTITY:
+            return MMSYSERR_BADDEVICEID;
+        case PA_ERR_NOTSUPPORTED:
+        case PA_ERR_INVALID:
+            return WAVERR_BADFORMAT;
+        default:
+            return MMSYSERR_ALLOCATED;
+        }
+    }
+
+    // Loop thread or with the loop's lock held.
+    void Cork(bool bCork) {
+        if (!_pStream || pa_stream_get_state(_pStream) != PA_STREAM_READY)
+            return;
+        if (pa_operation* pOperation = pa_stream_cork(_pStream, bCork ? 1 : 0, nullptr, nullptr))
+            pa_operation_unref(pOperation);
+    }
+
+    // Takes the front buffer out of the queue and marks it done. Caller holds _csBuffers.
+    WaveHdr* Complete() {
+        WaveHdr* pHdr = _queue.front();
+        _queue.pop_front();
+        pHdr->dwFlags = (pHdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        return pHdr;
+    }
+
+    // Stops filling and takes every held buffer out, oldest first; gone (when not 0) marks the
+    // device gone for that reason. Returns what to report.
+    std::vector<WaveHdr*> StopAndCompleteAll(uintptr_t gone) {
+        std::lock_guard lock(_csBuffers);
+        _bStarted = false;
+        _bStartPending = false;
+        if (gone != 0)
+            _gone = gone;
+        std::vector<WaveHdr*> done;
+        while (!_queue.empty())
+            done.push_back(Complete());
+        return done;
+    }
+
+    // Reports buffers in order, without holding _csBuffers: the callback adds buffers.
+    void Report(const std::vector<WaveHdr*>& done) {
+        for (WaveHdr* pHdr : done)
+            Notify(WIM_DATA, reinterpret_cast<uintptr_t>(pHdr));
+    }
+
+    void Notify(uint32_t msg, uintptr_t param1) {
+        if (_callback)
+            _callback(Handle(), msg, _instance, param1, 0);
+    }
+
+    static void OnState(pa_stream* pStream, void* pUser) {
+        auto* pDevice = static_cast<Device*>(pUser);
+        pDevice->_server.Signal(); // Connect may be waiting
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(pStream)))
+            return;
+        {
+            std::lock_guard lock(pDevice->_csBuffers);
+            if (!pDevice->_bOpened || pDevice->_gone != 0)
+                return; // Connect reports a refusal itself
+        }
+        // A failed context takes its streams with it: then the server went away. Otherwise the
+        // server ended just this stream.
+        const bool bServerUp =
+            pa_context_get_state(pa_stream_get_context(pStream)) == PA_CONTEXT_READY;
+        const uintptr_t why = bServerUp ? kSourceGone : kServerGone;
+        pDevice->Report(pDevice->StopAndCompleteAll(why));
+        pDevice->Notify(WIM_GONE, why);
+    }
+
+    // Loop thread: the server has started the stream (or failed to).
+    static void OnUncorked(pa_stream*, int success, void* pUser) {
+        auto* pDevice = static_cast<Device*>(pUser);
+        std::lock_guard lock(pDevice->_csBuffers);
+        pDevice->_bStarted = success && pDevice->_bStartPending;
+        pDevice->_bStartPending = false;
+    }
+
+    static void OnMoved(pa_stream* pStream, void* pUser) {
+        auto* pDevice = static_cast<Device*>(pUser);
+        {
+            std::lock_guard lock(pDevice->_csBuffers);
+            const char* pName = pa_stream_get_device_name(pStream);
+            pDevice->_source = pName ? pName : "";
+            ++pDevice->_nMoves;
+        }
+        pDevice->Notify(WIM_MOVED, 0);
+    }
+
+    // Loop thread: takes everything the server has sent, one fragment (a block) per call when
+    // the server keeps to the fragment size.
+    static void OnRead(pa_stream* pStream, size_t, void* pUser) {
+        auto* pDevice = static_cast<Device*>(pUser);
+        for (;;) {
+            const void* pData = nullptr;
+            size_t nBytes = 0;
+            if (pa_stream_peek(pStream, &pData, &nBytes) < 0 || nBytes == 0)
+                return;
+            // No data with a length is a hole in the recording: it is silence.
+            pDevice->Receive(static_cast<const uint8_t*>(pData), nBytes);
+            pa_stream_drop(pStream);
+        }
+    }
+
+    // Loop thread: converts nBytes of stream frames (pData null: silence) into the opened format
+    // and places them. A frame split between two chunks waits in _carry.
+    void Receive(const uint8_t* pData, size_t nBytes) {
+        const size_t frameBytes = _nStreamChannels * sizeof(int16_t);
+        _vOut.clear();
+        while (nBytes > 0) {
+            if (_nCarry > 0 || nBytes < frameBytes) {
+                const size_t take = std::min(frameBytes - _nCarry, nBytes);
+                if (pData)
+                    std::memcpy(_carry + _nCarry, pData, take);
+                else
+                    std::memset(_carry + _nCarry, 0, take);
+                _nCarry += take;
+                nBytes -= take;
+                pData = pData ? pData + take : nullptr;
+                if (_nCarry == frameBytes) {
+                    Convert(_carry, 1);
+                    _nCarry = 0;
+                }
+                continue;
+            }
+            const size_t frames = nBytes / frameBytes;
+            Convert(pData, frames);
+            nBytes -= frames * frameBytes;
+            pData = pData ? pData + frames * frameBytes : nullptr;
+        }
+        Place(reinterpret_cast<const uint8_t*>(_vOut.data()), _vOut.size() * sizeof(int16_t));
+    }
+
+    // Loop thread: appends nFrames stream frames (pFrames null: silence) to _vOut.
+    void Convert(const uint8_t* pFrames, size_t nFrames) {
+        const size_t at = _vOut.size();
+        const size_t samples = _bMix ? nFrames : nFrames * _nStreamChannels;
+        _vOut.resize(at + samples);
+        if (!pFrames)
+            std::fill(_vOut.begin() + static_cast<ptrdiff_t>(at), _vOut.end(), int16_t{0});
+        else if (_bMix)
+            MixToMono(pFrames, nFrames, _nStreamChannels, _vOut.data() + at);
+        else
+            std::memcpy(_vOut.data() + at, pFrames, samples * sizeof(int16_t));
+    }
+
+    // Loop thread: copies the bytes into the queued buffers, front first, and reports each one
+    // that became full. Reporting lets the callback add the next buffer before the rest is
+    // placed, so nothing is lost while a buffer is queued behind the full one.
+    void Place(const uint8_t* p, size_t left) {
+        while (left > 0) {
+            std::vector<WaveHdr*> done;
+            {
+                std::lock_guard lock(_csBuffers);
+                if (!_bStarted)
+                    return; // not started (or stopped): what arrives is not recorded
+                while (left > 0 && !_queue.empty()) {
+                    WaveHdr* pHdr = _queue.front();
+                    const size_t n =
+                        std::min<size_t>(pHdr->dwBufferLength - pHdr->dwBytesRecorded, left);
+                    std::memcpy(pHdr->lpData + pHdr->dwBytesRecorded, p, n);
+                    pHdr->dwBytesRecorded += static_cast<uint32_t>(n);
+                    p += n;
+                    left -= n;
+                    if (pHdr->dwBytesRecorded == pHdr->dwBufferLength)
+                        done.push_back(Complete());
+                }
+            }
+            if (done.empty())
+                return; // no buffer to record into: the rest is lost, as on an overrun
+            Report(done);
+        }
+    }
+
+    PulseServer& _server;
+    const WaveInProc _callback;
+    const uintptr_t _instance;
+
+    pa_stream* _pStream = nullptr; // owned; guarded by the loop's lock (callbacks run there)
+    // Conversion state: set by Connect before the stream runs, then the loop thread's alone.
+    bool _bMix = false; // mean of the stream's channels into one
+    unsigned _nStreamChannels = 1;
+    uint8_t _carry[PA_CHANNELS_MAX * sizeof(int16_t)] = {};
+    size_t _nCarry = 0;
+    std::vector<int16_t> _vOut; // one chunk converted to the opened format
+
+    std::mutex _csBuffers;       // guards _queue, _bStarted, _bStartPending, the fields of
+                                 // queued headers, _gone, _bOpened, _source and _nMoves
+    std::deque<WaveHdr*> _queue; // buffers held by the device, oldest (being filled) first
+    bool _bStarted = false;      // buffers are being filled
+    bool _bStartPending = false; // Start asked the server to start; Stop and Reset cancel it
+    bool _bOpened = false;       // Connect succeeded: a later failure is reported
+    uintptr_t _gone = 0;         // kServerGone or kSourceGone once the stream has ended
+    std::string _source;         // the source recorded now
+    int _nMoves = 0;
+};
+
+WaveInPulse::WaveInPulse(std::string server)
+    : _pServer(std::make_unique<PulseServer>(std::move(server))) {}
+
+WaveInPulse::~WaveInPulse() {
+    std::set<Device*> devices;
+    {
+        std::lock_guard lock(_csDevices);
+        devices.swap(_devices);
+    }
+    for (Device* pDevice : devices) {
+        pDevice->Reset();
+        pDevice->Close();
+        delete pDevice;
+    }
+}
+
+WaveInPulse::Device* WaveInPulse::Find(HWaveIn hWaveIn) {
+    std::lock_guard lock(_csDevices);
+    auto it = _devices.find(reinterpret_cast<Device*>(hWaveIn));
+    return it == _devices.end() ? nullptr : *it;
+}
+
+std::optional<QStringList> WaveInPulse::FriendlyNames() {
+    const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
+    if (!listing)
+        return std::nullopt;
+    QStringList names;
+    for (const PulseServer::Source& source : listing->sources)
+        names.append(source.friendlyName);
+    return names;
+}
+
+std::optional<uint32_t> WaveInPulse::DefaultMonitorDevice() {
+    const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
+    if (!listing || listing->defaultSink.empty())
+        return std::nullopt;
+    for (size_t i = 0; i < listing->sources.size(); ++i)
+        if (listing->sources[i].sinkName == listing->defaultSink)
+            return static_cast<uint32_t>(i);
+    return std::nullopt;
+}
+
+uint32_t WaveInPulse::GetStatus(HWaveIn hWaveIn, Status* pStatus) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    if (!pStatus)
+        return MMSYSERR_INVALPARAM;
+    *pStatus = Status();
+    pDevice->GetStatus(pStatus);
+    if (const std::optional<PulseServer::Listing> listing = _pServer->ListSources()) {
+        for (const PulseServer::Source& source : listing->sources)
+            if (source.sourceName == pStatus->source)
+                pStatus->friendlyName = source.friendlyName;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t WaveInPulse::GetNumDevs() {
+    const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
+    return listing ? static_cast<uint32_t>(listing->sources.size()) : 0;
+}
+
+uint32_t WaveInPulse::GetDevCaps(uint32_t uDeviceID, QString* pProductName) {
+    const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
+    if (!listing)
+        return MMSYSERR_NODRIVER;
+    if (uDeviceID >= listing->sources.size())
+        return MMSYSERR_BADDEVICEID;
+    if (pProductName)
+        *pProductName = listing->sources[uDeviceID].friendlyName.left(kMaxProductName);
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t WaveInPulse::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat* pFormat,
+                           WaveInProc dwCallback, uintptr_t dwInstance, uint32_t fdwOpen) {
+    if (!phWaveIn || !pFormat)
+        return MMSYSERR_INVALPARAM;
+    *phWaveIn = 0;
+    const uint32_t callbackType = fdwOpen & CALLBACK_TYPEMASK;
+    if (fdwOpen & ~(CALLBACK_TYPEMASK | WAVE_FORMAT_QUERY | WAVE_FORMAT_DIRECT) ||
+        (callbackType != CALLBACK_NULL && callbackType != CALLBACK_FUNCTION))
+        return MMSYSERR_INVALFLAG;
+    if (callbackType == CALLBACK_FUNCTION && !dwCallback)
+        return MMSYSERR_INVALPARAM;
+    if (!IsRecordableFormat(*pFormat))
+        return WAVERR_BADFORMAT;
+    const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
+    if (!listing)
+        return MMSYSERR_NODRIVER;
+    if (uDeviceID >= listing->sources.size())
+        return MMSYSERR_BADDEVICEID;
+    if (fdwOpen & WAVE_FORMAT_QUERY)
+        return MMSYSERR_NOERROR;
+
+    auto pDevice = std::make_unique<Device>(
+        *_pServer, callbackType == CALLBACK_FUNCTION ? dwCallback : nullptr, dwInstance);
+    const uint32_t result = pDevice->Connect(listing->sources[uDeviceID], *pFormat);
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    pDevice->NotifyOpen();
+    *phWaveIn = pDevice->Handle();
+    std::lock_guard lock(_csDevices);
+    _devices.insert(pDevice.release());
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t WaveInPulse::PrepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    if (!pHdr || !pHdr->lpData)
+        return MMSYSERR_INVALPARAM;
+    return pDevice->Prepare(pHdr);
+}
+
+uint32_t WaveInPulse::UnprepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    if (!pHdr)
+        return MMSYSERR_INVALPARAM;
+    return pDevice->Unprepare(pHdr);
+}
+
+uint32_t WaveInPulse::AddBuffer(HWaveIn hWaveIn, WaveHdr* pHdr) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    if (!pHdr)
+        return MMSYSERR_INVALPARAM;
+    return pDevice->Add(pHdr);
+}
+
+uint32_t WaveInPulse::Start(HWaveIn hWaveIn) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    return pDevice->Start();
+}
+
+uint32_t WaveInPulse::Stop(HWaveIn hWaveIn) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    pDevice->Stop();
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t WaveInPulse::Reset(HWaveIn hWaveIn) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    pDevice->Reset();
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t WaveInPulse::Close(HWaveIn hWaveIn) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    if (pDevice->HoldsBuffers())
+        return WAVERR_STILLPLAYING;
+    pDevice->Close();
+    {
+        std::lock_guard lock(_csDevices);
+        _devices.erase(pDevice);
+    }
+    delete pDevice;
+    return MMSYSERR_NOERROR;
+}

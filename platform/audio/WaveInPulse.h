@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/audio/WaveInApi.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+class PulseServer;
+
+// The waveform-audio input layer straight on the sound server's own protocol (libpulse), for
+// PulseAudio and for PipeWire's pulse service alike.
+//
+// Devices: the server's capture sources first (monitors left out), then one entry per output
+// (sink), "Monitor of <sink description>", which records what that output plays; each group in
+// the server's order. The list is asked afresh by every GetNumDevs, GetDevCaps and Open, so a
+// device number means the same in calls made close together. Product names are the friendly
+// names cut to kMaxProductName characters; FriendlyNames gives them whole.
+//
+// Recording: the stream records the source's own channels as 16-bit samples at the opened rate
+// (the server converts the rate only); a mono open gets the mean of those channels (MixToMono),
+// so a signal reads the same on every server. Other channel counts are recorded as the server
+// maps them. The server is asked for one fragment per 2048 bytes of opened format (one capture
+// block), so a buffer of that size arrives about one block after Start. The stream is named
+// "Spectrum analysis", with media role "production"; the connection names the application
+// "Orvane" with the icon "orvane".
+//
+// Beyond the buffers, an open device reports through its callback (on the notification thread):
+//   WIM_GONE  (param1 = kServerGone or kSourceGone): the server went away, or ended our stream
+//             (its source vanished and it did not move us). Every buffer the device held has come
+//             back first, with what it had recorded; AddBuffer and Start then fail with
+//             MMSYSERR_NODRIVER, while Stop, Reset, UnprepareHeader and Close work as usual.
+//             Sent once per device.
+//   WIM_MOVED (param1 = 0): the server moved our stream to another source (the recorded one
+//             vanished, or the user moved it in the desktop's sound settings). Recording goes
+//             on from the new source; GetStatus names it.
+// A server that went away is connected again by the next call that lists or opens devices; the
+// devices opened before stay gone and are closed as usual.
+//
+// Threads: as in WaveInApi; GetStatus, FriendlyNames and DefaultMonitorDevice on the UI thread
+// too. One thread (the connection's libpulse loop) receives, converts and reports every buffer
+// and message of every device of the object. Ownership: the object must outlive every device
+// opened through it; the destructor resets and closes the ones still open.
+class WaveInPulse final : public WaveInApi {
+public:
+    static constexpr uint32_t WIM_GONE = 0x3D0;
+    static constexpr uint32_t WIM_MOVED = 0x3D1;
+    static constexpr uintptr_t kServerGone = 1;
+    static constexpr uintptr_t kSourceGone = 2;
+
+    // What an open device records now.
+    struct Status {
+        enum class State { Recording, ServerGone, SourceGone };
+        State state = State::Recording;
+        std::string source;   // the server's name of the source the stream reads
+        QString friendlyName; // that source as the device list names it; empty when it is
+                              // not listed (any more) or the server cannot be asked
+        int nMoves = 0;       // moves by the server since Open
+    };
+
+    // server: a libpulse server string ("unix:/run/user/1000/pulse/native"), or empty for the
+    // server this process would use by default (PULSE_SERVER, the runtime folder).
+    explicit WaveInPulse(std::string server = {});
+    ~WaveInPulse() override;
+    WaveInPulse(const WaveInPulse&) = delete;
+    WaveInPulse& operator=(const WaveInPulse&) = delete;
+
+    uint32_t GetNumDevs() override;
+    uint32_t GetDevCaps(uint32_t uDeviceID, QString* pProductName) override;
+    uint32_t Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat* pFormat,
+                  WaveInProc dwCallback, uintptr_t dwInstance, uint32_t fdwOpen) override;
+    uint32_t PrepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) override;
+    uint32_t UnprepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) override;
+    uint32_t AddBuffer(HWaveIn hWaveIn, WaveHdr* pHdr) override;
+    uint32_t Start(HWaveIn hWaveIn) override;
+    uint32_t Stop(HWaveIn hWaveIn) override;
+    uint32_t Reset(HWaveIn hWaveIn) override;
+    uint32_t Close(HWaveIn hWaveIn) override;
+
+    // The devices' whole friendly names, numbered as the devices; nullopt when the server
+    // cannot be reached. UI thread.
+    std::optional<QStringList> FriendlyNames();
+    // The number of the default output's monitor (the server's default sink, its monitor
+    // source); nullopt when there is none or the server cannot be reached. UI thread.
+    std::optional<uint32_t> DefaultMonitorDevice();
+    // Fills *pStatus for an open device; MMSYSERR_INVALHANDLE for an unknown one. UI thread
+    // (it asks the server for the device list to find the friendly name).
+    uint32_t GetStatus(HWaveIn hWaveIn, Status* pStatus);
+
+    class Device;
+
+private:
+    Device* Find(HWaveIn hWaveIn);
+
+    // Made before the connection, whose loop thread reads them from the callbacks.
+    std::mutex _csDevices;                 // guards _devices
+    std::set<Device*> _devices;            // the open devices, owned; a handle is a Device*
+    std::unique_ptr<PulseServer> _pServer; // the connection; outlives every device
+};

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# A private PipeWire for the tests: scripts/pipewire.sh start | stop | status
+#
+# The PipeWire counterpart of scripts/pulse.sh, with the same virtual devices: a null sink
+# "orvane_sink" and a recording source "orvane_mic" ("Orvane Test Mic") that hears what is played
+# into the sink, both the defaults. It runs in $XDG_RUNTIME_DIR (which test.sh points at a
+# private temporary folder) without systemd: a session D-Bus on a socket there, then pipewire,
+# wireplumber and pipewire-pulse, whose PulseAudio-protocol socket is where pulse.sh's would be
+# ($XDG_RUNTIME_DIR/pulse/native), so the two servers are used alike but never run at once in
+# one folder. Needs no sound card and no display, and works as root. Its state (logs, wireplumber's
+# remembered volumes) stays in that folder. Starting twice, or stopping a server that does not
+# run, does nothing.
+set -euo pipefail
+
+: "${XDG_RUNTIME_DIR:?pipewire.sh: XDG_RUNTIME_DIR must point at a private folder}"
+state="$XDG_RUNTIME_DIR/orvane-pipewire"
+export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+export XDG_STATE_HOME="$state/state"
+# pactl must never start a server of its own while it looks for ours.
+export PULSE_CLIENTCONFIG="$state/client.conf"
+unset PULSE_SERVER PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PIPEWIRE_CONFIG_DIR
+
+# Started in this order, stopped in the reverse one.
+daemons=(dbus pipewire wireplumber pipewire-pulse)
+
+# A daemon that has ended but is not yet reaped (its parent, this script, is gone) counts as ended.
+alive() {
+    kill -0 "$1" 2>/dev/null && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null
+}
+
+running() {
+    local d
+    for d in "${daemons[@]}"; do
+        [ -f "$state/$d.pid" ] && alive "$(cat "$state/$d.pid")" || return 1
+    done
+}
+
+on_pipewire() {
+    pactl info 2>/dev/null | grep -q '^Server Name: PulseAudio (on PipeWire'
+}
+
+launch() {
+    local name=$1
+    shift
+    "$@" </dev/null >"$state/$name.log" 2>&1 &
+    echo $! >"$state/$name.pid"
+}
+
+wait_for() {
+    local what=$1 name=$2
+    shift 2
+    for _ in $(seq 100); do
+        "$@" && return 0
+        alive "$(cat "$state/$name.pid")" ||
+            { echo "pipewire.sh: $name ended; see $state/$name.log" >&2; tail -5 "$state/$name.log" >&2; return 1; }
+        sleep 0.1
+    done
+    echo "pipewire.sh: no $what" >&2
+    return 1
+}
+
+start() {
+    if running && on_pipewire; then
+        return 0
+    fi
+    stop
+    mkdir -p "$state" "$XDG_STATE_HOME"
+    echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+    if pactl info >/dev/null 2>&1; then
+        echo "pipewire.sh: another sound server answers in $XDG_RUNTIME_DIR (scripts/pulse.sh stop?)" >&2
+        return 1
+    fi
+    chmod 700 "$XDG_RUNTIME_DIR"
+    rm -f "$XDG_RUNTIME_DIR/bus"
+    launch dbus dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS"
+    wait_for "session bus" dbus test -S "$XDG_RUNTIME_DIR/bus"
+    launch pipewire pipewire
+    wait_for "pipewire socket" pipewire test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    launch wireplumber wireplumber
+    launch pipewire-pulse pipewire-pulse
+    wait_for "answer from pipewire-pulse" pipewire-pulse on_pipewire
+    pactl load-module module-null-sink sink_name=orvane_sink rate=44100 channels=2 \
+        "sink_properties=\"device.description='Orvane Test Output'\"" >/dev/null
+    pactl load-module module-remap-source master=orvane_sink.monitor source_name=orvane_mic \
+        "source_properties=\"device.description='Orvane Test Mic'\"" >/dev/null
+    # The policy (wireplumber) takes a moment to see new nodes before they can be defaults.
+    for _ in $(seq 50); do
+        pactl set-default-source orvane_mic 2>/dev/null && pactl set-default-sink orvane_sink 2>/dev/null &&
+            pactl info | grep -q '^Default Source: orvane_mic$' && return 0
+        sleep 0.1
+    done
+    echo "pipewire.sh: the virtual devices did not become the defaults" >&2
+    return 1
+}
+
+stop() {
+    local i pid
+    for ((i = ${#daemons[@]} - 1; i >= 0; i--)); do
+        [ -f "$state/${daemons[i]}.pid" ] || continue
+        pid=$(cat "$state/${daemons[i]}.pid")
+        if alive "$pid"; then
+            kill "$pid"
+            for _ in $(seq 50); do
+                alive "$pid" || break
+                sleep 0.1
+            done
+            alive "$pid" && kill -9 "$pid" 2>/dev/null || true
+        fi
+        rm -f "$state/${daemons[i]}.pid"
+    done
+}
+
+case "${1:-}" in
+    # As with pulse.sh: a server that cannot start must not keep the other tests from running.
+    start) start || { echo "pipewire.sh: no private PipeWire; the audio tests will fail" >&2; stop; } ;;
+    stop) stop ;;
+    status) running && on_pipewire && pactl info | sed -n 's/^Server String: //p' ;;
+    *) echo "usage: $0 start | stop | status" >&2; exit 2 ;;
+esac
