@@ -61,7 +61,8 @@ namespace {
 
 // The matching loop over count devices; productName(i) is nullopt when device i has no readable
 // name, and such a device is skipped (an empty name would match every saved name).
-template <typename F> uint32_t MatchDevice(const QString& saved, qsizetype count, F productName) {
+template <typename F>
+std::optional<uint32_t> MatchDevice(const QString& saved, qsizetype count, F productName) {
     QString trimmed = saved.left(DeviceDiscovery::kMaxSavedName);
     qsizetype length = trimmed.size();
     // The first character stays even when it is a space.
@@ -85,17 +86,22 @@ template <typename F> uint32_t MatchDevice(const QString& saved, qsizetype count
             return static_cast<uint32_t>(index);
     }
     DebugTrace(L"FAILED");
-    return 0;
+    return std::nullopt;
 }
 
 } // namespace
 
 uint32_t DeviceDiscovery::NameToDeviceIndex(const QString& saved, const QStringList& productNames) {
     return MatchDevice(saved, productNames.size(),
-                       [&](qsizetype i) { return std::optional<QString>(productNames[i]); });
+                       [&](qsizetype i) { return std::optional<QString>(productNames[i]); })
+        .value_or(0);
 }
 
 uint32_t DeviceDiscovery::NameToDeviceIndex(const QString& saved, WaveInApi& waveIn) {
+    return FindDevice(saved, waveIn).value_or(0);
+}
+
+std::optional<uint32_t> DeviceDiscovery::FindDevice(const QString& saved, WaveInApi& waveIn) {
     return MatchDevice(saved, waveIn.GetNumDevs(), [&](qsizetype i) -> std::optional<QString> {
         QString name;
         if (waveIn.GetDevCaps(static_cast<uint32_t>(i), &name) != 0)

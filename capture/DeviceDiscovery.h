@@ -44,6 +44,8 @@ public:
     static uint32_t NameToDeviceIndex(const QString& saved, const QStringList& productNames);
     // The same over the product names of waveIn's devices.
     static uint32_t NameToDeviceIndex(const QString& saved, WaveInApi& waveIn);
+    // The same match, but nullopt when no device matches (instead of device 0).
+    static std::optional<uint32_t> FindDevice(const QString& saved, WaveInApi& waveIn);
 
     static constexpr int kMaxFriendlyName = 1023;
     static constexpr int kMaxSavedName = 255;

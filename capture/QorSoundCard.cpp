@@ -67,7 +67,15 @@ bool QorSoundCard::CheckDevice() {
         Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck));
     if (saved == QLatin1String(Settings::kSoundCardDefaultForCheck))
         return false;
-    _DeviceId = DeviceDiscovery::NameToDeviceIndex(saved, _waveIn);
+    _strDevice = saved;
+    const std::optional<uint32_t> found = DeviceDiscovery::FindDevice(saved, _waveIn);
+    if (!found && _waveIn.GetNumDevs() > 0) {
+        // The saved device is gone while others are there: none of them records in its place.
+        _DeviceId = kNoDevice;
+        Report(QStringLiteral("The recording device \"%1\" is not available.").arg(saved));
+        return false;
+    }
+    _DeviceId = found.value_or(0);
 
     // The profile already refuses a rate of 0 or less (the default applies then).
     _iSampleRate = static_cast<uint32_t>(Profile::Get(Settings::SampleRate));
@@ -80,11 +88,14 @@ bool QorSoundCard::CheckDevice() {
         _waveIn.Close(_hWaveIn);
         return true;
     }
-    const QString text = OpenErrorText(result);
+    Report(OpenErrorText(result));
+    return false;
+}
+
+void QorSoundCard::Report(const QString& text) {
     DebugTrace(L"%ls", text.toStdWString().c_str());
     if (_reportError)
         _reportError(text);
-    return false;
 }
 
 bool QorSoundCard::StartReading() {
@@ -153,9 +164,17 @@ void QorSoundCard::StopRecording() {
 
 void QorSoundCard::WaveInCallback(HWaveIn, uint32_t uMsg, uintptr_t dwInstance, uintptr_t dwParam1,
                                   uintptr_t) {
+    auto* pCard = reinterpret_cast<QorSoundCard*>(dwInstance);
+    if (uMsg == WaveIn::WIM_GONE || uMsg == WaveIn::WIM_MOVED) {
+        const DeviceEvent event = uMsg == WaveIn::WIM_MOVED         ? DeviceEvent::Moved
+                                  : dwParam1 == WaveIn::kServerGone ? DeviceEvent::ServerGone
+                                                                    : DeviceEvent::SourceGone;
+        if (pCard->_onDeviceEvent)
+            pCard->_onDeviceEvent(event);
+        return;
+    }
     if (uMsg != WaveIn::WIM_DATA)
         return;
-    auto* pCard = reinterpret_cast<QorSoundCard*>(dwInstance);
     const auto* pHdr = reinterpret_cast<const WaveHdr*>(dwParam1);
     const auto i = static_cast<int>(pHdr->dwUser);
     if (i < 0 || i >= kBuffers)

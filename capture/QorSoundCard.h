@@ -78,6 +78,20 @@ public:
     using ErrorReporter = std::function<void(const QString& text)>;
     void SetErrorReporter(ErrorReporter report) { _reportError = std::move(report); }
 
+    // What the device reports beyond its buffers (layers that can tell: WIM_GONE, WIM_MOVED):
+    // the sound server or the source went away (nothing more will be recorded; every buffer has
+    // come back), or the server moved the recording to another source. The handler runs on the
+    // device's notification thread and must only hand the news on (a queued call). Set only
+    // while not recording.
+    enum class DeviceEvent { ServerGone, SourceGone, Moved };
+    using DeviceEventHandler = std::function<void(DeviceEvent event)>;
+    void SetDeviceEventHandler(DeviceEventHandler handler) { _onDeviceEvent = std::move(handler); }
+    // What the open device records now, as the layer names it (empty when it cannot tell).
+    QString SourceName() { return _waveIn.SourceName(_hWaveIn); }
+
+    // _DeviceId of a saved device that is not there: opening it fails.
+    static constexpr uint32_t kNoDevice = 0xFFFFFFFFu;
+
     SpectrumTransform _transform[2]; // [0] mono or left, [1] right; Init-ed by StartReading
     // The measurement analysis of channel 0 (window, size, levels, averaging, peak hold), Init-ed
     // by StartReading; the worker uses it while measuring. Options reach it through the mailbox
@@ -106,6 +120,8 @@ protected:
     void HandBackNext();
     // Reports a failed open or start of the device with its name and the cause.
     void ReportStartFailure(uint32_t result);
+    // Traces text and hands it to the error reporter.
+    void Report(const QString& text);
     // Unprepares header i when it recorded anything; true when it is full (a block follows).
     bool TakeBack(int i);
 
@@ -115,4 +131,6 @@ private:
     BlockAllocator _pfnAllocate;
     std::function<void(int ms)> _sleep;
     ErrorReporter _reportError;
+    DeviceEventHandler _onDeviceEvent;
+    QString _strDevice; // the saved device's name from the last device check (for messages)
 };

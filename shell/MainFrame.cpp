@@ -55,6 +55,11 @@ CMainFrame::CMainFrame(COrvaneApp& app)
     _app._iAppLook = Profile::Get(Settings::ApplicationLook);
     _SoundCard.SetErrorReporter(
         [](const QString& text) { AppMessageBox().Show(text, MessageBoxLayer::Icon::Error); });
+    // News from the device's thread reaches the window through its event queue.
+    _SoundCard.SetDeviceEventHandler([this](QorSoundCard::DeviceEvent event) {
+        QMetaObject::invokeMethod(
+            this, [this, event] { OnDeviceEvent(event); }, Qt::QueuedConnection);
+    });
 }
 
 CMainFrame::~CMainFrame() {
@@ -280,6 +285,39 @@ void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
 void CMainFrame::SetAlwaysMeasure(bool on) {
     _bAlwaysMeasure = on;
     SetAnalysisOptions(_analysisOptions);
+}
+
+void CMainFrame::OnDeviceEvent(QorSoundCard::DeviceEvent event) {
+    if (!_SoundCard._bRecording.load())
+        return; // news of a recording already stopped
+    if (event == QorSoundCard::DeviceEvent::Moved) {
+        // The server records another source now: the Device box shows which, so that it never
+        // names one device while another is recorded. The saved choice stays the user's.
+        const QString name = _SoundCard.SourceName();
+        if (name.isEmpty())
+            return;
+        for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN)) {
+            if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
+                int index = combo->FindItem(name);
+                if (index < 0)
+                    index = combo->AddItem(name, 0);
+                combo->SelectItem(index);
+            }
+        }
+        statusBar()->showMessage(
+            QStringLiteral("Recording from \"%1\": the sound server moved the recording")
+                .arg(name));
+        return;
+    }
+    StopCapture();
+    SetStartButtons(QStringLiteral("Start"), 9, 5);
+    const QString why = event == QorSoundCard::DeviceEvent::ServerGone
+                            ? QStringLiteral("the sound server has gone away")
+                            : QStringLiteral("the recording device was removed");
+    statusBar()->showMessage(QStringLiteral("Stopped: ") + why);
+    AppMessageBox().Show(
+        QStringLiteral("Recording stopped: %1. Press Start again once it is back.").arg(why),
+        MessageBoxLayer::Icon::Error);
 }
 
 void CMainFrame::StopCapture() {

@@ -94,6 +94,9 @@ private:
     void ActivateFirstTab();
     void SetStartButtons(const QString& text, int smallImage, int largeImage);
     void StopCapture();
+    // The device's news, on the UI thread: a server or source gone stops capture and says so
+    // once; a recording moved to another source shows that source's name.
+    void OnDeviceEvent(QorSoundCard::DeviceEvent event);
 
     COrvaneApp& _app;
     RibbonBar* _wndRibbonBar = nullptr;   // child widget

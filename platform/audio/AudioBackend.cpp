@@ -1,6 +1,8 @@
 #include "platform/audio/AudioBackend.h"
 
 #include "platform/audio/AudioEndpoints.h"
+#include "platform/audio/PulseEndpoints.h"
+#include "platform/audio/WaveInPulse.h"
 #include "platform/audio/WaveInQt.h"
 
 namespace {
@@ -15,6 +17,18 @@ private:
     WaveInQt _waveIn;
 };
 
+// The sound server's own protocol (libpulse): PulseAudio, or PipeWire's pulse service. Lists the
+// outputs' monitors too, reports a server or source that goes away and a recording it moves.
+class PulseBackend final : public AudioBackend {
+public:
+    WaveInApi& WaveIn() override { return _waveIn; }
+    AudioEndpoints& Endpoints() override { return _endpoints; }
+
+private:
+    WaveInPulse _waveIn;
+    PulseEndpoints _endpoints{_waveIn};
+};
+
 struct BackendRow {
     const char* name;
     std::unique_ptr<AudioBackend> (*create)();
@@ -22,6 +36,7 @@ struct BackendRow {
 
 // The preferred backend first.
 const BackendRow kBackends[] = {
+    {"pulse", [] { return std::unique_ptr<AudioBackend>(std::make_unique<PulseBackend>()); }},
     {"qt", [] { return std::unique_ptr<AudioBackend>(std::make_unique<QtBackend>()); }},
 };
 

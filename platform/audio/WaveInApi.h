@@ -30,6 +30,14 @@ namespace WaveIn {
 inline constexpr uint32_t WIM_OPEN = 0x3BE;
 inline constexpr uint32_t WIM_CLOSE = 0x3BF;
 inline constexpr uint32_t WIM_DATA = 0x3C0;
+// Sent by a layer that can tell (WaveInPulse), once per open device, on the notification thread:
+// the device records no more (param1: kServerGone, the sound server went away, or kSourceGone,
+// the source went away), after every buffer it held has come back; or the server moved the
+// recording to another source, which it now records (SourceName names it).
+inline constexpr uint32_t WIM_GONE = 0x3D0;
+inline constexpr uint32_t WIM_MOVED = 0x3D1;
+inline constexpr uintptr_t kServerGone = 1;
+inline constexpr uintptr_t kSourceGone = 2;
 
 // Open flags.
 inline constexpr uint32_t CALLBACK_TYPEMASK = 0x70000; // the callback-kind bits of the flags
@@ -117,4 +125,8 @@ public:
     virtual uint32_t Reset(HWaveIn hWaveIn) = 0;
     // Closes the device; STILLPLAYING while it still holds buffers. UI thread.
     virtual uint32_t Close(HWaveIn hWaveIn) = 0;
+
+    // The friendly name of what open device hWaveIn records now (it may have been moved to
+    // another source); empty when the layer cannot tell. UI thread.
+    virtual QString SourceName(HWaveIn) { return QString(); }
 };

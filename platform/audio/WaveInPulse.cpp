@@ -605,3 +605,8 @@ uint32_t WaveInPulse::Close(HWaveIn hWaveIn) {
     delete pDevice;
     return MMSYSERR_NOERROR;
 }
+
+QString WaveInPulse::SourceName(HWaveIn hWaveIn) {
+    Status status;
+    return GetStatus(hWaveIn, &status) == MMSYSERR_NOERROR ? status.friendlyName : QString();
+}

@@ -48,10 +48,10 @@ class PulseServer;
 // opened through it; the destructor resets and closes the ones still open.
 class WaveInPulse final : public WaveInApi {
 public:
-    static constexpr uint32_t WIM_GONE = 0x3D0;
-    static constexpr uint32_t WIM_MOVED = 0x3D1;
-    static constexpr uintptr_t kServerGone = 1;
-    static constexpr uintptr_t kSourceGone = 2;
+    static constexpr uint32_t WIM_GONE = WaveIn::WIM_GONE;
+    static constexpr uint32_t WIM_MOVED = WaveIn::WIM_MOVED;
+    static constexpr uintptr_t kServerGone = WaveIn::kServerGone;
+    static constexpr uintptr_t kSourceGone = WaveIn::kSourceGone;
 
     // What an open device records now.
     struct Status {
@@ -91,6 +91,8 @@ public:
     // Fills *pStatus for an open device; MMSYSERR_INVALHANDLE for an unknown one. UI thread
     // (it asks the server for the device list to find the friendly name).
     uint32_t GetStatus(HWaveIn hWaveIn, Status* pStatus);
+    // GetStatus's friendly name.
+    QString SourceName(HWaveIn hWaveIn) override;
 
     class Device;
 
