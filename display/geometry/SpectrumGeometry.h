@@ -20,7 +20,7 @@ struct Point {
 };
 
 // Height of the amber band below the outline where the magnitude is 0.
-inline constexpr float kBaseline = 10.0f;
+inline constexpr float kBaseline = AmplitudeAxis::kBaseline;
 // Grid spacing and label spacing.
 inline constexpr int kGridStep = 100;
 

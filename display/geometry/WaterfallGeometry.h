@@ -57,7 +57,8 @@ std::vector<FrequencyLabel> Labels(float width, int lower, int upper);
 // label at x names the bin floor(x / (width / bins)), frequency = bin * rate / N in integers
 // (truncating) and text = frequency rounded down to a multiple of ten, exactly as the spectrum
 // labels the same width (FrequencyTicks::HundredPixelTicks on a linear FrequencyAxis). None when
-// the rate is 0 or N < 2; a client narrower than 100 pixels gets one label, "0", at x = 0.
+// the width is 0, the rate 0 or N < 2; a client narrower than 100 pixels gets one label, "0", at
+// x = 0.
 std::vector<FrequencyLabel> DataLabels(float width, uint32_t sampleRate, uint32_t nPoints);
 
 } // namespace WaterfallGeometry
