@@ -24,6 +24,18 @@ void Outline(const double* magnitudes, uint32_t count, double pixelsPerBin, floa
     pts[count + 1] = Point{0.0f, height};
 }
 
+uint32_t OutlineOnAxes(const double* values, uint32_t count, const std::vector<float>& xs,
+                       uint32_t firstBin, const AmplitudeAxis& amplitude, float width, Point* pts) {
+    const float height = amplitude.Height();
+    uint32_t n = 0;
+    pts[n++] = Point{0.0f, height};
+    for (uint32_t k = firstBin < 1 ? 1 : firstBin; k < count; ++k)
+        pts[n++] = Point{xs[k], amplitude.Y(values[k])};
+    pts[n++] = Point{width, height};
+    pts[n] = Point{0.0f, height};
+    return n;
+}
+
 void GridColumns(float width, std::vector<int>& xs) {
     xs.clear();
     const int limit = int(width);

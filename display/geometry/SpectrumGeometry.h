@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/geometry/AmplitudeAxis.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +20,7 @@ struct Point {
 };
 
 // Height of the amber band below the outline where the magnitude is 0.
-inline constexpr float kBaseline = 10.0f;
+inline constexpr float kBaseline = AmplitudeAxis::kBaseline;
 // Grid spacing and label spacing.
 inline constexpr int kGridStep = 100;
 
@@ -34,6 +36,16 @@ int32_t EffectiveSensitivity(int32_t sensitivity);
 // pts[count + 1] = (0, height). Nothing is clamped: a tall bin goes above the top edge.
 void Outline(const double* magnitudes, uint32_t count, double pixelsPerBin, float width,
              float height, int32_t sensitivity, Point* pts);
+
+// The same closed outline on any pair of axes: pts[0] = (0, height); then for each bin k from
+// max(1, firstBin) to count - 1 the point (xs[k], amplitude.Y(values[k])); then (width, height)
+// and (0, height), with height = amplitude.Height(). xs: the frequency axis's BinPositions()
+// (at least count entries, not decreasing from firstBin on); firstBin: its FirstVisibleBin().
+// Returns the number of points up to and including (width, height), the ones to fill under;
+// pts needs room for count + 2. On a linear frequency axis and a Linear amplitude axis this is
+// Outline, point for point and bit for bit, and returns count + 1.
+uint32_t OutlineOnAxes(const double* values, uint32_t count, const std::vector<float>& xs,
+                       uint32_t firstBin, const AmplitudeAxis& amplitude, float width, Point* pts);
 
 // Vertical grid lines: x = 100, 200, ... while x < (int)width; none at 0.
 void GridColumns(float width, std::vector<int>& xs);

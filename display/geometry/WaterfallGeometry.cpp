@@ -1,5 +1,6 @@
 #include "display/geometry/WaterfallGeometry.h"
 
+#include "display/geometry/FrequencyTicks.h"
 #include "display/geometry/ScopeSensitivity.h"
 
 #include <climits>
@@ -53,6 +54,17 @@ std::vector<FrequencyLabel> Labels(float width, int lower, int upper) {
     for (int x = 0; float(x) < width; x += 100) {
         const long long f = lower + step * x / 100;
         labels.push_back({x, f, std::to_string(f - f % 10)});
+    }
+    return labels;
+}
+
+std::vector<FrequencyLabel> DataLabels(float width, uint32_t sampleRate, uint32_t nPoints) {
+    const FrequencyAxis axis(FrequencyScale::Linear, width, sampleRate, nPoints);
+    std::vector<FrequencyLabel> labels;
+    for (const FrequencyTicks::Tick& tick : FrequencyTicks::HundredPixelTicks(axis)) {
+        const uint32_t bin = axis.BinAt(double(tick.x));
+        const long long frequency = (long long)bin * sampleRate / nPoints;
+        labels.push_back({int(tick.x), frequency, tick.text});
     }
     return labels;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/geometry/Rgb.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,9 +13,7 @@ namespace WaterfallGeometry {
 inline constexpr int kLevels = 7;
 inline constexpr int kBottomMargin = 10; // rows at the bottom that never receive a line
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+using Rgb = ::Rgb;
 
 // Level colours, weakest first: black, navy, blue, green, yellow, orange, red.
 inline constexpr Rgb kLevelColours[kLevels] = {
@@ -48,6 +48,17 @@ struct FrequencyLabel {
 // step = (upper - lower) / divisions (integer), f = lower + step * x / 100 (product first), shown
 // as f rounded toward zero to a multiple of ten. A client narrower than 100 pixels (no whole
 // division) gets a single label, lower, at x = 0.
+// These spread a fixed range over the width, whatever the rate and the transform: they do not
+// name the data under them. DataLabels does.
 std::vector<FrequencyLabel> Labels(float width, int lower, int upper);
+
+// Labels at x = 0, 100, 200, ... while x < width that name the data drawn under them: the
+// segment of bin i runs from i * width / bins to (i + 1) * width / bins (BinSegment), so the
+// label at x names the bin floor(x / (width / bins)), frequency = bin * rate / N in integers
+// (truncating) and text = frequency rounded down to a multiple of ten, exactly as the spectrum
+// labels the same width (FrequencyTicks::HundredPixelTicks on a linear FrequencyAxis). None when
+// the width is 0, the rate 0 or N < 2; a client narrower than 100 pixels gets one label, "0", at
+// x = 0.
+std::vector<FrequencyLabel> DataLabels(float width, uint32_t sampleRate, uint32_t nPoints);
 
 } // namespace WaterfallGeometry

@@ -1,0 +1,107 @@
+#include "display/geometry/AmplitudeAxis.h"
+
+#include "display/geometry/LabelPlacement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double UsableTop(double topDb) {
+    return std::isfinite(topDb) ? topDb : AmplitudeAxis::kDefaultTopDb;
+}
+
+double UsableRange(double rangeDb) {
+    return std::isfinite(rangeDb) && rangeDb > 0.0 ? rangeDb : AmplitudeAxis::kDefaultRangeDb;
+}
+
+// A level in dBFS to a tenth of a decibel, without a locale's decimal comma: "-7.5 dBFS".
+std::string DbText(double db) {
+    const long long tenths = std::llround(db * 10.0);
+    const long long magnitude = tenths < 0 ? -tenths : tenths;
+    std::string text = std::to_string(magnitude / 10);
+    if (magnitude % 10 != 0)
+        text += "." + std::to_string(magnitude % 10);
+    return (tenths < 0 ? "-" : "") + text + " dBFS";
+}
+
+} // namespace
+
+AmplitudeAxis::AmplitudeAxis(AmplitudeScale scale, float height, int32_t sensitivity, double topDb,
+                             double rangeDb)
+    : _scale(scale), _fHeight(height), _iSensitivity(sensitivity < 1 ? 1 : sensitivity),
+      _dTopDb(UsableTop(topDb)), _dRangeDb(UsableRange(rangeDb)) {}
+
+AmplitudeAxis AmplitudeAxis::Linear(float height, int32_t sensitivity) {
+    return AmplitudeAxis(AmplitudeScale::Linear, height, sensitivity, kDefaultTopDb,
+                         kDefaultRangeDb);
+}
+
+AmplitudeAxis AmplitudeAxis::Dbfs(float height, double topDb, double rangeDb) {
+    return AmplitudeAxis(AmplitudeScale::Dbfs, height, 1, topDb, rangeDb);
+}
+
+float AmplitudeAxis::Y(double value) const {
+    const float base = _fHeight - kBaseline;
+    if (_scale == AmplitudeScale::Linear)
+        return base - float(value) / float(_iSensitivity);
+    if (!(value >= FloorDb()) || base <= 0.0f)
+        return base;
+    return float((_dTopDb - value) / _dRangeDb * double(base));
+}
+
+double AmplitudeAxis::ValueAt(float y) const {
+    const float base = _fHeight - kBaseline;
+    if (_scale == AmplitudeScale::Linear)
+        return double(base - y) * double(_iSensitivity);
+    if (base <= 0.0f)
+        return _dTopDb;
+    return _dTopDb - double(y) / double(base) * _dRangeDb;
+}
+
+std::vector<AmplitudeAxis::Tick> AmplitudeAxis::Ticks(float labelHeight) const {
+    std::vector<Tick> ticks;
+    const float base = _fHeight - kBaseline;
+    if (_scale != AmplitudeScale::Dbfs || !(labelHeight > 0.0f) || !std::isfinite(labelHeight) ||
+        base <= 0.0f)
+        return ticks;
+    const double pixelsPerDb = double(base) / _dRangeDb;
+    const double step = 10.0 * pixelsPerDb >= double(labelHeight) ? 10.0 : 20.0;
+    std::vector<Tick> all;
+    std::vector<float> centres;
+    for (double db = std::floor(_dTopDb / step) * step; db >= FloorDb(); db -= step) {
+        all.push_back({db, Y(db), DbText(db)});
+        centres.push_back(all.back().y);
+    }
+    for (const size_t i : LabelPlacement::KeepApart(centres, labelHeight, base))
+        ticks.push_back(std::move(all[i]));
+    return ticks;
+}
+
+namespace DbColourScale {
+
+int ColourIndex(double levelDb, double topDb, double rangeDb) {
+    const double top = UsableTop(topDb);
+    const double range = UsableRange(rangeDb);
+    const double floor = top - range;
+    if (!(levelDb >= floor))
+        return 0;
+    // Multiplied before dividing, so that a level on a band's boundary (-75 of 0 / 90) lands
+    // in the band it opens.
+    const double band = std::floor((levelDb - floor) * kBands / range);
+    return 1 + int(std::min(band, double(kBands - 1)));
+}
+
+std::vector<Band> Legend(double topDb, double rangeDb) {
+    const double top = UsableTop(topDb);
+    const double range = UsableRange(rangeDb);
+    std::vector<Band> bands;
+    for (int i = 0; i < kBands; ++i) {
+        const double from = top - range + range * i / kBands;
+        const double to = top - range + range * (i + 1) / kBands;
+        bands.push_back({i + 1, from, to, DbText(from)});
+    }
+    return bands;
+}
+
+} // namespace DbColourScale

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "display/geometry/Rgb.h"
+
+#include <optional>
+#include <span>
+
+// Contrast between two colours as the accessibility guidelines for the web (WCAG 2) measure it:
+// text and thin lines read well at a ratio of 4.5:1 or more. Plain functions, any thread.
+namespace Contrast {
+
+// What a marker and its label need against the display's background.
+inline constexpr double kReadableRatio = 4.5;
+
+// The background all displays clear to.
+inline constexpr Rgb kDisplayBackground{0, 0, 64};
+
+// Today's marker maroon: about 1.8:1 on the background, too dark to read.
+inline constexpr Rgb kMaroon{128, 0, 0};
+// Marker colours to choose from when contrast is asked for, in order of preference: reds like the
+// maroon, light enough for a dark background, then white.
+inline constexpr Rgb kMarkerColours[] = {{255, 64, 64}, {255, 128, 128}, {255, 255, 255}};
+
+// The relative luminance of a colour, 0 (black) to 1 (white): each channel c / 255 made linear
+// (c / 12.92 up to 0.04045, else ((c + 0.055) / 1.055)^2.4), weighted 0.2126 R + 0.7152 G +
+// 0.0722 B.
+double RelativeLuminance(Rgb colour);
+
+// (L1 + 0.05) / (L2 + 0.05) with L1 the lighter colour's luminance: 1 (same) to 21 (black on
+// white). Symmetric.
+double Ratio(Rgb a, Rgb b);
+
+// The first candidate with at least minRatio against the background; when none reaches it, the
+// one with the highest ratio (the first of equals). None only for an empty list.
+std::optional<Rgb> Pick(std::span<const Rgb> candidates, Rgb background, double minRatio);
+
+} // namespace Contrast
