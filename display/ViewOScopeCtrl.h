@@ -89,10 +89,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-    // Frequency range of the display in hertz; fixed at construction, read by the waterfall's
-    // labels on the worker thread.
-    const int _iLowerFrq = 20;
-    const int _iUpperFrq = 5512;
     // Client size in logical pixels from the last resize; written by the UI thread, read by the
     // worker at the start of each frame.
     std::atomic<float> _fWidth{0.0f};

@@ -64,7 +64,7 @@ void ViewOScopeCtrlWater::DrawScope(SpectrumTransform* pTransform) {
     _iRow = WaterfallGeometry::NextRow(_iRow, height);
     if (drawable) {
         DrawGrid(_surface);
-        DrawFrequencyLabels(_surface);
+        DrawFrequencyLabels(_surface, *pTransform);
     }
     _surface.EndDraw();
 }
@@ -80,13 +80,14 @@ void ViewOScopeCtrlWater::DrawGrid(DrawSurface& surface) {
         surface.DrawHLine(0.0f, width, float(y), kBrushGrid);
 }
 
-void ViewOScopeCtrlWater::DrawFrequencyLabels(DrawSurface& surface) {
+void ViewOScopeCtrlWater::DrawFrequencyLabels(DrawSurface& surface,
+                                              const SpectrumTransform& transform) {
     const float width = surface.Width();
     const float height = surface.Height();
     DebugTrace(L"%d=%d=%d=%d", 0, 0, int(width), int(height));
-    DebugTrace(L" _iLowerFrq=%d=%d", _iLowerFrq, _iUpperFrq);
+    // The labels name the bins drawn under them, at this width, rate and size.
     for (const WaterfallGeometry::FrequencyLabel& label :
-         WaterfallGeometry::Labels(width, _iLowerFrq, _iUpperFrq)) {
+         WaterfallGeometry::DataLabels(width, transform._iSampleRate, transform._nPoints)) {
         DebugTrace(L"frq=%d=%d", int(label.frequency), int(label.frequency % 10));
         const QString text = QString::fromStdString(label.text);
         const float w = surface.TextWidth(text, kLabelFormatBottom);

@@ -12,7 +12,7 @@
 // from the top, and the result after the row 10 pixels above the bottom edge wipes the picture and
 // starts again at row 0. The picture on the surface is the only record of earlier rows. Over it
 // every result redraws a grey 100-pixel grid counted from the bottom edge and white frequency
-// labels from _iLowerFrq to _iUpperFrq along the bottom edge.
+// labels along the bottom edge, every 100 pixels, naming the bins drawn under them.
 //
 // Command: Sensitivity (ID_SLD_SENSITIVITY) takes the last Sensitivity slider's position
 // unchanged (at least 1) as the magnitude divisor and stores it (Settings::SensitivityWater).
@@ -44,7 +44,7 @@ public:
 protected:
     bool OnCreate() override;
     // Worker thread, inside a frame.
-    void DrawFrequencyLabels(DrawSurface& surface);
+    void DrawFrequencyLabels(DrawSurface& surface, const SpectrumTransform& transform);
 
 private:
     const std::vector<QColor> _pBrushLevel; // one colour per level, weakest first

@@ -46,18 +46,6 @@ int NextRow(int row, float height) {
     return next >= int(height) - kBottomMargin ? 0 : next;
 }
 
-std::vector<FrequencyLabel> Labels(float width, int lower, int upper) {
-    std::vector<FrequencyLabel> labels;
-    const int divisions = int(double(width) / 100.0);
-    // Without a whole division there is no step; the single label then shows the lower end.
-    const long long step = divisions > 0 ? (long long)(upper - lower) / divisions : 0;
-    for (int x = 0; float(x) < width; x += 100) {
-        const long long f = lower + step * x / 100;
-        labels.push_back({x, f, std::to_string(f - f % 10)});
-    }
-    return labels;
-}
-
 std::vector<FrequencyLabel> DataLabels(float width, uint32_t sampleRate, uint32_t nPoints) {
     const FrequencyAxis axis(FrequencyScale::Linear, width, sampleRate, nPoints);
     std::vector<FrequencyLabel> labels;

@@ -44,14 +44,6 @@ struct FrequencyLabel {
     std::string text;
 };
 
-// Labels at x = 0, 100, 200, ... while x < width: with divisions = width / 100 truncated and
-// step = (upper - lower) / divisions (integer), f = lower + step * x / 100 (product first), shown
-// as f rounded toward zero to a multiple of ten. A client narrower than 100 pixels (no whole
-// division) gets a single label, lower, at x = 0.
-// These spread a fixed range over the width, whatever the rate and the transform: they do not
-// name the data under them. DataLabels does.
-std::vector<FrequencyLabel> Labels(float width, int lower, int upper);
-
 // Labels at x = 0, 100, 200, ... while x < width that name the data drawn under them: the
 // segment of bin i runs from i * width / bins to (i + 1) * width / bins (BinSegment), so the
 // label at x names the bin floor(x / (width / bins)), frequency = bin * rate / N in integers

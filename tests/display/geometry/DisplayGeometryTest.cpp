@@ -165,32 +165,6 @@ TEST(WaterfallGeometry, SegmentsTileTheWidth) {
     }
 }
 
-struct LabelCase {
-    float width;
-    std::vector<std::string> texts; // at x = 0, 100, 200, ...
-};
-
-TEST(WaterfallGeometry, FrequencyLabels) {
-    const LabelCase cases[] = {
-        {1000.0f, {"20", "560", "1110", "1660", "2210", "2760", "3310", "3860", "4410", "4960"}},
-        {950.0f, {"20", "630", "1240", "1850", "2460", "3070", "3680", "4290", "4900", "5510"}},
-        {99.0f, {"20"}}, // no whole division: one label at x = 0, no division by zero
-        {1.0f, {"20"}},
-        {0.0f, {}},
-        {100.0f, {"20"}},
-        {101.0f, {"20", "5510"}},
-    };
-    for (const LabelCase& c : cases) {
-        const std::vector<WaterfallGeometry::FrequencyLabel> labels =
-            WaterfallGeometry::Labels(c.width, 20, 5512);
-        ASSERT_EQ(labels.size(), c.texts.size()) << "width " << c.width;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            EXPECT_EQ(labels[i].x, int(i) * 100);
-            EXPECT_EQ(labels[i].text, c.texts[i]) << "width " << c.width << " x " << labels[i].x;
-        }
-    }
-}
-
 // ---- sensitivity ----
 
 TEST(ScopeSensitivity, DivisorAndSliderRules) {

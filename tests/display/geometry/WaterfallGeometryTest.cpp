@@ -54,7 +54,6 @@ TEST(WaterfallGeometry, DataLabelsAtTheReportedWidths) {
         WaterfallGeometry::DataLabels(1066.0f, 11025, 512);
     ASSERT_EQ(labels.size(), 11u);
     EXPECT_EQ(labels[10].text, "5160");
-    EXPECT_EQ(WaterfallGeometry::Labels(1066.0f, 20, 5512)[10].text, "5510");
     // At 44100 Hz the labels run to the top of the data: 1000 px, x = 900 is bin 230, 19810.5 Hz.
     labels = WaterfallGeometry::DataLabels(1000.0f, 44100, 512);
     ASSERT_EQ(labels.size(), 10u);
