@@ -106,18 +106,16 @@ void ViewOScopeCtrl::paintEvent(QPaintEvent*) {
 
 void ViewOScopeCtrl::LoadPlainSensitivity(std::atomic<int>& sensitivity,
                                           const IntSetting& setting) const {
-    const int stored = Profile::Get(setting);
-    sensitivity.store(stored);
-    PositionSliders(Cmd::ID_SLD_SENSITIVITY, stored);
+    sensitivity.store(Profile::Get(setting));
+    ShowSliders();
 }
 
 void ViewOScopeCtrl::TakePlainSensitivity(std::atomic<int>& sensitivity,
                                           const IntSetting& setting) const {
-    int value = sensitivity.load();
     int pos = 0;
-    if (LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
-        value = pos;
-    value = ScopeSensitivity::FromSlider(value);
+    if (!LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
+        pos = ScopeSensitivity::SliderPosition(sensitivity.load());
+    const int value = ScopeSensitivity::FromSlider(pos);
     sensitivity.store(value);
     Profile::Set(setting, value);
 }

@@ -53,6 +53,11 @@ public:
     // The base handles no command.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
 
+    // Puts the ribbon's sliders where this display's own values stand: at creation, and
+    // whenever its tab becomes active, so that a slider never shows another display's value.
+    // UI thread. The base has no sliders.
+    virtual void ShowSliders() const {}
+
     // The control's surface (tests and benchmarks read its published frames through it).
     DrawSurface& Surface() { return _surface; }
 

@@ -1,5 +1,6 @@
 #include "display/ViewOScopeCtrlFreq.h"
 
+#include "display/geometry/ScopeSensitivity.h"
 #include "dsp/SpectrumTransform.h"
 #include "markers/DlgMarkerManager.h"
 #include "markers/MarkerFile.h"
@@ -18,15 +19,10 @@
 namespace {
 
 constexpr float kMarkerWidth = 3.0f;
-constexpr int kSensitivityCentre = 512;
 
 int64_t SystemUtcSeconds() {
     using namespace std::chrono;
     return floor<seconds>(system_clock::now()).time_since_epoch().count();
-}
-
-int ClampToInt(int64_t value) {
-    return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
 } // namespace
@@ -42,16 +38,20 @@ bool ViewOScopeCtrlFreq::OnCreate() {
     _iRefreshInterval = Profile::Get(Settings::RefreshInterval);
     _iSampleRate = uint32_t(Profile::Get(Settings::SampleRate));
 
+    ShowSliders();
+
+    _vMarkers.Assign(LoadMarkers(MarkerFilePath()));
+    return true;
+}
+
+void ViewOScopeCtrlFreq::ShowSliders() const {
     // The slider stands where the Sensitivity command would derive the stored value from.
     PositionSliders(Cmd::ID_SLD_SENSITIVITY,
-                    ClampToInt(int64_t(kSensitivityCentre) - _iSensitivity.load()));
+                    ScopeSensitivity::SliderPosition(_iSensitivity.load()));
     for (RibbonSlider* slider : Sliders(Cmd::ID_SD_REFRESHINTERVAL)) {
         slider->SetPos(_iRefreshInterval.load(), true);
         slider->SetZoomIncrement(1);
     }
-
-    _vMarkers.Assign(LoadMarkers(MarkerFilePath()));
-    return true;
 }
 
 bool ViewOScopeCtrlFreq::OnCmdMsg(int id, CmdUI* pCmdUI) {
@@ -81,10 +81,8 @@ void ViewOScopeCtrlFreq::OnSensitivity() {
     int pos = 0;
     if (!LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
         return;
-    int sensitivity = ClampToInt(std::abs(int64_t(pos) - kSensitivityCentre));
+    const int sensitivity = ScopeSensitivity::FromSlider(pos);
     DebugTrace(L"_iSensitivity=%d=%d", sensitivity, pos);
-    if (sensitivity <= 0)
-        sensitivity = 1;
     _iSensitivity = sensitivity;
     Profile::Set(Settings::Sensitivity, sensitivity);
 }

@@ -62,6 +62,7 @@ public:
     void OnAddMarker();
 
     int32_t Sensitivity() const { return _iSensitivity.load(); }
+    void ShowSliders() const override;
     int32_t RefreshInterval() const { return _iRefreshInterval.load(); }
     // Hertz: the sample rate of the last spectrum drawn; before the first, the capture's
     // configured rate (Settings::SampleRate, read on creation); 0 before creation. Any thread.

@@ -1,6 +1,7 @@
 #include "display/ViewOScopeCtrlWater.h"
 
 #include "display/geometry/GridGeometry.h"
+#include "display/geometry/ScopeSensitivity.h"
 #include "display/geometry/WaterfallGeometry.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/core/DebugTrace.h"
@@ -30,6 +31,11 @@ bool ViewOScopeCtrlWater::OnCreate() {
 
 bool ViewOScopeCtrlWater::OnCmdMsg(int id, CmdUI* pCmdUI) {
     return RouteSensitivityOnly(id, pCmdUI, [this] { OnSensitivity(); });
+}
+
+void ViewOScopeCtrlWater::ShowSliders() const {
+    PositionSliders(Cmd::ID_SLD_SENSITIVITY,
+                    ScopeSensitivity::SliderPosition(_iSensitivity.load()));
 }
 
 void ViewOScopeCtrlWater::OnSensitivity() {

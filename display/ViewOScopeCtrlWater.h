@@ -38,6 +38,7 @@ public:
 
     // As stored or set; may be below 1 when read so from the profile (then divides as 1).
     int Sensitivity() const { return _iSensitivity.load(); }
+    void ShowSliders() const override;
     // The row the next result is drawn on. Only while no worker draws (tests).
     int Row() const { return _iRow; }
 

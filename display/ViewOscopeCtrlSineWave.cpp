@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/geometry/GridGeometry.h"
+#include "display/geometry/ScopeSensitivity.h"
 #include "display/geometry/WaveformGeometry.h"
 #include "dsp/SpectrumTransform.h"
 #include "res/CommandIds.h"
@@ -20,6 +21,11 @@ bool ViewOscopeCtrlSineWave::OnCreate() {
 
 bool ViewOscopeCtrlSineWave::OnCmdMsg(int id, CmdUI* pCmdUI) {
     return RouteSensitivityOnly(id, pCmdUI, [this] { OnSensitivity(); });
+}
+
+void ViewOscopeCtrlSineWave::ShowSliders() const {
+    PositionSliders(Cmd::ID_SLD_SENSITIVITY,
+                    ScopeSensitivity::SliderPosition(_iSensitivity.load()));
 }
 
 void ViewOscopeCtrlSineWave::OnSensitivity() {

@@ -37,6 +37,7 @@ public:
 
     // As stored or set; may be below 1 when read so from the profile (then drawn as 1).
     int Sensitivity() const { return _iSensitivity.load(); }
+    void ShowSliders() const override;
 
 protected:
     bool OnCreate() override;

@@ -169,6 +169,9 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* pWindow) {
     // worker's target; only another tab replaces it.
     if (!pWindow)
         return;
+    // The sliders show the values of the display now in front.
+    if (auto* frame = FrameInterface<ViewScopeFrame>(pWindow))
+        frame->HostedControl().ShowSliders();
     ScopeTarget* target = FrameInterface<ScopeTarget>(pWindow);
     if (target && _decorator)
         target = _decorator(target);

@@ -341,10 +341,11 @@ private slots:
         QTest::addColumn<bool>("water");
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("expected");
-        QTest::newRow("waveform 300") << false << 300 << 300;
-        QTest::newRow("waveform left end") << false << 0 << 1;
-        QTest::newRow("waterfall 17") << true << 17 << 17;
-        QTest::newRow("waterfall left end") << true << 0 << 1;
+        // The slider stands at 512 - divisor: up divides by less, the picture grows.
+        QTest::newRow("waveform 300") << false << 300 << 212;
+        QTest::newRow("waveform left end") << false << 0 << 512;
+        QTest::newRow("waterfall 495") << true << 495 << 17;
+        QTest::newRow("waterfall right end") << true << 512 << 1;
     }
     void sensitivityCommandStoresOnlyItsOwnKey() {
         QFETCH(bool, water);
@@ -378,11 +379,11 @@ private slots:
         QTest::addColumn<int>("stored"); // kAbsent: none
         QTest::addColumn<int>("sensitivity");
         QTest::addColumn<int>("slider");
-        QTest::newRow("waveform default") << false << kAbsent << 128 << 128;
-        QTest::newRow("waveform 37") << false << 37 << 37 << 37;
-        QTest::newRow("waveform beyond range") << false << 700 << 700 << 512;
-        QTest::newRow("waterfall below 1") << true << -4 << -4 << 0;
-        QTest::newRow("waterfall 200") << true << 200 << 200 << 200;
+        QTest::newRow("waveform default") << false << kAbsent << 128 << 384;
+        QTest::newRow("waveform 37") << false << 37 << 37 << 475;
+        QTest::newRow("waveform beyond range") << false << 700 << 700 << 0;
+        QTest::newRow("waterfall below 1") << true << -4 << -4 << 512;
+        QTest::newRow("waterfall 200") << true << 200 << 200 << 312;
     }
     void creationReadsTheSettingAndPositionsTheSlider() {
         QFETCH(bool, water);

@@ -325,6 +325,34 @@ private slots:
         QCOMPARE(_messages.shown.size(), 1);
     }
 
+    // The Sensitivity slider shows the active display's own value whenever the tab changes, and
+    // moving it up makes the divisor smaller (the picture bigger) on every display.
+    void sensitivitySliderFollowsTheActiveTab() {
+        Profile::Set(Settings::Sensitivity, 100);
+        Profile::Set(Settings::SensitivityWave, 250);
+        Profile::Set(Settings::SensitivityWater, 50);
+        Restart();
+        const QList<RibbonElement*> found =
+            Frame().GetRibbonBar()->FindByID(Cmd::ID_SLD_SENSITIVITY);
+        QVERIFY(!found.isEmpty());
+        auto* slider = dynamic_cast<RibbonSlider*>(found.last());
+        QVERIFY(slider);
+        const struct {
+            int tab;
+            const IntSetting& setting;
+            int divisor;
+        } tabs[] = {{2, Settings::SensitivityWater, 50},
+                    {0, Settings::Sensitivity, 100},
+                    {1, Settings::SensitivityWave, 250}};
+        for (const auto& t : tabs) {
+            Activate(t.tab);
+            QCOMPARE(slider->GetPos(), 512 - t.divisor);
+            slider->SetPos(slider->GetPos() + 10);
+            QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SLD_SENSITIVITY, nullptr));
+            QCOMPARE(Profile::Get(t.setting), t.divisor - 10);
+        }
+    }
+
     void closingWhileCapturingStopsCaptureAndTheWorker() {
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
         QVERIFY(Frame().Worker().IsRunning());

@@ -171,9 +171,13 @@ TEST(ScopeSensitivity, DivisorAndSliderRules) {
     const std::pair<int, int> divisor[] = {{128, 128}, {1, 1}, {0, 1}, {-40, 1}, {512, 512}};
     for (const auto& [stored, used] : divisor)
         EXPECT_EQ(ScopeSensitivity::Divisor(stored), used) << stored;
-    const std::pair<int, int> slider[] = {{300, 300}, {1, 1}, {0, 1}, {-2, 1}, {512, 512}};
+    // The slider stands at 512 - divisor: up ("+") divides by less, on every display.
+    const std::pair<int, int> slider[] = {
+        {384, 128}, {511, 1}, {512, 1}, {0, 512}, {600, 88}, {-2, 514}, {INT32_MIN, INT32_MAX}};
     for (const auto& [position, value] : slider)
         EXPECT_EQ(ScopeSensitivity::FromSlider(position), value) << position;
+    for (int divisor : {1, 128, 384, 511})
+        EXPECT_EQ(ScopeSensitivity::FromSlider(ScopeSensitivity::SliderPosition(divisor)), divisor);
 }
 
 } // namespace
