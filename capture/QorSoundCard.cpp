@@ -134,13 +134,14 @@ bool QorSoundCard::StartReading() {
 }
 
 void QorSoundCard::ReportStartFailure(uint32_t result) {
-    QString device;
-    if (_waveIn.GetDevCaps(_DeviceId, &device) != MMSYSERR_NOERROR || device.isEmpty())
+    // The device as the user chose it; without a saved choice, as the layer names it.
+    QString device = _strDevice;
+    if (device.isEmpty() && _waveIn.GetDevCaps(_DeviceId, &device) != MMSYSERR_NOERROR)
+        device.clear();
+    if (device.isEmpty())
         device = QStringLiteral("device %1").arg(_DeviceId);
-    const QString text = QStringLiteral("Recording could not start on \"%1\": %2")
-                             .arg(device, OpenErrorText(result));
-    if (_reportError)
-        _reportError(text);
+    Report(QStringLiteral("Recording could not start on \"%1\": %2")
+               .arg(device, OpenErrorText(result)));
 }
 
 void QorSoundCard::StopRecording() {

@@ -325,6 +325,70 @@ private slots:
         QCOMPARE(_messages.shown.size(), 1);
     }
 
+    // The device reports that the server or the source went away: capture stops at once, the
+    // window says so once (message box and status bar) and offers Start again.
+    void goneDeviceStopsCaptureAndSaysSoOnce_data() {
+        QTest::addColumn<uint>("why");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server") << uint(WaveIn::kServerGone)
+                                << QStringLiteral("the sound server has gone away");
+        QTest::newRow("source") << uint(WaveIn::kSourceGone)
+                                << QStringLiteral("the recording device was removed");
+    }
+    void goneDeviceStopsCaptureAndSaysSoOnce() {
+        QFETCH(uint, why);
+        QFETCH(QString, text);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        QVERIFY(FakeAudioBackend::Newest()->Fake().Notify(WaveIn::WIM_GONE, why));
+        QTRY_VERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().Worker().IsRunning());
+        QCOMPARE(_messages.shown.size(), 1);
+        QVERIFY(_messages.shown[0].first.contains(text));
+        QCOMPARE(Frame().statusBar()->currentMessage(), QStringLiteral("Stopped: ") + text);
+        for (RibbonButton* button : StartButtons(Frame()))
+            QCOMPARE(button->GetText(), QStringLiteral("Start"));
+        // Once back, Start records again.
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QCOMPARE(_messages.shown.size(), 1);
+    }
+
+    // The server moved the recording to another source: the Device box names what is recorded.
+    void movedRecordingShowsItsNewSource() {
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        WaveInFake& fake = FakeAudioBackend::Newest()->Fake();
+        fake.SetSourceName(QStringLiteral("Other Mic"));
+        QVERIFY(fake.Notify(WaveIn::WIM_MOVED));
+        auto* combo = dynamic_cast<RibbonComboBox*>(
+            Frame().GetRibbonBar()->FindByID(Cmd::ID_CB_SCIN).first());
+        QVERIFY(combo);
+        QTRY_COMPARE(combo->GetEditText(), QStringLiteral("Other Mic"));
+        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().statusBar()->currentMessage().contains(QStringLiteral("Other Mic")));
+        QVERIFY(_messages.shown.isEmpty());
+    }
+
+    // A saved device that is gone is reported once at start, and Start records from no other
+    // device in its place.
+    void savedDeviceThatIsGoneIsReportedAndNotReplaced() {
+        Profile::Set(Settings::SoundCard, QStringLiteral("Unplugged Mic"));
+        _messages.shown.clear();
+        Restart();
+        QCOMPARE(_messages.shown.size(), 1);
+        QCOMPARE(_messages.shown[0].first,
+                 QStringLiteral("The recording device \"Unplugged Mic\" is not available."));
+        const size_t opens = FakeAudioBackend::Newest()->Fake().Opens().size();
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QCOMPARE(_messages.shown.size(), 2);
+        QVERIFY2(_messages.shown[1].first.startsWith(
+                     QStringLiteral("Recording could not start on \"Unplugged Mic\"")),
+                 qPrintable(_messages.shown[1].first));
+        // Nothing was opened for recording: no device stood in for the missing one.
+        for (size_t i = opens; i < FakeAudioBackend::Newest()->Fake().Opens().size(); ++i)
+            QVERIFY(FakeAudioBackend::Newest()->Fake().Opens()[i].deviceId != 0);
+    }
+
     // The Sensitivity slider shows the active display's own value whenever the tab changes, and
     // moving it up makes the divisor smaller (the picture bigger) on every display.
     void sensitivitySliderFollowsTheActiveTab() {

@@ -74,6 +74,30 @@ bool WaveInFake::DeliverFull(const void* pData) {
     return Deliver(length, pData);
 }
 
+bool WaveInFake::Notify(uint32_t message, uintptr_t param1) {
+    WaveInProc callback;
+    uintptr_t instance;
+    {
+        std::lock_guard lock(_cs);
+        callback = _bOpen ? _callback : nullptr;
+        instance = _instance;
+    }
+    if (!callback)
+        return false;
+    callback(kHandle, message, instance, param1, 0);
+    return true;
+}
+
+void WaveInFake::SetSourceName(const QString& name) {
+    std::lock_guard lock(_cs);
+    _sourceName = name;
+}
+
+QString WaveInFake::SourceName(HWaveIn hWaveIn) {
+    std::lock_guard lock(_cs);
+    return _bOpen && hWaveIn == kHandle ? _sourceName : QString();
+}
+
 void WaveInFake::Report(WaveHdr* pHdr) {
     WaveInProc callback;
     uintptr_t instance;
@@ -156,6 +180,9 @@ uint32_t WaveInFake::Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveForma
     }
     if (result != MMSYSERR_NOERROR)
         return result;
+    // A device that is not listed cannot be opened, as on a real server.
+    if (!_productNames.isEmpty() && uDeviceID >= uint32_t(_productNames.size()))
+        return MMSYSERR_BADDEVICEID;
     if (_bOpen)
         return MMSYSERR_ALLOCATED;
     _bOpen = true;

@@ -43,6 +43,11 @@ public:
     bool Deliver(uint32_t nBytes, const void* pData = nullptr);
     // Fills the front buffer completely from pData (its whole length) and returns it.
     bool DeliverFull(const void* pData = nullptr);
+    // Sends message (WIM_GONE, WIM_MOVED) with param1 through the open device's callback, as a
+    // layer that watches the server does. False when no device with a callback is open.
+    bool Notify(uint32_t message, uintptr_t param1 = 0);
+    // What SourceName answers for the open device.
+    void SetSourceName(const QString& name);
     // Appends nBytes to the front buffer without returning it (it is then partly filled).
     bool Fill(uint32_t nBytes, const void* pData = nullptr);
 
@@ -68,6 +73,7 @@ public:
     uint32_t Stop(HWaveIn hWaveIn) override;
     uint32_t Reset(HWaveIn hWaveIn) override;
     uint32_t Close(HWaveIn hWaveIn) override;
+    QString SourceName(HWaveIn hWaveIn) override;
 
     static constexpr HWaveIn kHandle = 0x5EED;
 
@@ -77,6 +83,7 @@ private:
 
     mutable std::mutex _cs; // guards every member below
     QStringList _productNames;
+    QString _sourceName;
     std::deque<uint32_t> _openResults;
     int _nStopFailures = 0;
     uint32_t _stopFailCode = 0;
