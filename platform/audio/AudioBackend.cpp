@@ -3,19 +3,8 @@
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/PulseEndpoints.h"
 #include "platform/audio/WaveInPulse.h"
-#include "platform/audio/WaveInQt.h"
 
 namespace {
-
-// The sound server through Qt Multimedia.
-class QtBackend final : public AudioBackend {
-public:
-    WaveInApi& WaveIn() override { return _waveIn; }
-    AudioEndpoints& Endpoints() override { return AudioEndpoints::System(); }
-
-private:
-    WaveInQt _waveIn;
-};
 
 // The sound server's own protocol (libpulse): PulseAudio, or PipeWire's pulse service. Lists the
 // outputs' monitors too, reports a server or source that goes away and a recording it moves.
@@ -37,7 +26,6 @@ struct BackendRow {
 // The preferred backend first.
 const BackendRow kBackends[] = {
     {"pulse", [] { return std::unique_ptr<AudioBackend>(std::make_unique<PulseBackend>()); }},
-    {"qt", [] { return std::unique_ptr<AudioBackend>(std::make_unique<QtBackend>()); }},
 };
 
 AudioBackend::Factory& InstalledFactory() {

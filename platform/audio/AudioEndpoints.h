@@ -4,7 +4,7 @@
 #include <QVariant>
 
 // The system's active recording endpoints, listed by their friendly-name property, in the
-// system's order (the same order in which WaveInQt numbers its devices).
+// system's order (the same order in which the backend's WaveIn layer numbers its devices).
 //
 // Threads: UI thread only.
 class AudioEndpoints {
@@ -21,9 +21,4 @@ public:
     // another type when the property is not text, a null (invalid) QVariant when it could not be
     // read. On a result other than Ok, *pNames is left empty.
     virtual Result List(QList<QVariant>* pNames) = 0;
-
-    // The endpoints of the sound system through Qt Multimedia: the descriptions of
-    // WaveInQt::Inputs() (none while the sound server is unreachable). NoEnumerator without a
-    // QCoreApplication.
-    static AudioEndpoints& System();
 };

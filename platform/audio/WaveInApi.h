@@ -6,8 +6,8 @@
 
 // The waveform-audio input layer the capture object records through: numbered input devices with
 // short product names, opened in a PCM format, fed with caller-owned buffers that come back one by
-// one, filled, through a callback. Two implementations: WaveInQt (the sound server, through Qt
-// Multimedia) and WaveInFake (scripted, for tests).
+// one, filled, through a callback. Implementations: WaveInPulse (the sound server's own protocol:
+// PulseAudio or PipeWire) and WaveInFake (scripted, tests/support).
 
 // Result codes of every operation.
 namespace WaveInResult {

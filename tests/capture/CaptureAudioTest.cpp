@@ -7,7 +7,8 @@
 #include "capture/SampleBlock.h"
 #include "capture/ScopeTarget.h"
 #include "platform/audio/AudioEndpoints.h"
-#include "platform/audio/WaveInQt.h"
+#include "platform/audio/PulseEndpoints.h"
+#include "platform/audio/WaveInPulse.h"
 #include "platform/core/Profile.h"
 #include "settings/Settings.h"
 #include "tests/support/PrivateDevice.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     // Chooses device as the user would and checks it through the capture object.
-    void Choose(const PrivateDevice& device, QorSoundCardMono& card, WaveInQt& waveIn) {
+    void Choose(const PrivateDevice& device, QorSoundCardMono& card, WaveInPulse& waveIn) {
         ASSERT_TRUE(device.IsValid());
         ASSERT_TRUE(device.WaitUntilListed(true));
         Profile::Set(Settings::SoundCard, device.Description());
@@ -104,7 +105,7 @@ private:
 
 TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
     PrivateDevice device(QStringLiteral("tone"));
-    WaveInQt waveIn;
+    WaveInPulse waveIn;
     QorSoundCardMono card(waveIn);
     ASSERT_NO_FATAL_FAILURE(Choose(device, card, waveIn));
     ASSERT_EQ(card._iSampleRate, 11025u);
@@ -137,7 +138,7 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
 // window on block arrivals would only measure how busy the machine is.
 TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
     PrivateDevice device(QStringLiteral("ramp"));
-    WaveInQt waveIn;
+    WaveInPulse waveIn;
     QorSoundCardMono card(waveIn);
     ASSERT_NO_FATAL_FAILURE(Choose(device, card, waveIn));
 
@@ -182,7 +183,7 @@ TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
 
 TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     PrivateDevice device(QStringLiteral("gone"));
-    WaveInQt waveIn;
+    WaveInPulse waveIn;
     QorSoundCardMono card(waveIn);
     ASSERT_NO_FATAL_FAILURE(Choose(device, card, waveIn));
 
@@ -198,7 +199,8 @@ TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(card._bRecording.load());
 
-    const auto list = DeviceDiscovery::ListDevices(AudioEndpoints::System());
+    PulseEndpoints endpoints(waveIn);
+    const auto list = DeviceDiscovery::ListDevices(endpoints);
     ASSERT_TRUE(list);
     EXPECT_FALSE(list->names.contains(device.Description(), Qt::CaseInsensitive));
     EXPECT_EQ(list->selected, -1); // the saved device is gone

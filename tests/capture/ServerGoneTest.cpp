@@ -5,7 +5,8 @@
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
 #include "platform/audio/AudioEndpoints.h"
-#include "platform/audio/WaveInQt.h"
+#include "platform/audio/PulseEndpoints.h"
+#include "platform/audio/WaveInPulse.h"
 #include "platform/core/Profile.h"
 #include "settings/Settings.h"
 #include "tests/support/PrivateDevice.h"
@@ -33,16 +34,35 @@ bool PulseScript(const char* command) {
            process.exitCode() == 0;
 }
 
-bool Listed(const QString& name) {
+bool Listed(WaveInPulse& waveIn, const QString& name) {
+    PulseEndpoints endpoints(waveIn);
     QList<QVariant> names;
-    AudioEndpoints::System().List(&names);
+    endpoints.List(&names);
     return names.contains(QVariant(name));
 }
 
-TEST(CaptureServerGone, StopStillWorksAndTheListEmpties) {
+// Takes n blocks within 10 s.
+bool TakeBlocks(QorSoundCardMono& card, int n) {
+    int blocks = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (blocks < n && Clock::now() < deadline) {
+        if (SampleBlock* pBlock = card._queue[0].Take()) {
+            ++blocks;
+            SampleBlock::Free(pBlock);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return blocks == n;
+}
+
+// The server goes away while recording: the capture hears of it at once, Stop neither hangs nor
+// fails, the list empties and a check says so; once the server is back, the next check and
+// Start record again without a new capture object or layer.
+TEST(CaptureServerGone, StopWorksTheListEmptiesAndTheReturnedServerRecordsAgain) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    // Before Qt connects: this process's server is the one in this folder.
+    // Before anything connects: this process's server is the one in this folder.
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qunsetenv("PULSE_SERVER");
     qunsetenv("PULSE_RUNTIME_PATH");
@@ -58,47 +78,46 @@ TEST(CaptureServerGone, StopStillWorksAndTheListEmpties) {
     QTemporaryDir profile;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
     const QString mic = QStringLiteral("Orvane Test Mic");
-    for (int i = 0; i < 200 && !Listed(mic); ++i)
+    WaveInPulse waveIn;
+    for (int i = 0; i < 200 && !Listed(waveIn, mic); ++i)
         QThread::msleep(50);
-    ASSERT_TRUE(Listed(mic));
+    ASSERT_TRUE(Listed(waveIn, mic));
     Profile::Set(Settings::SoundCard, mic);
 
-    WaveInQt waveIn;
-    {
-        QorSoundCardMono card(waveIn);
-        ASSERT_TRUE(card.CheckDevice());
-        card.StartReading();
-        int blocks = 0;
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (blocks < 2 && Clock::now() < deadline) {
-            if (SampleBlock* pBlock = card._queue[0].Take()) {
-                ++blocks;
-                SampleBlock::Free(pBlock);
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        ASSERT_EQ(blocks, 2);
+    QorSoundCardMono card(waveIn);
+    std::atomic<int> serverGone{0};
+    card.SetDeviceEventHandler([&](QorSoundCard::DeviceEvent event) {
+        if (event == QorSoundCard::DeviceEvent::ServerGone)
+            ++serverGone;
+    });
+    ASSERT_TRUE(card.CheckDevice());
+    ASSERT_TRUE(card.StartReading());
+    ASSERT_TRUE(TakeBlocks(card, 2));
 
-        ASSERT_TRUE(PulseScript("stop"));
-        for (int i = 0; i < 200 && PrivateDevice::ServerAnswers(); ++i)
-            QThread::msleep(50);
-        ASSERT_FALSE(PrivateDevice::ServerAnswers());
-        auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
-        ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-        EXPECT_FALSE(card._bRecording.load());
+    ASSERT_TRUE(PulseScript("stop"));
+    for (int i = 0; i < 200 && serverGone.load() == 0; ++i)
+        QThread::msleep(5);
+    EXPECT_EQ(serverGone.load(), 1);
+    auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_FALSE(card._bRecording.load());
 
-        for (int i = 0; i < 200 && Listed(mic); ++i)
-            QThread::msleep(50);
-        const auto list = DeviceDiscovery::ListDevices(AudioEndpoints::System());
-        EXPECT_FALSE(list && list->names.contains(mic, Qt::CaseInsensitive));
+    PulseEndpoints endpoints(waveIn);
+    const auto list = DeviceDiscovery::ListDevices(endpoints);
+    EXPECT_FALSE(list && list->names.contains(mic, Qt::CaseInsensitive));
+    // With no server, the check and a start say so, and neither fails hard.
+    EXPECT_FALSE(card.CheckDevice());
+    EXPECT_FALSE(card.StartReading());
+    EXPECT_FALSE(card._bRecording.load());
 
-        // With no server, the check says so and a start records nothing, but neither fails hard.
-        EXPECT_FALSE(card.CheckDevice());
-        card.StartReading();
-        card.StopRecording();
-        EXPECT_FALSE(card._bRecording.load());
-    }
+    ASSERT_TRUE(PulseScript("start"));
+    for (int i = 0; i < 200 && !Listed(waveIn, mic); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(Listed(waveIn, mic));
+    EXPECT_TRUE(card.CheckDevice());
+    ASSERT_TRUE(card.StartReading());
+    EXPECT_TRUE(TakeBlocks(card, 2));
+    card.StopRecording();
 }
 
 } // namespace

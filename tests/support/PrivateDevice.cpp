@@ -1,10 +1,8 @@
 #include "tests/support/PrivateDevice.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QThread>
 
@@ -67,13 +65,16 @@ bool PrivateDevice::ServerAnswers() {
 }
 
 bool PrivateDevice::WaitUntilListed(bool present) const {
+    const QString source =
+        QStringLiteral("orvane_src_") + _sink.mid(QStringLiteral("orvane_sink_").size());
     for (int i = 0; i < 200; ++i) {
-        bool listed = false;
-        for (const QAudioDevice& device : QMediaDevices::audioInputs())
-            listed = listed || device.description() == _description;
+        bool ok = false;
+        const QString sources =
+            Run(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}, &ok);
+        const bool listed = ok && sources.contains(source);
         if (listed == present)
             return true;
-        QCoreApplication::processEvents();
         QThread::msleep(50);
     }
     return false;

@@ -20,7 +20,7 @@ public:
     bool IsValid() const { return _sinkModule >= 0 && _sourceModule >= 0; }
     // The source's description: what the device list shows.
     const QString& Description() const { return _description; }
-    // Waits (up to 10 s) until Qt lists the source (present) or no longer lists it.
+    // Waits (up to 10 s) until the server lists the source (present) or no longer lists it.
     bool WaitUntilListed(bool present) const;
     // Plays 16-bit mono samples at 11025 Hz into the sink in the background (pacat).
     bool Play(const std::vector<int16_t>& samples);
