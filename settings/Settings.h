@@ -29,7 +29,7 @@ inline constexpr IntSetting SensitivityWater{"SPECTRUMANALYZER", "SEISITIVITYWAT
 // Spectrum refresh interval in seconds; 0 or less clears every frame.
 inline constexpr IntSetting RefreshInterval{"SPECTRUMANALYZER", "REFRESH", 0, INT_MIN, INT_MAX};
 
-// Command id of the application look (205..219); other values are applied as the look table says
+// Command id of the application look (205..220); other values are applied as the look table says
 // for them and written back unchanged.
 inline constexpr IntSetting ApplicationLook{kWorkspaceSection, "ApplicationLook", 219, INT_MIN,
                                             INT_MAX};

@@ -188,7 +188,7 @@ void CMainFrame::SaveWorkspace() {
 }
 
 bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
-    if (id >= Cmd::ID_VIEW_APPLOOK_WIN_2000 && id <= Cmd::ID_VIEW_APPLOOK_WINDOWS_7) {
+    if (id >= Cmd::ID_VIEW_APPLOOK_WIN_2000 && id <= Cmd::ID_VIEW_APPLOOK_SYSTEM) {
         if (pCmdUI)
             UpdateLookRadio(pCmdUI);
         else
@@ -326,7 +326,10 @@ void CMainFrame::SelectLook(int id) {
     _app._iAppLook = id;
     const Look look = LookForId(id);
     ApplyLook(*qApp, look);
-    _wndRibbonBar->SetColors(look.ribbon);
+    if (look.followsDesktop)
+        _wndRibbonBar->FollowPalette();
+    else
+        _wndRibbonBar->SetColors(look.ribbon);
     _wndRibbonBar->SetWindows7Look(look.windows7Ribbon);
     repaint();
     Profile::Set(Settings::ApplicationLook, id);

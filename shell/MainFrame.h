@@ -46,7 +46,7 @@ public:
     void LoadWorkspace();
     void SaveWorkspace();
 
-    // The frame's own commands: 131, 205..219, 32771, 32772, 32773, 32779..32782, 57670.
+    // The frame's own commands: 131, 205..220, 32771, 32772, 32773, 32779..32782, 57670.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     // Where the ribbon sends commands: active child frame, this frame, the application object.
     CommandTarget& Router() { return _router; }

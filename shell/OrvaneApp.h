@@ -52,7 +52,7 @@ public:
     // The main frame after InitInstance; nullptr before or when creation failed.
     CMainFrame* MainFrame() const { return _pMainFrame.get(); }
 
-    // Command id of the current application look (205..219 or a stored other value). The main
+    // Command id of the current application look (205..220 or a stored other value). The main
     // frame loads it from the profile when it is constructed; its look command sets it.
     int _iAppLook = 219;
 

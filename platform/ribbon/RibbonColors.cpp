@@ -23,6 +23,8 @@ QColor Mix(const QColor& a, const QColor& b, double t) {
 
 // WCAG's least contrast for the parts of a control that show its state.
 constexpr double kControlContrast = 3.0;
+// Disabled text is meant to recede, but must stay legible.
+constexpr double kDisabledContrast = 2.0;
 
 } // namespace
 
@@ -44,7 +46,12 @@ RibbonColors RibbonColors::FromPalette(const QPalette& palette) {
     c.buttonText = buttonText;
     c.panel = c.panelEnd = button;
     c.panelCaption = window;
+    // Some themes grey disabled text out nearly to the background (Fusion's light palette: 1.6:1);
+    // on the ribbon it is moved towards the text colour until it can be read.
     c.disabledText = palette.color(QPalette::Disabled, QPalette::ButtonText);
+    for (int step = 1; step <= 10 && Contrast(c.disabledText, button) < kDisabledContrast; ++step)
+        c.disabledText =
+            Mix(palette.color(QPalette::Disabled, QPalette::ButtonText), buttonText, step / 10.0);
     // Tints rather than lighter or darker highlights, which would lose the text on a dark
     // palette: a quarter or less of the highlight leaves the button text its contrast.
     c.hover = Mix(button, highlight, 0.2);

@@ -37,7 +37,8 @@ struct RibbonColors {
     // Colours that follow palette: the window, button, highlight and text roles, no gradients.
     // What a ribbon paints with until it is given a look, and in the look that follows the
     // desktop. Text keeps the palette's own contrast: hover and pressed fills are the button
-    // colour tinted with the highlight, and the focus ring is the highlight only where it stands
+    // colour tinted with the highlight, disabled text is moved towards the text colour where the
+    // palette greys it out below 2:1, and the focus ring is the highlight only where it stands
     // out from the button and window colours by 3:1, else the button text.
     static RibbonColors FromPalette(const QPalette& palette);
 

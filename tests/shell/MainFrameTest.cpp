@@ -215,7 +215,7 @@ private slots:
 
     void lookCommandAppliesStoresAndMarksTheLook_data() {
         QTest::addColumn<int>("id");
-        for (int id : {205, 207, 212, 217, 219})
+        for (int id : {205, 207, 212, 217, 219, 220})
             QTest::addRow("%d", id) << id;
     }
     void lookCommandAppliesStoresAndMarksTheLook() {
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(_app->_iAppLook, id);
         QCOMPARE(Profile::GetInt("ApplicationLook", -1), id);
         QCOMPARE(QApplication::style()->name().toLower(), LookForId(id).styleName.toLower());
-        for (int other : {205, 206, 207, 208, 209, 210, 215, 216, 217, 218, 219})
+        for (int other : {205, 206, 207, 208, 209, 210, 215, 216, 217, 218, 219, 220})
             QCOMPARE(Update(other).IsChecked(), other == id);
         Restart();
         QCOMPARE(_app->_iAppLook, id);
@@ -347,6 +347,28 @@ private slots:
         QVERIFY(!Update(Cmd::ID_VIEW_STATUS_BAR).IsChecked());
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_STATUS_BAR, nullptr));
         QVERIFY(Frame().statusBar()->isVisibleTo(&Frame()));
+    }
+
+    // After the Black look, System gives the window back the desktop's palette and the ribbon
+    // colours made from it, and keeps following the desktop when it turns dark.
+    void systemLookFollowsTheDesktop() {
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_APPLOOK_OFF_2007_BLACK, nullptr));
+        const Look system = LookForId(Cmd::ID_VIEW_APPLOOK_SYSTEM);
+        QVERIFY(QApplication::palette().color(QPalette::Window) !=
+                system.palette.color(QPalette::Window));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_APPLOOK_SYSTEM, nullptr));
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 system.palette.color(QPalette::Window));
+        QCOMPARE(Frame().GetRibbonBar()->Colors().tabRow, system.palette.color(QPalette::Window));
+
+        QPalette dark(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+        QApplication::setPalette(dark); // what the desktop's theme does when it turns dark
+        QCOMPARE(Frame().GetRibbonBar()->Colors().tabRow, QColor(0x20, 0x23, 0x26));
+        QCOMPARE(Frame().GetRibbonBar()->Colors().panel, QColor(0x31, 0x36, 0x3B));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_APPLOOK_WINDOWS_7, nullptr));
+        QCOMPARE(Frame().GetRibbonBar()->Colors().tabRow,
+                 LookForId(Cmd::ID_VIEW_APPLOOK_WINDOWS_7).ribbon.tabRow);
+        QApplication::setPalette(system.palette);
     }
 
     void windowPlacementSurvivesARestart() {

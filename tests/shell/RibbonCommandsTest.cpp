@@ -111,6 +111,8 @@ const CommandRow kCommands[] = {
      "Style menu", "Office 2007 (&Aqua Style)", -1, -1, nullptr, nullptr, false, ""},
     {Cmd::ID_VIEW_APPLOOK_WINDOWS_7, "ID_VIEW_APPLOOK_WINDOWS_7", RibbonKind::MenuItem,
      "Style menu", "Win&dows 7", -1, -1, nullptr, nullptr, false, ""},
+    {Cmd::ID_VIEW_APPLOOK_SYSTEM, "ID_VIEW_APPLOOK_SYSTEM", RibbonKind::MenuItem, "Style menu",
+     "S&ystem", -1, -1, nullptr, nullptr, false, ""},
 };
 
 class CommandTable : public ::testing::TestWithParam<CommandRow> {};

@@ -139,6 +139,7 @@ const Row kRows[] = {
     {217, "Office 2007 (&Silver Style)", 1},
     {218, "Office 2007 (&Aqua Style)", 1},
     {219, "Win&dows 7", 1},
+    {220, "S&ystem", 1},
 };
 
 } // namespace
@@ -646,7 +647,7 @@ private slots:
         QActionGroup* group = windows7->actionGroup();
         QVERIFY(group);
         QVERIFY(group->exclusionPolicy() != QActionGroup::ExclusionPolicy::None);
-        QCOMPARE(group->actions().size(), 5);
+        QCOMPARE(group->actions().size(), 6);
         QVERIFY(windows7->isChecked());
         QVERIFY(!Only<RibbonMenuItem>(Cmd::ID_WINDOW_NEW)->actionGroup()); // not a choice
 
