@@ -34,4 +34,8 @@ inline constexpr IntSetting RefreshInterval{"SPECTRUMANALYZER", "REFRESH", 0, IN
 inline constexpr IntSetting ApplicationLook{kWorkspaceSection, "ApplicationLook", 219, INT_MIN,
                                             INT_MAX};
 
+// Whether the main window shows its status bar: 1 shown, 0 hidden. Written by the Status Bar
+// command, read when the window is built.
+inline constexpr IntSetting StatusBarShown{kWorkspaceSection, "StatusBar", 1, 0, 1};
+
 } // namespace Settings

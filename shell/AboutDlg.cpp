@@ -1,6 +1,5 @@
 #include "shell/AboutDlg.h"
 
-#include "platform/desktop/UrlOpener.h"
 #include "shell/WebAddresses.h"
 
 #include <QApplication>
@@ -60,7 +59,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     _pLink->setFocusPolicy(Qt::TabFocus);
     _pLink->setGeometry(du.Rect(23, 52, 175, 14));
     connect(_pLink, &QLabel::linkActivated, this,
-            [homePage](const QString&) { AppUrlOpener().Open(homePage); });
+            [homePage](const QString&) { WebAddresses::Open(homePage); });
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OK"));

@@ -7,7 +7,6 @@
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
-#include "platform/desktop/UrlOpener.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
@@ -104,6 +103,8 @@ bool CMainFrame::Create() {
     bar->addWidget(pane1);
     bar->addWidget(_pPrompt, 1);
     bar->addPermanentWidget(pane2);
+    if (Profile::Get(Settings::StatusBarShown) == 0)
+        bar->hide();
     connect(_wndRibbonBar, &RibbonBar::PromptChanged, this, [this](const QString& prompt) {
         _pPrompt->setText(prompt.isEmpty() ? QStringLiteral("Ready") : prompt);
     });
@@ -306,19 +307,19 @@ void CMainFrame::OnLiveUpdate() {
 }
 
 void CMainFrame::OnTechnicalSupport() {
-    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
 }
 
 void CMainFrame::OnWebLocation() {
-    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HomePageUrl));
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::HomePageUrl));
 }
 
 void CMainFrame::OnHelpPage() {
-    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HelpPageUrl));
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::HelpPageUrl));
 }
 
 void CMainFrame::OnSendErrorReport() {
-    AppUrlOpener().Open(WebAddresses::ErrorReportAddress());
+    WebAddresses::Open(WebAddresses::ErrorReportAddress());
 }
 
 void CMainFrame::SelectLook(int id) {

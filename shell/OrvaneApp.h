@@ -14,8 +14,8 @@ class QMenu;
 
 // The application object: names the program to the desktop and the profile, brings up what the
 // main window needs, creates, restores and shows the main frame, and handles the application-wide
-// commands (About, Exit, the status bar toggle). Create it after the QApplication and before any
-// window; one at a time. UI thread only.
+// commands (About, Exit, the status bar toggle, whose choice the profile keeps). Create it after
+// the QApplication and before any window; one at a time. UI thread only.
 class COrvaneApp : public QObject, public CommandTarget {
     Q_OBJECT
 public:

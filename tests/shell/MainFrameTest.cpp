@@ -43,8 +43,12 @@ public:
 
 class RecordingUrlOpener final : public UrlOpener {
 public:
-    void Open(const QString& address) override { opened.append(address); }
+    bool Open(const QString& address) override {
+        opened.append(address);
+        return opens;
+    }
     QStringList opened;
+    bool opens = true; // false: as on a desktop without a browser or mail program
 };
 
 QList<RibbonButton*> StartButtons(CMainFrame& frame) {
@@ -369,6 +373,46 @@ private slots:
         QCOMPARE(Frame().GetRibbonBar()->Colors().tabRow,
                  LookForId(Cmd::ID_VIEW_APPLOOK_WINDOWS_7).ribbon.tabRow);
         QApplication::setPalette(system.palette);
+    }
+
+    void statusBarVisibilitySurvivesARestart() {
+        QCOMPARE(Profile::Get(Settings::StatusBarShown), 1); // shown on a first start
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_STATUS_BAR, nullptr));
+        QVERIFY(Frame().close());
+        Restart();
+        QVERIFY(!Frame().statusBar()->isVisibleTo(&Frame()));
+        QVERIFY(!Update(Cmd::ID_VIEW_STATUS_BAR).IsChecked());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_STATUS_BAR, nullptr));
+        Restart();
+        QVERIFY(Frame().statusBar()->isVisibleTo(&Frame()));
+    }
+
+    // Without a browser or mail program the user is told which page or address to use instead.
+    void addressThatCannotBeOpenedIsReported_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("named");
+        QTest::addRow("web location") << Cmd::ID_WEB_LOCATION << "https://www.example.com/";
+        QTest::addRow("technical support")
+            << Cmd::ID_TECHNICAL_SUPPORT << "https://www.example.com/support/orvane";
+        QTest::addRow("help") << Cmd::ID_HELP << "helpOrvane.html";
+        QTest::addRow("error report") << Cmd::ID_SENDERROR_REPORT << "support@example.com";
+        QTest::addRow("about box link") << 0 << "https://www.example.com/";
+    }
+    void addressThatCannotBeOpenedIsReported() {
+        QFETCH(int, id);
+        QFETCH(QString, named);
+        _urls.opens = false;
+        if (id > 0) {
+            QVERIFY(Frame().Router().OnCmdMsg(id, nullptr));
+        } else {
+            CAboutDlg about(&Frame());
+            emit about.Link()->linkActivated(QStringLiteral("ignored"));
+        }
+        _urls.opens = true;
+        QCOMPARE(_urls.opened.size(), 1);
+        QCOMPARE(_messages.shown.size(), 1);
+        QVERIFY2(_messages.shown[0].first.contains(named), qPrintable(_messages.shown[0].first));
+        QCOMPARE(_messages.shown[0].second, MessageBoxLayer::Icon::Error);
     }
 
     void windowPlacementSurvivesARestart() {
