@@ -11,6 +11,7 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/DisplayTable.h"
+#include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
 #include "shell/WebAddresses.h"
@@ -18,9 +19,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -115,10 +118,59 @@ bool CMainFrame::Create() {
     for (const DisplayRow& display : DisplayTable())
         AddChildFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title));
     ActivateFirstTab();
+    InstallShortcuts();
 
     _SoundCard.CheckDevice();
     OnRefresh();
     return true;
+}
+
+void CMainFrame::InstallShortcuts() {
+    for (const ShortcutRow& row : ShortcutTable()) {
+        if (row.yieldsToFocus)
+            continue; // keyPressEvent: the key reaches the window only when no control took it
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(row.keys)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, &row] { RunShortcut(row); });
+    }
+}
+
+bool CMainFrame::RunShortcut(const ShortcutRow& row) {
+    if (row.command <= 0)
+        return ShowDisplay(row.display);
+    CmdUI state(row.command);
+    if (!_router.OnCmdMsg(row.command, &state) || !state.IsEnabled())
+        return false;
+    _router.OnCmdMsg(row.command, nullptr);
+    return true;
+}
+
+bool CMainFrame::ShowDisplay(int index) {
+    const std::span<const DisplayRow> displays = DisplayTable();
+    if (index < 0 || index >= static_cast<int>(displays.size()))
+        return false;
+    const QString title = QString::fromLatin1(displays[index].title);
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        if (window->windowTitle() == title) {
+            _pMdiArea->setActiveSubWindow(window);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Key events that no control took on their way up from the focused widget end here.
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    const QKeySequence pressed(event->keyCombination());
+    for (const ShortcutRow& row : ShortcutTable()) {
+        if (!row.yieldsToFocus || QKeySequence(QString::fromLatin1(row.keys)) != pressed)
+            continue;
+        if (!event->isAutoRepeat()) // holding the key down starts or stops once
+            RunShortcut(row);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
@@ -132,9 +184,47 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
     // The three displays live as long as the main window: their tabs have no close button, and
     // the keyboard's close-window shortcut must not take one away either.
     window->installEventFilter(this);
+    // Qt keeps Tab inside a sub-window, which holds nothing but the display: Tab and Shift+Tab
+    // go on through the window's own order instead (eventFilter, focusNextPrevChild).
+    for (QWidget* inside : window->findChildren<QWidget*>())
+        inside->installEventFilter(this);
     if (window->windowIcon().isNull())
         window->setWindowIcon(QApplication::windowIcon());
     window->showMaximized();
+}
+
+// Tab and Shift+Tab go round the ribbon's controls, the display tabs and the active display
+// only: the other displays are stacked out of sight behind it. The walk follows the window's
+// focus chain; a sub-window stands in it with its control as focus proxy (the control itself may
+// be missing from the chain), so a walk from inside a display starts at its sub-window.
+QWidget* CMainFrame::NextInTabOrder(QWidget* from, bool forward) {
+    const QList<QMdiSubWindow*> windows = _pMdiArea->subWindowList();
+    QMdiSubWindow* active = _pMdiArea->activeSubWindow();
+    QWidget* start = from ? from : this;
+    for (QMdiSubWindow* window : windows)
+        if (window == from || window->isAncestorOf(from))
+            start = window;
+    auto hidden = [&](const QWidget* w) {
+        for (QMdiSubWindow* window : windows)
+            if ((window == w || window->isAncestorOf(w)) && (window != active || window == start))
+                return true;
+        return false;
+    };
+    for (QWidget* w = forward ? start->nextInFocusChain() : start->previousInFocusChain();
+         w && w != start; w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() &&
+            w->window() == this && !hidden(w))
+            return w;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::focusNextPrevChild(bool next) {
+    if (QWidget* target = NextInTabOrder(QApplication::focusWidget(), next)) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 // The MDI area activates nothing while it is hidden and activates its newest window when it is
@@ -150,6 +240,10 @@ void CMainFrame::showEvent(QShowEvent* event) {
     if (!_bShown) {
         _bShown = true;
         ActivateFirstTab();
+        // Without a focus widget the window would give the focus to the first control that
+        // takes it by Tab, a ribbon button, which would then take Space for itself.
+        if (QMdiSubWindow* active = _pMdiArea->activeSubWindow())
+            active->setFocus(Qt::OtherFocusReason); // its focus proxy: the display control
     }
 }
 
@@ -350,6 +444,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched)) {
         event->ignore();
         return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // Ctrl+Tab stays the MDI area's: it switches between the displays.
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool back =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(!back);
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
