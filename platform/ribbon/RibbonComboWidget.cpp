@@ -21,8 +21,8 @@ RibbonComboWidget::RibbonComboWidget(int id, const QString& caption, int width, 
     layout->addWidget(_pCaption);
     layout->addWidget(_pList);
     _pList->setEditable(false);
-    // The window opens with the focus on the active display (the main frame sees to it), so a
-    // focusable list is not highlighted at start.
+    // Tab and a click give the list the focus. Where the focus starts is the window owner's
+    // choice (the program's main window starts on its display, not on this list).
     _pList->setFocusPolicy(Qt::StrongFocus);
     _pList->setAccessibleName(_pCaption->text());
     _pCaption->setBuddy(_pList);
