@@ -4,7 +4,7 @@
 // unreadable, and the range a stored value is brought into. Plain values; the profile
 // (platform/core/Profile.h) reads and writes them.
 
-// The section the window layout and the look are kept in.
+// The section the window layout, the look and the status bar's visibility are kept in.
 inline constexpr const char* kWorkspaceSection = "Workspace";
 
 struct IntSetting {

@@ -29,10 +29,14 @@ inline constexpr IntSetting SensitivityWater{"SPECTRUMANALYZER", "SEISITIVITYWAT
 // Spectrum refresh interval in seconds; 0 or less clears every frame.
 inline constexpr IntSetting RefreshInterval{"SPECTRUMANALYZER", "REFRESH", 0, INT_MIN, INT_MAX};
 
-// Command id of the application look (205..219); other values are applied as the look table says
+// Command id of the application look (205..220); other values are applied as the look table says
 // for them and written back unchanged.
 inline constexpr IntSetting ApplicationLook{kWorkspaceSection, "ApplicationLook", 219, INT_MIN,
                                             INT_MAX};
+
+// Whether the main window shows its status bar: 1 shown, 0 hidden. Written by the Status Bar
+// command, read when the window is built.
+inline constexpr IntSetting StatusBarShown{kWorkspaceSection, "StatusBar", 1, 0, 1};
 
 // Measurement analysis, section "ANALYSIS". The defaults are the analysis the program has always
 // done (a 512-point rectangular transform, no averaging, no peak hold); every other value is

@@ -1,10 +1,11 @@
 #include "shell/AboutDlg.h"
 
-#include "platform/desktop/UrlOpener.h"
+#include "shell/KeyboardShortcuts.h"
 #include "shell/WebAddresses.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
@@ -60,13 +61,40 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     _pLink->setFocusPolicy(Qt::TabFocus);
     _pLink->setGeometry(du.Rect(23, 52, 175, 14));
     connect(_pLink, &QLabel::linkActivated, this,
-            [homePage](const QString&) { AppUrlOpener().Open(homePage); });
+            [homePage](const QString&) { WebAddresses::Open(homePage); });
 
+    auto* shortcuts = new QLabel(this);
+    shortcuts->setObjectName(QStringLiteral("Shortcuts"));
+    shortcuts->setTextFormat(Qt::RichText);
+    shortcuts->setWordWrap(true);
+    shortcuts->setText(ShortcutsText());
+    const QRect shortcutsRect = du.Rect(14, 72, 193, 0);
+    shortcuts->setGeometry(shortcutsRect.x(), shortcutsRect.y(), shortcutsRect.width(),
+                           shortcuts->heightForWidth(shortcutsRect.width()));
+
+    // OK keeps its place at the right, below the shortcuts.
+    const int below = shortcuts->geometry().bottom() + du.Rect(0, 0, 0, 8).height();
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OK"));
     ok->setDefault(true);
-    ok->setGeometry(du.Rect(164, 88, 50, 14));
+    const QRect okRect = du.Rect(164, 0, 50, 14);
+    ok->setGeometry(okRect.x(), below, okRect.width(), okRect.height());
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(du.Rect(0, 0, 221, 109).size());
+    setFixedSize(du.Rect(0, 0, 221, 0).width(),
+                 below + okRect.height() + du.Rect(0, 0, 0, 7).height());
+}
+
+QString CAboutDlg::ShortcutsText() {
+    QString rows;
+    auto row = [&rows](const QString& keys, const QString& what) {
+        rows += QStringLiteral("<tr><td style=\"padding-right: 12px\">%1</td><td>%2</td></tr>")
+                    .arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
+    };
+    for (const ShortcutRow& shortcut : ShortcutTable())
+        row(QKeySequence(QString::fromLatin1(shortcut.keys)).toString(QKeySequence::NativeText),
+            QString::fromUtf8(shortcut.description));
+    row(QStringLiteral("Alt"), QStringLiteral("Key tips: every ribbon command by its letters"));
+    row(QStringLiteral("Tab"), QStringLiteral("Move through the ribbon and the displays"));
+    return QStringLiteral("<b>Keyboard shortcuts</b><table>%1</table>").arg(rows);
 }

@@ -8,12 +8,12 @@
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
-#include "platform/desktop/UrlOpener.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/AnalysisSettings.h"
 #include "shell/DisplayTable.h"
+#include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
 #include "shell/WebAddresses.h"
@@ -21,9 +21,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -112,6 +114,8 @@ bool CMainFrame::Create() {
     bar->addWidget(pane1);
     bar->addWidget(_pPrompt, 1);
     bar->addPermanentWidget(pane2);
+    if (Profile::Get(Settings::StatusBarShown) == 0)
+        bar->hide();
     connect(_wndRibbonBar, &RibbonBar::PromptChanged, this, [this](const QString& prompt) {
         _pPrompt->setText(prompt.isEmpty() ? QStringLiteral("Ready") : prompt);
     });
@@ -123,10 +127,59 @@ bool CMainFrame::Create() {
         AddChildFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title));
     SetAnalysisOptions(AnalysisSettings::Load());
     ActivateFirstTab();
+    InstallShortcuts();
 
     _SoundCard.CheckDevice();
     OnRefresh();
     return true;
+}
+
+void CMainFrame::InstallShortcuts() {
+    for (const ShortcutRow& row : ShortcutTable()) {
+        if (row.yieldsToFocus)
+            continue; // keyPressEvent: the key reaches the window only when no control took it
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(row.keys)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, &row] { RunShortcut(row); });
+    }
+}
+
+bool CMainFrame::RunShortcut(const ShortcutRow& row) {
+    if (row.command <= 0)
+        return ShowDisplay(row.display);
+    CmdUI state(row.command);
+    if (!_router.OnCmdMsg(row.command, &state) || !state.IsEnabled())
+        return false;
+    _router.OnCmdMsg(row.command, nullptr);
+    return true;
+}
+
+bool CMainFrame::ShowDisplay(int index) {
+    const std::span<const DisplayRow> displays = DisplayTable();
+    if (index < 0 || index >= static_cast<int>(displays.size()))
+        return false;
+    const QString title = QString::fromLatin1(displays[index].title);
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        if (window->windowTitle() == title) {
+            _pMdiArea->setActiveSubWindow(window);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Key events that no control took on their way up from the focused widget end here.
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    const QKeySequence pressed(event->keyCombination());
+    for (const ShortcutRow& row : ShortcutTable()) {
+        if (!row.yieldsToFocus || QKeySequence(QString::fromLatin1(row.keys)) != pressed)
+            continue;
+        if (!event->isAutoRepeat()) // holding the key down starts or stops once
+            RunShortcut(row);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
@@ -143,9 +196,47 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
     // The three displays live as long as the main window: their tabs have no close button, and
     // the keyboard's close-window shortcut must not take one away either.
     window->installEventFilter(this);
+    // Qt keeps Tab inside a sub-window, which holds nothing but the display: Tab and Shift+Tab
+    // go on through the window's own order instead (eventFilter, focusNextPrevChild).
+    for (QWidget* inside : window->findChildren<QWidget*>())
+        inside->installEventFilter(this);
     if (window->windowIcon().isNull())
         window->setWindowIcon(QApplication::windowIcon());
     window->showMaximized();
+}
+
+// Tab and Shift+Tab go round the ribbon's controls, the display tabs and the active display
+// only: the other displays are stacked out of sight behind it. The walk follows the window's
+// focus chain; a sub-window stands in it with its control as focus proxy (the control itself may
+// be missing from the chain), so a walk from inside a display starts at its sub-window.
+QWidget* CMainFrame::NextInTabOrder(QWidget* from, bool forward) {
+    const QList<QMdiSubWindow*> windows = _pMdiArea->subWindowList();
+    QMdiSubWindow* active = _pMdiArea->activeSubWindow();
+    QWidget* start = from ? from : this;
+    for (QMdiSubWindow* window : windows)
+        if (window == from || window->isAncestorOf(from))
+            start = window;
+    auto hidden = [&](const QWidget* w) {
+        for (QMdiSubWindow* window : windows)
+            if ((window == w || window->isAncestorOf(w)) && (window != active || window == start))
+                return true;
+        return false;
+    };
+    for (QWidget* w = forward ? start->nextInFocusChain() : start->previousInFocusChain();
+         w && w != start; w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() &&
+            w->window() == this && !hidden(w))
+            return w;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::focusNextPrevChild(bool next) {
+    if (QWidget* target = NextInTabOrder(QApplication::focusWidget(), next)) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 // The MDI area activates nothing while it is hidden and activates its newest window when it is
@@ -161,6 +252,10 @@ void CMainFrame::showEvent(QShowEvent* event) {
     if (!_bShown) {
         _bShown = true;
         ActivateFirstTab();
+        // Without a focus widget the window would give the focus to the first control that
+        // takes it by Tab, a ribbon button, which would then take Space for itself.
+        if (QMdiSubWindow* active = _pMdiArea->activeSubWindow())
+            active->setFocus(Qt::OtherFocusReason); // its focus proxy: the display control
     }
 }
 
@@ -203,7 +298,7 @@ void CMainFrame::SaveWorkspace() {
 }
 
 bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
-    if (id >= Cmd::ID_VIEW_APPLOOK_WIN_2000 && id <= Cmd::ID_VIEW_APPLOOK_WINDOWS_7) {
+    if (id >= Cmd::ID_VIEW_APPLOOK_WIN_2000 && id <= Cmd::ID_VIEW_APPLOOK_SYSTEM) {
         if (pCmdUI)
             UpdateLookRadio(pCmdUI);
         else
@@ -370,19 +465,19 @@ void CMainFrame::OnLiveUpdate() {
 }
 
 void CMainFrame::OnTechnicalSupport() {
-    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
 }
 
 void CMainFrame::OnWebLocation() {
-    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HomePageUrl));
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::HomePageUrl));
 }
 
 void CMainFrame::OnHelpPage() {
-    AppUrlOpener().Open(QString::fromLatin1(WebAddresses::HelpPageUrl));
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::HelpPageUrl));
 }
 
 void CMainFrame::OnSendErrorReport() {
-    AppUrlOpener().Open(WebAddresses::ErrorReportAddress());
+    WebAddresses::Open(WebAddresses::ErrorReportAddress());
 }
 
 void CMainFrame::SelectLook(int id) {
@@ -390,7 +485,10 @@ void CMainFrame::SelectLook(int id) {
     _app._iAppLook = id;
     const Look look = LookForId(id);
     ApplyLook(*qApp, look);
-    _wndRibbonBar->SetColors(look.ribbon);
+    if (look.followsDesktop)
+        _wndRibbonBar->FollowPalette();
+    else
+        _wndRibbonBar->SetColors(look.ribbon);
     _wndRibbonBar->SetWindows7Look(look.windows7Ribbon);
     repaint();
     Profile::Set(Settings::ApplicationLook, id);
@@ -410,6 +508,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched)) {
         event->ignore();
         return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // Ctrl+Tab stays the MDI area's: it switches between the displays.
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool back =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(!back);
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

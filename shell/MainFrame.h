@@ -18,6 +18,7 @@ class QMdiSubWindow;
 class RibbonBar;
 class ScopeTarget;
 class ViewScopeFrame;
+struct ShortcutRow;
 
 // The main window: the ribbon at the top, the three scope child frames as tabs of an MDI area
 // (spectrum "Orvane", waveform "SineWave", waterfall "WaterFall"), and a status bar with the
@@ -25,6 +26,9 @@ class ViewScopeFrame;
 // otherwise). It owns the capture object and the analysis worker for its whole life, and handles
 // the capture, device, web, look and window commands itself; every other command goes to the
 // active child frame and then to the application object.
+//
+// Keyboard: the shortcuts of shell/KeyboardShortcuts.h; the window opens with the focus on the
+// active display, so that Space reaches the window rather than a ribbon control.
 //
 // Threads: UI thread only. The worker reaches the active child frame through
 // AnalysisWorker::SetTarget, which the frame updates whenever another tab becomes active.
@@ -47,7 +51,7 @@ public:
     void LoadWorkspace();
     void SaveWorkspace();
 
-    // The frame's own commands: 131, 205..219, 32771, 32772, 32773, 32779..32782, 57670.
+    // The frame's own commands: 131, 205..220, 32771, 32772, 32773, 32779..32782, 57670.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     // Where the ribbon sends commands: active child frame, this frame, the application object.
     CommandTarget& Router() { return _router; }
@@ -69,6 +73,11 @@ public:
     void SetAlwaysMeasure(bool on);
     void UpdateLookRadio(CmdUI* pCmdUI) const;
     void OpenWindowListDialog();
+    // Does what a row of the shortcut table says. Returns false, doing nothing, when the route
+    // leaves its command disabled or its display is not there.
+    bool RunShortcut(const ShortcutRow& row);
+    // Makes the display of row index of DisplayTable() the active tab; false when it is missing.
+    bool ShowDisplay(int index);
 
     RibbonBar* GetRibbonBar() const { return _wndRibbonBar; }
     QMdiArea* MdiArea() const { return _pMdiArea; }
@@ -86,11 +95,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
     void AddChildFrame(ViewScopeFrame* pFrame, const QString& title);
+    void InstallShortcuts();
+    QWidget* NextInTabOrder(QWidget* from, bool forward);
     void ActivateFirstTab();
     void SetStartButtons(const QString& text, int smallImage, int largeImage);
     void StopCapture();

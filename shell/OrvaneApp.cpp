@@ -1,7 +1,9 @@
 #include "shell/OrvaneApp.h"
 
+#include "platform/core/Profile.h"
 #include "platform/ribbon/ImageStrip.h"
 #include "res/CommandIds.h"
+#include "settings/Settings.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/UnattendedRun.h"
@@ -111,10 +113,13 @@ bool COrvaneApp::OnCmdMsg(int id, CmdUI* pCmdUI) {
         if (!_pMainFrame)
             return false;
         QStatusBar* bar = _pMainFrame->statusBar();
-        if (pCmdUI)
-            pCmdUI->SetCheck(bar->isVisibleTo(_pMainFrame.get()));
-        else
-            bar->setVisible(!bar->isVisibleTo(_pMainFrame.get()));
+        const bool shown = bar->isVisibleTo(_pMainFrame.get());
+        if (pCmdUI) {
+            pCmdUI->SetCheck(shown);
+        } else {
+            bar->setVisible(!shown);
+            Profile::Set(Settings::StatusBarShown, shown ? 0 : 1);
+        }
         return true;
     }
     default:

@@ -14,8 +14,8 @@ class QMenu;
 
 // The application object: names the program to the desktop and the profile, brings up what the
 // main window needs, creates, restores and shows the main frame, and handles the application-wide
-// commands (About, Exit, the status bar toggle). Create it after the QApplication and before any
-// window; one at a time. UI thread only.
+// commands (About, Exit, the status bar toggle, whose choice the profile keeps). Create it after
+// the QApplication and before any window; one at a time. UI thread only.
 class COrvaneApp : public QObject, public CommandTarget {
     Q_OBJECT
 public:
@@ -56,7 +56,7 @@ public:
     // The main frame after InitInstance; nullptr before or when creation failed.
     CMainFrame* MainFrame() const { return _pMainFrame.get(); }
 
-    // Command id of the current application look (205..219 or a stored other value). The main
+    // Command id of the current application look (205..220 or a stored other value). The main
     // frame loads it from the profile when it is constructed; its look command sets it.
     int _iAppLook = 219;
 

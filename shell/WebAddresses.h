@@ -17,4 +17,10 @@ inline constexpr const char* SupportEmailAddress = "support@example.com";
 QString
 ErrorReportAddress(const QString& supportAddress = QString::fromLatin1(SupportEmailAddress));
 
+// Opens address (a web page or a mailto: message) with the desktop's program through the
+// application's URL opener. When no program could be started, says so in the application message
+// box, naming the page or the mail address, so that the user can go there by other means; the
+// result tells whether it opened. UI thread only.
+bool Open(const QString& address);
+
 } // namespace WebAddresses

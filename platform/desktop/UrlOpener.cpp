@@ -6,7 +6,7 @@ namespace {
 
 class DesktopUrlOpener final : public UrlOpener {
 public:
-    void Open(const QString& address) override { QDesktopServices::openUrl(ToUrl(address)); }
+    bool Open(const QString& address) override { return QDesktopServices::openUrl(ToUrl(address)); }
 };
 
 UrlOpener* g_installed = nullptr;

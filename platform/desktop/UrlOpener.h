@@ -8,9 +8,10 @@
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    // address is handed over as composed by the caller; whether a program opened it is not
-    // reported (nobody would be told anyway).
-    virtual void Open(const QString& address) = 0;
+    // address is handed over as composed by the caller. Returns false when no program could be
+    // started for it (no web browser or mail program set up, or the address is not valid); true
+    // once the desktop has handed it on, which says nothing of what the program then does.
+    virtual bool Open(const QString& address) = 0;
 
     // The URL the desktop opener receives for address. Parsed tolerantly because our mailto
     // addresses carry unescaped blanks; the result keeps every character of address, only with

@@ -6,15 +6,18 @@
 #include "platform/ribbon/RibbonColors.h"
 #include "platform/ribbon/RibbonComboWidget.h"
 #include "platform/ribbon/RibbonDefinition.h"
+#include "platform/ribbon/RibbonFocusFrame.h"
 #include "platform/ribbon/RibbonMenuItem.h"
+#include "platform/ribbon/RibbonPanel.h"
 #include "platform/ribbon/RibbonShared.h"
 #include "platform/ribbon/RibbonSliderWidget.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +26,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScreen>
+#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,8 +36,8 @@
 namespace {
 
 constexpr int kTabRowHeight = 28;
-constexpr int kCaptionHeight = 17;
-constexpr int kPanelRows = 3;
+constexpr int kAreaMargin = 4;
+constexpr int kPanelSpacing = 3;
 // Command-updates on idle come at most this often, however busy the event loop is.
 constexpr int kIdleUpdateMs = 50;
 
@@ -49,7 +54,7 @@ public:
     ApplicationButton(const QString& strip, std::shared_ptr<RibbonShared> context, QWidget* parent)
         : QToolButton(parent), _pContext(std::move(context)) {
         setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(46, kTabRowHeight - 4);
         setIcon(RibbonShared::Image(strip, 0, false));
     }
@@ -88,12 +93,14 @@ private:
     std::shared_ptr<RibbonShared> _pContext;
 };
 
-// The tab of a category in the tab row; the selected one joins the category area below.
+// The tab of a category in the tab row; the selected one joins the category area below and is
+// outlined in the tab text's colour, so that it stands out from the row in every look.
 class CategoryTab : public QToolButton {
 public:
     CategoryTab(const QString& caption, std::shared_ptr<RibbonShared> context, QWidget* parent)
         : QToolButton(parent), _pContext(std::move(context)) {
         setText(RibbonPlainText(caption));
+        setAccessibleName(text());
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
         setCheckable(true);
@@ -111,7 +118,7 @@ protected:
         if (isChecked() || underMouse()) {
             QPainterPath tab;
             tab.addRoundedRect(r, 4, 4);
-            p.setPen(c.frame);
+            p.setPen(isChecked() ? c.tabText : c.frame);
             p.fillPath(tab, isChecked() ? c.activeTab : c.hover);
             p.drawPath(tab);
         }
@@ -123,72 +130,49 @@ private:
     std::shared_ptr<RibbonShared> _pContext;
 };
 
-// One panel of a category: its elements in columns of up to three small ones (a large element
-// takes a column of its own) and its caption in a strip along the bottom.
-class Panel : public QWidget {
+// A drop-down of the ribbon's own, painted like the category area: the application menu or a
+// collapsed panel. Tells its owner when it closes, however it was closed.
+class RibbonPopup : public QFrame {
 public:
-    Panel(const QString& caption, std::shared_ptr<RibbonShared> context, QWidget* parent)
-        : QWidget(parent), _strCaption(RibbonPlainText(caption)), _pContext(std::move(context)),
-          _pGrid(new QGridLayout(this)) {
-        _pGrid->setContentsMargins(4, 3, 4, kCaptionHeight + 3);
-        _pGrid->setHorizontalSpacing(3);
-        _pGrid->setVerticalSpacing(1);
-    }
+    RibbonPopup(std::shared_ptr<RibbonShared> context, QWidget* parent)
+        : QFrame(parent, Qt::Popup), _pContext(std::move(context)) {}
 
-    void Add(QWidget* element, bool large) {
-        if (large) {
-            if (_iRow > 0)
-                ++_iColumn;
-            _pGrid->addWidget(element, 0, _iColumn++, kPanelRows, 1, Qt::AlignTop);
-            _iRow = 0;
-            return;
-        }
-        _pGrid->addWidget(element, _iRow, _iColumn, Qt::AlignLeft | Qt::AlignVCenter);
-        if (++_iRow == kPanelRows) {
-            _iRow = 0;
-            ++_iColumn;
-        }
-    }
+    std::function<void()> onHidden;
 
-    QSize minimumSizeHint() const override {
-        const QSize hint = QWidget::minimumSizeHint();
-        return {std::max(hint.width(), fontMetrics().horizontalAdvance(_strCaption) + 16),
-                hint.height()};
+    // Shows the popup below anchor, kept on anchor's screen.
+    void ShowBelow(QWidget* anchor) {
+        adjustSize();
+        QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+        if (const QScreen* screen = anchor->screen()) {
+            const QRect area = screen->availableGeometry();
+            at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        }
+        move(at);
+        show();
     }
 
 protected:
+    void hideEvent(QHideEvent* event) override {
+        QFrame::hideEvent(event);
+        if (onHidden)
+            onHidden();
+    }
     void paintEvent(QPaintEvent*) override {
         const RibbonColors& c = _pContext->colors;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath outline;
-        outline.addRoundedRect(r, 3, 3);
-        p.fillPath(outline, Vertical(rect(), c.panel, c.panelEnd, _pContext->windows7));
-        const QRect caption(0, height() - kCaptionHeight, width(), kCaptionHeight);
-        p.save();
-        p.setClipPath(outline);
-        p.fillRect(caption, c.panelCaption);
-        p.restore();
+        p.fillRect(rect(), Vertical(rect(), c.category, c.categoryEnd, _pContext->windows7));
         p.setPen(c.frame);
-        p.drawPath(outline);
-        p.setPen(c.panelCaptionText);
-        p.drawText(caption, Qt::AlignCenter, _strCaption);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
-private:
-    QString _strCaption;
     std::shared_ptr<RibbonShared> _pContext;
-    QGridLayout* _pGrid; // owned by this widget
-    int _iRow = 0;
-    int _iColumn = 0;
 };
 
 // The application menu: its large entries on the left and its bottom bar with Exit.
-class ApplicationMenu : public QFrame {
+class ApplicationMenu : public RibbonPopup {
 public:
     ApplicationMenu(std::shared_ptr<RibbonShared> context, QWidget* parent)
-        : QFrame(parent, Qt::Popup), _pContext(std::move(context)), _pEntries(new QVBoxLayout),
+        : RibbonPopup(std::move(context), parent), _pEntries(new QVBoxLayout),
           _pBottom(new QHBoxLayout) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(6, 6, 6, 6);
@@ -203,19 +187,17 @@ public:
     void AddBottom(QWidget* button) { _pBottom->addWidget(button); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        RibbonPopup::paintEvent(event);
         const RibbonColors& c = _pContext->colors;
         QPainter p(this);
-        p.fillRect(rect(), Vertical(rect(), c.category, c.categoryEnd, _pContext->windows7));
         const int bar = _pBottom->geometry().top() - 3;
-        p.fillRect(QRect(0, bar, width(), height() - bar), c.tabRow);
+        p.fillRect(QRect(1, bar, width() - 2, height() - bar - 1), c.tabRow);
         p.setPen(c.frame);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
         p.drawLine(0, bar, width(), bar);
     }
 
 private:
-    std::shared_ptr<RibbonShared> _pContext;
     QVBoxLayout* _pEntries; // owned by the frame's layout
     QHBoxLayout* _pBottom;
 };
@@ -223,6 +205,7 @@ private:
 // The small badge that shows a key tip's letter.
 QLabel* MakeBadge(const QString& letter, const RibbonColors& colors, QWidget* parent) {
     auto* badge = new QLabel(letter, parent);
+    badge->setObjectName(QStringLiteral("KeyTip"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(
         QStringLiteral("QLabel { background: #f4f4f4; color: %1; border: 1px solid "
@@ -233,6 +216,14 @@ QLabel* MakeBadge(const QString& letter, const RibbonColors& colors, QWidget* pa
     return badge;
 }
 
+// Closes the drop-down that holds widget, if one does: using an element in a drop-down ends it,
+// as choosing from a menu does.
+void ClosePopupOf(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (window->windowType() == Qt::Popup)
+        window->hide();
+}
+
 } // namespace
 
 struct RibbonBar::Impl {
@@ -240,24 +231,48 @@ struct RibbonBar::Impl {
         QString letter;
         QPointer<QWidget> widget;
         std::function<void()> use;
+        bool upper = false; // the badge goes on the upper part (the command part of a split button)
+    };
+
+    // Where a panel of the category stands: in the row in its large or small form, or collapsed
+    // behind its button, with the panel itself in a drop-down.
+    enum class Form { Large, Small, Collapsed };
+    struct PanelSlot {
+        RibbonPanel* panel = nullptr;       // in holder or popup
+        QWidget* holder = nullptr;          // in the category row; owned by the category area
+        QHBoxLayout* holderRow = nullptr;   // holder's layout
+        RibbonButtonWidget* stub = nullptr; // the collapsed panel's button, in holder
+        RibbonPopup* popup = nullptr;       // owned by q
+        QString keyTip;
+        QList<KeyTip> keyTips; // of the panel's elements
+        Form form = Form::Large;
     };
 
     RibbonBar* q;
     std::shared_ptr<RibbonShared> context = std::make_shared<RibbonShared>();
+    bool followPalette = true; // colours from the application palette until SetColors
     RibbonDefinition def;
     bool loaded = false;
     CommandTarget* target = nullptr; // not owned
 
     QWidget* content = nullptr; // every widget of the loaded ribbon; owned by q
     QWidget* tabRow = nullptr;
+    QWidget* appButton = nullptr;
     ApplicationMenu* applicationMenu = nullptr; // owned by q (a popup child)
     QList<RibbonElement*> elements;             // ribbon order; each owned by its widget or menu
     QMap<QObject*, int> promptOf; // element widget -> command id whose prompt it shows
+    QList<PanelSlot> panelSlots;  // the shown category's panels, left to right
+    QList<QWidget*> tabRowFocus;  // focusable widgets of the tab row, left to right
+    QPointer<RibbonFocusFrame> focusRing;
+    bool refitPending = false;
 
     QList<KeyTip> topKeyTips;
-    QList<KeyTip> categoryKeyTips;
-    QList<QLabel*> badges; // owned by q
+    QList<KeyTip> applicationKeyTips;
+    QList<KeyTip> shownKeyTips;
+    QList<QLabel*> badges; // owned by their hosts
     int keyTipLevel = 0;
+    int keyTipBack = 0;            // the level Esc returns to from level 3
+    QPointer<QWidget> keyTipPopup; // the drop-down whose elements show key tips (level 3)
     bool altDown = false;
     bool altAlone = false;
 
@@ -266,7 +281,7 @@ struct RibbonBar::Impl {
     QTimer idleTimer;
 
     explicit Impl(RibbonBar* owner) : q(owner) {
-        context->colors = RibbonColors::FromPalette(owner->palette());
+        context->colors = RibbonColors::FromPalette(QApplication::palette());
         context->fire = [this](int id) { Fire(id); };
         context->toolTip = [this](int id, const QString& text) { return ToolTip(id, text); };
     }
@@ -302,15 +317,23 @@ struct RibbonBar::Impl {
 
     void Clear() {
         HideKeyTips();
+        if (focusRing)
+            focusRing->Ring(nullptr, QColor());
+        delete focusRing;
         delete content;
         content = nullptr;
         tabRow = nullptr;
+        appButton = nullptr;
         delete applicationMenu;
         applicationMenu = nullptr;
+        for (PanelSlot& slot : panelSlots)
+            delete slot.popup;
+        panelSlots.clear();
+        tabRowFocus.clear();
         elements.clear();
         promptOf.clear();
         topKeyTips.clear();
-        categoryKeyTips.clear();
+        applicationKeyTips.clear();
         def = RibbonDefinition();
         loaded = false;
     }
@@ -318,16 +341,27 @@ struct RibbonBar::Impl {
     void Register(RibbonElement* element, QObject* widget) {
         elements.append(element);
         promptOf.insert(widget, element->GetID());
+        if (auto* w = qobject_cast<QWidget*>(widget))
+            w->setAccessibleDescription(StatusPrompt(element->GetID()));
     }
 
-    // A menu of items; the items become elements (in the order given).
-    QMenu* BuildMenu(const QList<RibbonElementDef>& items, const QString& strip, QWidget* parent,
-                     QList<RibbonMenuItem*>& created) {
+    // A menu of items; the items become elements (in the order given). radio: the items are
+    // alternatives, marked with radio marks (an exclusive group that may have none checked, as
+    // the command-update decides the mark).
+    QMenu* BuildMenu(const QList<RibbonElementDef>& items, bool radio, const QString& strip,
+                     QWidget* parent, QList<RibbonMenuItem*>& created) {
         auto* menu = new QMenu(parent);
+        QActionGroup* group = nullptr;
+        if (radio) {
+            group = new QActionGroup(menu);
+            group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        }
         for (const RibbonElementDef& itemDef : items) {
             auto* item =
                 new RibbonMenuItem(itemDef.id, itemDef.text, strip, itemDef.smallImage, menu);
             menu->addAction(item);
+            if (group)
+                group->addAction(item);
             created.append(item);
             QObject::connect(item, &QAction::triggered, q, [this, item](bool checked) {
                 item->setChecked(!checked); // the mark is the command-update's
@@ -343,19 +377,20 @@ struct RibbonBar::Impl {
 
     RibbonButtonWidget* BuildButton(const RibbonElementDef& e, RibbonButtonWidget::Shape shape,
                                     const QString& smallStrip, const QString& largeStrip,
-                                    QWidget* parent, QList<RibbonMenuItem*>& menuItems,
-                                    bool closeMenuFirst = false) {
+                                    QWidget* parent, QList<RibbonMenuItem*>& menuItems) {
         auto* button = new RibbonButtonWidget(e.id, shape, smallStrip, largeStrip, context, parent);
         button->SetText(e.text);
         button->SetImageIndex(e.smallImage, e.largeImage);
         if (e.kind == RibbonKind::MenuButton) {
-            button->setMenu(BuildMenu(e.items, smallStrip, button, menuItems));
+            QMenu* menu = BuildMenu(e.items, e.radioItems, smallStrip, button, menuItems);
+            button->setMenu(menu);
             button->setPopupMode(e.id > 0 ? QToolButton::MenuButtonPopup
                                           : QToolButton::InstantPopup);
+            // The pointer is usually over the menu, not the button, when a choice closes it.
+            QObject::connect(menu, &QMenu::aboutToHide, button, [button] { button->update(); });
         }
-        QObject::connect(button, &QToolButton::clicked, q, [this, button, closeMenuFirst] {
-            if (closeMenuFirst && applicationMenu)
-                applicationMenu->hide();
+        QObject::connect(button, &QToolButton::clicked, q, [this, button] {
+            ClosePopupOf(button);
             Fire(button->GetID());
         });
         if (e.id > 0)
@@ -370,6 +405,23 @@ struct RibbonBar::Impl {
     static void PopUpMenu(QToolButton* button) {
         if (button->menu())
             button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+    }
+
+    void OpenApplicationMenu(bool withKeyTips) {
+        HideKeyTips();
+        q->UpdateCommandUI();
+        applicationMenu->ShowBelow(appButton);
+        if (withKeyTips)
+            ShowKeyTips(3, applicationKeyTips, applicationMenu, 1);
+    }
+
+    void OpenPanel(int index, bool withKeyTips) {
+        PanelSlot& slot = panelSlots[index];
+        HideKeyTips();
+        q->UpdateCommandUI();
+        slot.popup->ShowBelow(slot.stub);
+        if (withKeyTips)
+            ShowKeyTips(3, slot.keyTips, slot.popup, 2);
     }
 
     void Build() {
@@ -388,31 +440,33 @@ struct RibbonBar::Impl {
         column->addWidget(tabRow);
 
         const RibbonApplicationDef& app = def.application;
-        auto* appButton = new ApplicationButton(app.buttonImage, context, tabRow);
-        appButton->setText(RibbonPlainText(app.caption));
-        appButton->setToolTip(RibbonPlainText(app.caption));
-        row->addWidget(appButton);
+        auto* appTool = new ApplicationButton(app.buttonImage, context, tabRow);
+        appButton = appTool;
+        appTool->setText(RibbonPlainText(app.caption));
+        appTool->setToolTip(RibbonPlainText(app.caption));
+        appTool->setAccessibleName(RibbonPlainText(app.caption));
+        row->addWidget(appTool);
+        tabRowFocus.append(appTool);
         applicationMenu = new ApplicationMenu(context, q);
-        auto openApplicationMenu = [this, appButton] {
-            HideKeyTips();
-            q->UpdateCommandUI();
-            applicationMenu->adjustSize();
-            applicationMenu->move(appButton->mapToGlobal(QPoint(0, appButton->height())));
-            applicationMenu->show();
-        };
-        QObject::connect(appButton, &QToolButton::clicked, q, openApplicationMenu);
+        applicationMenu->onHidden = [this] { PopupHidden(applicationMenu); };
+        QObject::connect(appTool, &QToolButton::clicked, q, [this] { OpenApplicationMenu(false); });
         if (!app.keyTip.isEmpty())
-            topKeyTips.append({app.keyTip, appButton, openApplicationMenu});
+            topKeyTips.append({app.keyTip, appTool, [this] { OpenApplicationMenu(true); }});
         for (const RibbonElementDef& e : app.items) {
-            const auto shape = RibbonButtonWidget::Shape::MenuEntry;
-            applicationMenu->AddEntry(BuildButton(e, shape, app.smallStrip, app.largeStrip,
-                                                  applicationMenu, menuItems, true));
+            auto* entry = BuildButton(e, RibbonButtonWidget::Shape::MenuEntry, app.smallStrip,
+                                      app.largeStrip, applicationMenu, menuItems);
+            applicationMenu->AddEntry(entry);
+            if (!e.keyTip.isEmpty())
+                applicationKeyTips.append({e.keyTip, entry, UseOf(entry)});
         }
         for (const RibbonElementDef& e : app.bottomItems) {
-            const auto shape = RibbonButtonWidget::Shape::MenuBottom;
-            applicationMenu->AddBottom(BuildButton(e, shape, app.smallStrip, app.largeStrip,
-                                                   applicationMenu, menuItems, true));
+            auto* entry = BuildButton(e, RibbonButtonWidget::Shape::MenuBottom, app.smallStrip,
+                                      app.largeStrip, applicationMenu, menuItems);
+            applicationMenu->AddBottom(entry);
+            if (!e.keyTip.isEmpty())
+                applicationKeyTips.append({e.keyTip, entry, UseOf(entry)});
         }
+        OrderTabs(applicationMenu->findChildren<RibbonButtonWidget*>());
 
         auto* quickAccess = new QWidget(tabRow);
         auto* quickRow = new QHBoxLayout(quickAccess);
@@ -432,30 +486,47 @@ struct RibbonBar::Impl {
         // which this program's single "Home" does not.
         auto* area = new QWidget(content);
         auto* panels = new QHBoxLayout(area);
-        panels->setContentsMargins(4, 4, 4, 4);
-        panels->setSpacing(3);
+        panels->setContentsMargins(kAreaMargin, kAreaMargin, kAreaMargin, kAreaMargin);
+        panels->setSpacing(kPanelSpacing);
         column->addWidget(area);
         QList<QPair<int, RibbonButtonWidget*>> categoryButtons;
         for (int c = 0; c < def.categories.size(); ++c) {
             const RibbonCategoryDef& category = def.categories[c];
             if (!category.keyTip.isEmpty())
-                topKeyTips.append({category.keyTip, tabs[c], [this] { ShowKeyTips(2); }});
+                topKeyTips.append({category.keyTip, tabs[c], [this] { ShowCategoryKeyTips(); }});
             for (const RibbonPanelDef& panelDef : category.panels) {
-                auto* panel = new Panel(panelDef.caption, context, area);
-                if (c == 0)
-                    panels->addWidget(panel);
-                else
-                    panel->hide();
+                PanelSlot slot;
+                slot.keyTip = panelDef.keyTip;
+                slot.holder = new QWidget(area);
+                slot.holderRow = new QHBoxLayout(slot.holder);
+                slot.holderRow->setContentsMargins(0, 0, 0, 0);
+                slot.panel = new RibbonPanel(panelDef.caption, context, slot.holder);
+                slot.holderRow->addWidget(slot.panel);
+                QList<QLabel*> labels;
+                QList<RibbonSliderWidget*> sliders;
                 for (const RibbonElementDef& e : panelDef.elements) {
                     QWidget* widget =
-                        BuildCategoryElement(e, category, panel, menuItems, categoryButtons);
+                        BuildCategoryElement(e, category, slot.panel, menuItems, categoryButtons);
                     const bool large = e.alwaysLarge && (e.kind == RibbonKind::Button ||
                                                          e.kind == RibbonKind::MenuButton);
-                    panel->Add(widget, large);
-                    // Panel key tips belong to collapsed panels; these panels never collapse.
-                    if (!e.keyTip.isEmpty() && c == 0)
-                        categoryKeyTips.append({e.keyTip, widget, UseOf(widget)});
+                    slot.panel->Add(widget, large);
+                    if (!e.keyTip.isEmpty())
+                        slot.keyTips.append({e.keyTip, widget, UseOf(widget)});
+                    if (!e.commandKeyTip.isEmpty())
+                        slot.keyTips.append({e.commandKeyTip, widget, RunOf(widget), true});
+                    if (auto* label = qobject_cast<QLabel*>(widget))
+                        labels.append(label);
+                    if (auto* slider = dynamic_cast<RibbonSliderWidget*>(widget))
+                        sliders.append(slider);
                 }
+                NameSliders(labels, sliders);
+                if (c > 0) {
+                    slot.holder->hide();
+                    continue;
+                }
+                panels->addWidget(slot.holder);
+                AddCollapsedForm(slot, panelDef, category);
+                panelSlots.append(slot);
             }
         }
         panels->addStretch();
@@ -476,12 +547,15 @@ struct RibbonBar::Impl {
                                 home.largeStrip, quickAccess, menuItems);
                 RibbonButtonWidget::MakeTwins(original, button);
                 quickRow->addWidget(button);
+                tabRowFocus.append(button);
+                topKeyTips.append({QString::number(quickRow->count()), button, UseOf(button)});
                 break;
             }
         }
         quickAccess->setVisible(quickRow->count() > 0);
 
-        // Right end of the tab row.
+        // Right end of the tab row. Its image buttons do not show their text (Help's is a
+        // placeholder), so screen readers get the title their tooltip shows.
         for (const RibbonElementDef& e : def.tabElements) {
             const bool withText = e.kind == RibbonKind::MenuButton;
             auto* button = BuildButton(e,
@@ -489,7 +563,10 @@ struct RibbonBar::Impl {
                                                 : RibbonButtonWidget::Shape::ImageOnly,
                                        def.buttonsStrip, def.buttonsStrip, tabRow, menuItems);
             button->SetOnTabRow(true);
+            if (!withText)
+                button->SetAccessibleTitle(RibbonPlainText(PromptTitle(def.Prompt(e.id))));
             row->addWidget(button);
+            tabRowFocus.append(button);
             if (!e.keyTip.isEmpty())
                 topKeyTips.append({e.keyTip, button, UseOf(button)});
         }
@@ -503,7 +580,50 @@ struct RibbonBar::Impl {
         elements = ordered;
 
         q->layout()->addWidget(content);
-        q->setFixedHeight(content->sizeHint().height());
+        // High enough for every panel in every form, so that narrowing never cuts one off.
+        int panelHeight = 0;
+        for (const PanelSlot& slot : std::as_const(panelSlots))
+            for (RibbonPanel::Form form : {RibbonPanel::Form::Large, RibbonPanel::Form::Small})
+                panelHeight = std::max(panelHeight, slot.panel->SizeHintFor(form).height());
+        for (const PanelSlot& slot : std::as_const(panelSlots))
+            slot.stub->setFixedHeight(panelHeight);
+        q->setFixedHeight(2 + (kTabRowHeight - 2) + 2 * kAreaMargin + panelHeight);
+        OrderAllTabs();
+    }
+
+    // The collapsed form of a panel: a button with the panel's caption and image that opens the
+    // panel in a drop-down. Hidden while the panel stands in the row.
+    void AddCollapsedForm(PanelSlot& slot, const RibbonPanelDef& panelDef,
+                          const RibbonCategoryDef& category) {
+        const int index = static_cast<int>(panelSlots.size());
+        slot.stub = new RibbonButtonWidget(0, RibbonButtonWidget::Shape::Large, category.smallStrip,
+                                           category.largeStrip, context, slot.holder);
+        slot.stub->SetText(panelDef.caption);
+        slot.stub->SetImageIndex(panelDef.image, -1);
+        slot.stub->SetDropDown(true);
+        slot.stub->setToolTip(RibbonPlainText(panelDef.caption).toHtmlEscaped());
+        slot.stub->hide();
+        slot.holderRow->addWidget(slot.stub, 0, Qt::AlignTop);
+        QObject::connect(slot.stub, &QToolButton::clicked, q,
+                         [this, index] { OpenPanel(index, false); });
+        slot.popup = new RibbonPopup(context, q);
+        auto* popupLayout = new QHBoxLayout(slot.popup);
+        popupLayout->setContentsMargins(kAreaMargin, kAreaMargin, kAreaMargin, kAreaMargin);
+        RibbonPopup* popup = slot.popup;
+        slot.popup->onHidden = [this, popup] { PopupHidden(popup); };
+    }
+
+    // The k-th label of a panel names its k-th slider, as they stand side by side; a slider
+    // without a label is named by its prompt's title.
+    void NameSliders(const QList<QLabel*>& labels, const QList<RibbonSliderWidget*>& sliders) {
+        for (int k = 0; k < sliders.size(); ++k) {
+            QString title = k < labels.size() ? labels[k]->text() : QString();
+            if (title.isEmpty())
+                title = RibbonPlainText(PromptTitle(def.Prompt(sliders[k]->GetID())));
+            sliders[k]->SetAccessibleTitle(title);
+            if (k < labels.size())
+                labels[k]->setBuddy(sliders[k]->Track());
+        }
     }
 
     // Ids in the order the definition lists them; elements are then grouped per id in the
@@ -543,15 +663,22 @@ struct RibbonBar::Impl {
         case RibbonKind::CheckBox: {
             auto* box = new RibbonCheckBoxWidget(e.id, context, panel);
             box->SetText(e.text);
-            QObject::connect(box, &QCheckBox::clicked, q, [this, box] { Fire(box->GetID()); });
+            QObject::connect(box, &QCheckBox::clicked, q, [this, box] {
+                ClosePopupOf(box);
+                Fire(box->GetID());
+            });
             Register(box, box);
             return box;
         }
         case RibbonKind::ComboBox: {
             auto* combo = new RibbonComboWidget(e.id, e.text, e.width, e.resizableList, panel);
-            combo->SetOnChosen([this, combo] { Fire(combo->GetID()); });
-            combo->setToolTip(ToolTip(e.id, e.text));
+            combo->SetOnChosen([this, combo] {
+                ClosePopupOf(combo);
+                Fire(combo->GetID());
+            });
+            combo->SetToolTipBase(ToolTip(e.id, e.text));
             Register(combo, combo);
+            combo->List()->setAccessibleDescription(StatusPrompt(e.id));
             return combo;
         }
         case RibbonKind::Slider: {
@@ -560,6 +687,7 @@ struct RibbonBar::Impl {
             slider->SetOnMoved([this, slider] { Fire(slider->GetID()); });
             slider->setToolTip(ToolTip(e.id, e.text));
             Register(slider, slider);
+            slider->Track()->setAccessibleDescription(StatusPrompt(e.id));
             return slider;
         }
         case RibbonKind::Label: {
@@ -570,49 +698,259 @@ struct RibbonBar::Impl {
         return nullptr;
     }
 
-    // What typing a key tip does to its element: open the menu of a button that has one,
-    // otherwise use the element as a click would.
+    // What typing a key tip does to its element: open the menu of a button that has one, open a
+    // drop-down list, give a slider the focus, otherwise use the element as a click would.
     static std::function<void()> UseOf(QWidget* widget) {
         return [widget] {
             auto* tool = qobject_cast<QToolButton*>(widget);
-            if (tool && tool->menu())
+            if (tool && tool->menu()) {
                 PopUpMenu(tool);
-            else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            } else if (auto* combo = dynamic_cast<RibbonComboWidget*>(widget)) {
+                combo->List()->setFocus(Qt::ShortcutFocusReason);
+                combo->List()->showPopup();
+            } else if (auto* slider = dynamic_cast<RibbonSliderWidget*>(widget)) {
+                slider->Track()->setFocus(Qt::ShortcutFocusReason);
+            } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                button->click();
+            }
+        };
+    }
+
+    // The command key tip of a button with a menu: runs the button's own command.
+    static std::function<void()> RunOf(QWidget* widget) {
+        return [widget] {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
                 button->click();
         };
     }
 
-    void ApplyColors() {
-        // Labels, check boxes and the zoom buttons take their text colour from here.
-        QPalette pal = q->palette();
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
-            pal.setColor(QPalette::Active, role, context->colors.buttonText);
-            pal.setColor(QPalette::Inactive, role, context->colors.buttonText);
-            pal.setColor(QPalette::Disabled, role, context->colors.disabledText);
+    // Tab visits the elements in the order they are seen: the tab row from the left, then each
+    // panel (or its collapsed button) from the left. Qt orders within one window, and a panel
+    // that moved to or from a drop-down joined the end of its new window's order.
+    void OrderTabs(const QList<QWidget*>& widgets) {
+        for (qsizetype i = 1; i < widgets.size(); ++i)
+            if (widgets[i - 1]->window() == widgets[i]->window())
+                QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+    }
+    template <class T> void OrderTabs(const QList<T*>& widgets) {
+        OrderTabs(QList<QWidget*>(widgets.begin(), widgets.end()));
+    }
+
+    static QList<QWidget*> FocusTargets(const RibbonPanel* panel) {
+        QList<QWidget*> targets;
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            // The drop-down list's own popup is a window of its own, out of the order.
+            if (!(w->focusPolicy() & Qt::TabFocus) || w->window() != panel->window())
+                continue;
+            targets.append(w);
         }
+        return targets;
+    }
+
+    void OrderAllTabs() {
+        QList<QWidget*> mainOrder = tabRowFocus;
+        for (const PanelSlot& slot : std::as_const(panelSlots)) {
+            const QList<QWidget*> targets = FocusTargets(slot.panel);
+            if (slot.form == Form::Collapsed) {
+                mainOrder.append(slot.stub);
+                OrderTabs(targets);
+            } else {
+                mainOrder += targets;
+            }
+        }
+        OrderTabs(mainOrder);
+    }
+
+    // The width of the category row with the panels in forms, margins included.
+    int RowWidth(const QList<Form>& forms) const {
+        int width = 2 * kAreaMargin + kPanelSpacing * std::max(0, int(panelSlots.size()) - 1);
+        for (qsizetype i = 0; i < panelSlots.size(); ++i) {
+            const PanelSlot& slot = panelSlots[i];
+            switch (forms[i]) {
+            case Form::Large:
+                width += slot.panel->SizeHintFor(RibbonPanel::Form::Large).width();
+                break;
+            case Form::Small:
+                width += slot.panel->SizeHintFor(RibbonPanel::Form::Small).width();
+                break;
+            case Form::Collapsed:
+                width += slot.stub->sizeHint().width();
+                break;
+            }
+        }
+        return width;
+    }
+
+    QList<Form> AllIn(Form form) const { return QList<Form>(panelSlots.size(), form); }
+
+    // Chooses the forms for width: the steps a narrowing ribbon takes are every panel from the
+    // right drawn small (where that is narrower), then every panel from the right collapsed; the
+    // first step that fits is taken, the last when none does.
+    void Fit(int width) {
+        refitPending = false;
+        if (!loaded || panelSlots.isEmpty())
+            return;
+        QList<Form> forms = AllIn(Form::Large);
+        QList<QList<Form>> steps{forms};
+        for (qsizetype i = panelSlots.size() - 1; i >= 0; --i) {
+            const RibbonPanel* panel = panelSlots[i].panel;
+            if (panel->SizeHintFor(RibbonPanel::Form::Small).width() <
+                panel->SizeHintFor(RibbonPanel::Form::Large).width()) {
+                forms[i] = Form::Small;
+                steps.append(forms);
+            }
+        }
+        for (qsizetype i = panelSlots.size() - 1; i >= 0; --i) {
+            forms[i] = Form::Collapsed;
+            steps.append(forms);
+        }
+        const QList<Form>* chosen = &steps.last();
+        for (const QList<Form>& step : steps) {
+            if (RowWidth(step) <= width) {
+                chosen = &step;
+                break;
+            }
+        }
+        bool changed = false;
+        for (qsizetype i = 0; i < panelSlots.size(); ++i)
+            changed = SetForm(panelSlots[i], (*chosen)[i]) || changed;
+        if (changed)
+            OrderAllTabs();
+    }
+
+    // Returns whether the form changed.
+    bool SetForm(PanelSlot& slot, Form form) {
+        if (slot.form == form)
+            return false;
+        if (form == Form::Collapsed) {
+            slot.holderRow->removeWidget(slot.panel);
+            slot.panel->SetForm(RibbonPanel::Form::Large);
+            slot.popup->layout()->addWidget(slot.panel);
+            slot.panel->show();
+            slot.stub->show();
+        } else {
+            if (slot.form == Form::Collapsed) {
+                slot.popup->hide();
+                slot.popup->layout()->removeWidget(slot.panel);
+                slot.holderRow->insertWidget(0, slot.panel);
+                slot.panel->show();
+                slot.stub->hide();
+            }
+            slot.panel->SetForm(form == Form::Large ? RibbonPanel::Form::Large
+                                                    : RibbonPanel::Form::Small);
+        }
+        slot.form = form;
+        return true;
+    }
+
+    // A panel asked for another size (a button's text changed): fit again once the events
+    // already queued are handled. Fitting to the same forms changes nothing, so this settles.
+    void ScheduleFit() {
+        if (refitPending)
+            return;
+        refitPending = true;
+        QPointer<RibbonBar> alive(q);
+        QTimer::singleShot(0, q, [this, alive] {
+            if (alive && refitPending)
+                Fit(q->width());
+        });
+    }
+
+    void ApplyColors() {
+        const RibbonColors& c = context->colors;
+        // The standard widgets on the ribbon (labels, the drop-down list, the sliders, the zoom
+        // buttons) paint with the palette: give them the ribbon's surfaces and text, so that a
+        // look's application palette (a dark base, say) cannot make them unreadable here.
+        QPalette pal = q->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            for (QPalette::ColorRole role :
+                 {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                pal.setColor(group, role, c.buttonText);
+            for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+                pal.setColor(group, role, c.panel);
+            pal.setColor(group, QPalette::Highlight, c.focusFrame);
+            pal.setColor(group, QPalette::HighlightedText,
+                         RibbonColors::Contrast(Qt::white, c.focusFrame) >=
+                                 RibbonColors::Contrast(Qt::black, c.focusFrame)
+                             ? Qt::white
+                             : Qt::black);
+        }
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            pal.setColor(QPalette::Disabled, role, c.disabledText);
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            pal.setColor(QPalette::Disabled, role, c.panel);
         q->setPalette(pal);
         q->update();
         for (QWidget* child : q->findChildren<QWidget*>())
             child->update();
+        RingFocus(QApplication::focusWidget());
     }
 
-    void ShowKeyTips(int level) {
+    // Whether widget belongs to this ribbon: in the ribbon itself or in one of its drop-downs.
+    bool IsOurs(const QWidget* widget) const {
+        if (!widget)
+            return false;
+        const QWidget* window = widget->window();
+        if (window == q->window())
+            return q->isAncestorOf(widget) || widget == q;
+        if (window == applicationMenu)
+            return true;
+        for (const PanelSlot& slot : panelSlots)
+            if (window == slot.popup)
+                return true;
+        return false;
+    }
+
+    void RingFocus(QWidget* focus) {
+        if (!IsOurs(focus) || focus == q) {
+            if (focusRing)
+                focusRing->Ring(nullptr, QColor());
+            return;
+        }
+        if (!focusRing)
+            focusRing = new RibbonFocusFrame(q);
+        const bool onTabRow = tabRow && tabRow->isAncestorOf(focus);
+        focusRing->Ring(focus, onTabRow ? context->colors.tabText : context->colors.focusFrame);
+    }
+
+    void ShowCategoryKeyTips() {
+        QList<KeyTip> tips;
+        for (int i = 0; i < panelSlots.size(); ++i) {
+            const PanelSlot& slot = panelSlots[i];
+            if (slot.form != Form::Collapsed)
+                tips += slot.keyTips;
+            else if (!slot.keyTip.isEmpty())
+                tips.append({slot.keyTip, slot.stub, [this, i] { OpenPanel(i, true); }});
+        }
+        ShowKeyTips(2, tips, nullptr, 1);
+    }
+
+    // Shows tips as the key tips of level; popup: the drop-down they stand in (level 3), whose
+    // closing takes them away; back: the level Esc returns to.
+    void ShowKeyTips(int level, const QList<KeyTip>& tips, QWidget* popup, int back) {
         HideKeyTips();
         if (!def.keyTips)
             return;
         keyTipLevel = level;
-        for (const KeyTip& tip : level == 1 ? topKeyTips : categoryKeyTips) {
+        keyTipBack = back;
+        keyTipPopup = popup;
+        shownKeyTips = tips;
+        for (const KeyTip& tip : tips) {
             if (!tip.widget || !tip.widget->isVisible())
                 continue;
-            QLabel* badge = MakeBadge(tip.letter, context->colors, q);
+            QWidget* host = tip.widget->window() == q->window() ? q : tip.widget->window();
+            QLabel* badge = MakeBadge(tip.letter, context->colors, host);
             if (!tip.widget->isEnabled())
                 badge->setEnabled(false);
-            const QPoint anchor = tip.widget->mapTo(
-                q, QPoint(tip.widget->width() / 2, tip.widget->height() - badge->height() / 2));
+            const int y =
+                tip.upper ? tip.widget->height() / 3 : tip.widget->height() - badge->height() / 2;
+            const QPoint anchor = tip.widget->mapTo(host, QPoint(tip.widget->width() / 2, y));
             const int x = std::clamp(anchor.x() - badge->width() / 2, 0,
-                                     std::max(0, q->width() - badge->width()));
-            const int y = std::clamp(anchor.y(), 0, std::max(0, q->height() - badge->height()));
-            badge->move(x, y);
+                                     std::max(0, host->width() - badge->width()));
+            const int top =
+                std::clamp(anchor.y(), 0, std::max(0, host->height() - badge->height()));
+            badge->move(x, top);
             badge->show();
             badge->raise();
             badges.append(badge);
@@ -622,16 +960,32 @@ struct RibbonBar::Impl {
     void HideKeyTips() {
         qDeleteAll(badges);
         badges.clear();
+        shownKeyTips.clear();
         keyTipLevel = 0;
+        keyTipPopup = nullptr;
+    }
+
+    void PopupHidden(QWidget* popup) {
+        if (keyTipLevel == 3 && keyTipPopup == popup)
+            HideKeyTips();
+    }
+
+    void ShowLevel(int level) {
+        if (level == 1)
+            ShowKeyTips(1, topKeyTips, nullptr, 0);
+        else if (level == 2)
+            ShowCategoryKeyTips();
+        else
+            HideKeyTips();
     }
 
     // A key while key tips show. Returns whether it was taken.
     bool KeyTipKey(QKeyEvent* key) {
         if (key->key() == Qt::Key_Escape) {
-            if (keyTipLevel == 2)
-                ShowKeyTips(1);
-            else
-                HideKeyTips();
+            const int back = keyTipLevel == 3 ? keyTipBack : keyTipLevel - 1;
+            if (keyTipLevel == 3 && keyTipPopup)
+                keyTipPopup->hide();
+            ShowLevel(back);
             return true;
         }
         const QString letter = key->text().toUpper();
@@ -640,8 +994,9 @@ struct RibbonBar::Impl {
             return false;
         }
         // With two tips of one letter the first in ribbon order wins.
-        for (const KeyTip& tip : keyTipLevel == 1 ? topKeyTips : categoryKeyTips) {
-            if (tip.letter.compare(letter, Qt::CaseInsensitive) != 0 || !tip.widget)
+        for (const KeyTip& tip : std::as_const(shownKeyTips)) {
+            if (tip.letter.compare(letter, Qt::CaseInsensitive) != 0 || !tip.widget ||
+                !tip.widget->isVisible())
                 continue;
             if (!tip.widget->isEnabled())
                 return true;
@@ -671,11 +1026,16 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent), _impl(std::make_unique<
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The ribbon's own size hints (the collapsed panels' width) rule, not its content's, which
+    // depend on the forms the panels have now.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     _impl->idleTimer.setSingleShot(true);
     connect(&_impl->idleTimer, &QTimer::timeout, this, [this] {
         if (_impl->dirty)
             UpdateCommandUI();
     });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { _impl->RingFocus(now); });
     // The command-update on idle follows input, commands and changes of route (MarkDirty). The
     // timer itself marks nothing, so an idle program does no work here.
     qApp->installEventFilter(this);
@@ -698,8 +1058,10 @@ bool RibbonBar::LoadFromResource(const QString& path) {
     _impl->def = std::move(*def);
     _impl->Build();
     _impl->loaded = true;
+    _impl->Fit(width());
     _impl->MarkDirty();
     _impl->ApplyColors();
+    updateGeometry();
     return true;
 }
 
@@ -748,8 +1110,19 @@ void RibbonBar::UpdateCommandUI() {
 }
 
 void RibbonBar::SetColors(const RibbonColors& colors) {
+    _impl->followPalette = false;
     _impl->context->colors = colors;
     _impl->ApplyColors();
+}
+
+void RibbonBar::FollowPalette() {
+    _impl->followPalette = true;
+    _impl->context->colors = RibbonColors::FromPalette(QApplication::palette());
+    _impl->ApplyColors();
+}
+
+const RibbonColors& RibbonBar::Colors() const {
+    return _impl->context->colors;
 }
 
 void RibbonBar::SetWindows7Look(bool on) {
@@ -761,6 +1134,28 @@ int RibbonBar::KeyTipLevel() const {
     return _impl->keyTipLevel;
 }
 
+QSize RibbonBar::sizeHint() const {
+    if (!_impl->loaded)
+        return QWidget::sizeHint();
+    return {std::max(_impl->tabRow->sizeHint().width(),
+                     _impl->RowWidth(_impl->AllIn(Impl::Form::Large))),
+            height()};
+}
+
+QSize RibbonBar::minimumSizeHint() const {
+    if (!_impl->loaded)
+        return QWidget::minimumSizeHint();
+    return {std::max(_impl->tabRow->minimumSizeHint().width(),
+                     _impl->RowWidth(_impl->AllIn(Impl::Form::Collapsed))),
+            height()};
+}
+
+void RibbonBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _impl->HideKeyTips();
+    _impl->Fit(width());
+}
+
 bool RibbonBar::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Enter || type == QEvent::Leave) {
@@ -769,10 +1164,23 @@ bool RibbonBar::eventFilter(QObject* watched, QEvent* event) {
             emit PromptChanged(type == QEvent::Enter ? _impl->StatusPrompt(it.value()) : QString());
         return false;
     }
+    if (type == QEvent::ApplicationPaletteChange && watched == qApp) {
+        if (_impl->followPalette) {
+            _impl->context->colors = RibbonColors::FromPalette(QApplication::palette());
+            _impl->ApplyColors();
+        }
+        return false;
+    }
     if (!watched->isWidgetType() || !_impl->loaded || !isVisible())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != window())
+    if (type == QEvent::LayoutRequest) {
+        for (const Impl::PanelSlot& slot : std::as_const(_impl->panelSlots))
+            if (widget == slot.panel)
+                _impl->ScheduleFit();
+        return false;
+    }
+    if (widget->window() != window() && !_impl->IsOurs(widget))
         return false;
     switch (type) {
     case QEvent::KeyPress: {
@@ -799,7 +1207,7 @@ bool RibbonBar::eventFilter(QObject* watched, QEvent* event) {
                 if (_impl->keyTipLevel > 0)
                     _impl->HideKeyTips();
                 else
-                    _impl->ShowKeyTips(1);
+                    _impl->ShowLevel(1);
                 return true;
             }
         }
@@ -816,8 +1224,10 @@ bool RibbonBar::eventFilter(QObject* watched, QEvent* event) {
         _impl->MarkDirty();
         return false;
     case QEvent::WindowDeactivate:
-        _impl->HideKeyTips();
-        _impl->altDown = false;
+        if (widget->window() == window()) {
+            _impl->HideKeyTips();
+            _impl->altDown = false;
+        }
         return false;
     default:
         return false;

@@ -4,7 +4,14 @@
 // with its panels, and the Style/Help/About buttons at the right end of the tab row. It is built
 // from the ribbon definition in res/ and reaches the program only through command ids:
 // elements are looked up by id, and using an element sends its id along the command route
-// (platform/ribbon/CommandTarget.h). UI thread only.
+// (platform/ribbon/CommandTarget.h).
+//
+// Width: when the ribbon is narrower than its panels need, panels take smaller forms from the
+// right: first their large buttons are drawn small, then each panel collapses into one button
+// that opens it as a drop-down. minimumSizeHint() is the width with every panel collapsed.
+//
+// Keyboard: every element takes the focus by Tab, shown by a ring in the look's colours (see
+// RibbonColors); key tips (below) reach every element. UI thread only.
 
 #include <QList>
 #include <QString>
@@ -100,12 +107,23 @@ public:
     // The colours to paint with. Until called, the ribbon paints in colours taken from its
     // palette (RibbonColors::FromPalette).
     void SetColors(const RibbonColors& colors);
+    // Paints in colours made from the application palette (RibbonColors::FromPalette), now and
+    // after every change of it (a desktop switching to dark), until SetColors is called.
+    void FollowPalette();
+    const RibbonColors& Colors() const;
     // The flat Windows 7 drawing of the ribbon (square application button, no gradients).
     void SetWindows7Look(bool on);
 
-    // Key tips (Alt pressed and released alone): 0 hidden, 1 on the tab row, 2 on the elements
-    // of the category. Typing a key tip's letter uses its element; Esc goes back one level.
+    // Key tips (Alt pressed and released alone): 0 hidden, 1 on the tab row (the quick access
+    // buttons numbered 1, 2, ...), 2 on the elements and collapsed panels of the category, 3 in a
+    // drop-down the ribbon opened (the application menu, a collapsed panel). Typing a key tip's
+    // letter uses its element: a button is clicked, a button with a menu opens it (the menu's
+    // items answer to their underlined letters), a drop-down list opens, a slider takes the focus
+    // (the arrow keys move it). Esc goes back one level.
     int KeyTipLevel() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The status-bar part of an element's prompt while the pointer is over it; empty when it
@@ -115,6 +133,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Impl;

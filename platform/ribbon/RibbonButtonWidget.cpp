@@ -2,7 +2,9 @@
 
 #include "platform/ribbon/RibbonShared.h"
 
+#include <QCursor>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
@@ -23,7 +25,7 @@ RibbonButtonWidget::RibbonButtonWidget(int id, Shape shape, const QString& small
       _strLargeStrip(largeStrip), _pContext(std::move(context)) {
     setAutoRaise(true);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void RibbonButtonWidget::MakeTwins(RibbonButtonWidget* a, RibbonButtonWidget* b) {
@@ -52,11 +54,57 @@ void RibbonButtonWidget::Apply(const QString& text, int small, int large) {
     // The accessible name and the plain QToolButton text stay meaningful for screen readers and
     // tests; the mnemonic is kept out so that it registers no Alt shortcut.
     setText(RibbonPlainText(text));
+    setAccessibleName(_strAccessibleTitle.isEmpty() ? RibbonPlainText(text) : _strAccessibleTitle);
     setIcon(CurrentIcon());
     if (_pContext->toolTip)
         setToolTip(_pContext->toolTip(GetID(), text));
     updateGeometry();
     update();
+}
+
+void RibbonButtonWidget::SetShape(Shape shape) {
+    if (_shape == shape)
+        return;
+    _shape = shape;
+    setIcon(CurrentIcon());
+    updateGeometry();
+    update();
+}
+
+void RibbonButtonWidget::SetDropDown(bool dropDown) {
+    _bDropDown = dropDown;
+    updateGeometry();
+    update();
+}
+
+void RibbonButtonWidget::SetAccessibleTitle(const QString& title) {
+    _strAccessibleTitle = title;
+    setAccessibleName(title.isEmpty() ? RibbonPlainText(_strText) : title);
+}
+
+bool RibbonButtonWidget::IsHovered() const {
+    return underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+bool RibbonButtonWidget::IsHighlighted() const {
+    return isEnabled() && (isDown() || _bChecked || IsHovered());
+}
+
+void RibbonButtonWidget::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Down && menu()) {
+        showMenu();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (menu() && popupMode() == QToolButton::InstantPopup)
+            showMenu();
+        else
+            click();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 void RibbonButtonWidget::SetRibbonChecked(bool checked) {
@@ -71,19 +119,20 @@ bool RibbonButtonWidget::UsesLargeImage() const {
 }
 
 QIcon RibbonButtonWidget::CurrentIcon() const {
-    if (UsesLargeImage()) {
-        QIcon large = RibbonShared::Image(_strLargeStrip, _iLargeImage, true);
-        // A large place without a large image shows the small one, as the ribbon always has.
-        return large.isNull() ? RibbonShared::Image(_strSmallStrip, _iSmallImage, false) : large;
-    }
-    return RibbonShared::Image(_strSmallStrip, _iSmallImage, false);
+    const QIcon large = RibbonShared::Image(_strLargeStrip, _iLargeImage, true);
+    const QIcon small = RibbonShared::Image(_strSmallStrip, _iSmallImage, false);
+    // A large place without a large image shows the small one, as the ribbon always has; a
+    // large button drawn small by a narrow ribbon shows its large image when it has no small one.
+    if (UsesLargeImage())
+        return large.isNull() ? small : large;
+    return small.isNull() && _shape == Shape::Small ? large : small;
 }
 
-QSize RibbonButtonWidget::sizeHint() const {
+QSize RibbonButtonWidget::SizeHintFor(Shape shape) const {
     const QFontMetrics fm(font());
     const QString text = RibbonPlainText(_strText);
-    const int arrow = menu() ? 12 : 0;
-    switch (_shape) {
+    const int arrow = menu() || _bDropDown ? 12 : 0;
+    switch (shape) {
     case Shape::Large:
         return {std::max(kLargeIcon + 12, fm.horizontalAdvance(text) + 12 + arrow), kLargeHeight};
     case Shape::Small:
@@ -107,7 +156,7 @@ void RibbonButtonWidget::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
 
     const bool enabled = isEnabled();
-    const bool hover = enabled && underMouse();
+    const bool hover = enabled && IsHovered();
     const bool down = enabled && (isDown() || _bChecked);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (down || hover || _shape == Shape::MenuBottom) {
@@ -179,7 +228,7 @@ void RibbonButtonWidget::paintEvent(QPaintEvent*) {
     }
     }
 
-    if (menu()) {
+    if (menu() || _bDropDown) {
         // A small down arrow: in the split part, or after the content of a menu-only button.
         QPointF tip;
         if (!menuPart.isNull())

@@ -2,7 +2,9 @@
 
 // A ribbon check box. Its mark shows what the last command-update reported (SetRibbonChecked),
 // not its own idea: a click leaves the mark alone and only emits clicked(), which the ribbon turns
-// into the command; the next update then shows the outcome. UI thread only.
+// into the command; the next update then shows the outcome. It paints itself in the ribbon's
+// colours, whatever the application palette: an empty box outlined in the text colour, a check
+// mark in it when checked. Takes the focus by Tab only (Space uses it). UI thread only.
 
 #include "platform/ribbon/Ribbon.h"
 
@@ -23,6 +25,8 @@ public:
     void SetImageIndex(int, int) override {}
 
     void SetRibbonChecked(bool checked) { setChecked(checked); }
+    // Where the box is drawn, in the widget's coordinates.
+    QRect BoxRect() const;
 
 protected:
     void nextCheckState() override {}

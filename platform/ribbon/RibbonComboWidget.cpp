@@ -21,8 +21,11 @@ RibbonComboWidget::RibbonComboWidget(int id, const QString& caption, int width, 
     layout->addWidget(_pCaption);
     layout->addWidget(_pList);
     _pList->setEditable(false);
-    // Focus on a click only, so that the window does not open with the list highlighted.
-    _pList->setFocusPolicy(Qt::ClickFocus);
+    // Tab and a click give the list the focus. Where the focus starts is the window owner's
+    // choice (the program's main window starts on its display, not on this list).
+    _pList->setFocusPolicy(Qt::StrongFocus);
+    _pList->setAccessibleName(_pCaption->text());
+    _pCaption->setBuddy(_pList);
     _pList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (width > 0)
         _pList->setFixedWidth(width);
@@ -34,6 +37,11 @@ RibbonComboWidget::RibbonComboWidget(int id, const QString& caption, int width, 
         if (_onChosen)
             _onChosen();
     });
+}
+
+void RibbonComboWidget::SetToolTipBase(const QString& toolTip) {
+    _strToolTipBase = toolTip;
+    ShowModel();
 }
 
 void RibbonComboWidget::RemoveAllItems() {
@@ -60,8 +68,10 @@ void RibbonComboWidget::ShowModel() {
     const QSignalBlocker blocker(_pList);
     if (_pList->count() != _model.Count()) {
         _pList->clear();
-        for (int i = 0; i < _model.Count(); ++i)
+        for (int i = 0; i < _model.Count(); ++i) {
             _pList->addItem(_model.Text(i));
+            _pList->setItemData(i, _model.Text(i), Qt::ToolTipRole);
+        }
         if (_bResizableList) {
             // Measured from the texts: the view measures only items it has laid out.
             const QFontMetrics fm = _pList->view()->fontMetrics();
@@ -74,4 +84,10 @@ void RibbonComboWidget::ShowModel() {
         }
     }
     _pList->setCurrentIndex(_model.CurSel());
+    const QString shown = _model.ShownText();
+    QString tip = _strToolTipBase;
+    if (!shown.isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("<br>")) + shown.toHtmlEscaped();
+    _pList->setToolTip(tip);
+    setToolTip(tip);
 }

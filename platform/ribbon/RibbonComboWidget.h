@@ -3,7 +3,9 @@
 // The ribbon's drop-down list with its caption ("Device"): a caption label and a non-editable
 // combo box whose entries and selection follow a RibbonComboModel. Only the user's choice of an
 // entry emits Chosen() (the ribbon sends the command); changes by program emit nothing.
-// UI thread only.
+// An entry may be longer than the box shows: the box's tooltip ends with the chosen entry in
+// full, and each entry of the opened list has its full text as tooltip. The list takes the focus
+// by Tab or a click; its accessible name is the caption. UI thread only.
 
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonComboModel.h"
@@ -33,6 +35,8 @@ public:
 
     // Called after the user chose an entry (the model already holds the choice).
     void SetOnChosen(std::function<void()> onChosen) { _onChosen = std::move(onChosen); }
+    // The tooltip (rich text) the box shows before the chosen entry's full text.
+    void SetToolTipBase(const QString& toolTip);
     QComboBox* List() const { return _pList; }
     QLabel* Caption() const { return _pCaption; }
 
@@ -43,5 +47,6 @@ private:
     QLabel* _pCaption; // owned by this widget
     QComboBox* _pList; // owned by this widget
     std::function<void()> _onChosen;
+    QString _strToolTipBase;
     bool _bResizableList;
 };

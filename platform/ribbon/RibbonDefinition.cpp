@@ -48,6 +48,14 @@ struct Node {
         return false;
     }
 
+    // A key tip: one letter or digit, the key that is typed.
+    QString KeyTip(const QString& key) const {
+        const QString value = Str(key);
+        if (Has(key) && (value.size() != 1 || !value[0].isLetterOrNumber()))
+            errors->Fail(line, QStringLiteral("%1 must be one letter or digit").arg(key));
+        return value.toUpper();
+    }
+
     // "small,large" image pair.
     void Images(int& small, int& large) const {
         if (!attrs.contains(QStringLiteral("image")))
@@ -193,13 +201,15 @@ RibbonElementDef ReadElement(const Node& node, bool inMenu) {
     if ((def.kind == RibbonKind::MenuItem) != inMenu)
         node.errors->Fail(node.line, inMenu ? QStringLiteral("a menu holds only items")
                                             : QStringLiteral("an item belongs in a menu"));
-    CheckAttrs(node, {"id", "name", "text", "image", "keytip", "large", "description", "width",
-                      "min", "max", "pos", "zoom", "resizable"});
+    CheckAttrs(node, {"id", "name", "text", "image", "keytip", "commandkeytip", "large",
+                      "description", "width", "min", "max", "pos", "zoom", "resizable", "radio"});
     def.id = node.Int(QStringLiteral("id"), 0);
     def.identifier = node.Str(QStringLiteral("name"));
     def.text = node.Str(QStringLiteral("text"));
     node.Images(def.smallImage, def.largeImage);
-    def.keyTip = node.Str(QStringLiteral("keytip"));
+    def.keyTip = node.KeyTip(QStringLiteral("keytip"));
+    def.commandKeyTip = node.KeyTip(QStringLiteral("commandkeytip"));
+    def.radioItems = node.Has(QStringLiteral("radio"));
     def.alwaysLarge = node.Has(QStringLiteral("large"));
     def.descriptionAlways = node.Has(QStringLiteral("description"));
     def.width = node.Int(QStringLiteral("width"), 0);
@@ -213,6 +223,11 @@ RibbonElementDef ReadElement(const Node& node, bool inMenu) {
         node.errors->Fail(node.line, QStringLiteral("%1 needs a positive id").arg(node.kind));
     if (def.kind == RibbonKind::Slider && def.rangeMin > def.rangeMax)
         node.errors->Fail(node.line, QStringLiteral("min is above max"));
+    if (!def.commandKeyTip.isEmpty() && (def.kind != RibbonKind::MenuButton || def.id <= 0))
+        node.errors->Fail(node.line,
+                          QStringLiteral("commandkeytip belongs to a menu button with a command"));
+    if (def.radioItems && def.kind != RibbonKind::MenuButton)
+        node.errors->Fail(node.line, QStringLiteral("radio belongs to a menu button"));
     if (def.kind == RibbonKind::MenuButton) {
         for (const auto& child : node.children)
             def.items.append(ReadElement(*child, true));
@@ -261,7 +276,7 @@ RibbonDefinition Build(const QList<std::shared_ptr<Node>>& roots, Errors& errors
             RibbonApplicationDef& app = def.application;
             app.caption = node.Str(QStringLiteral("text"));
             app.buttonImage = node.Str(QStringLiteral("image"));
-            app.keyTip = node.Str(QStringLiteral("keytip"));
+            app.keyTip = node.KeyTip(QStringLiteral("keytip"));
             app.smallStrip = node.Str(QStringLiteral("small"));
             app.largeStrip = node.Str(QStringLiteral("large"));
             app.recentDocuments = node.Bool(QStringLiteral("recent"), false);
@@ -292,7 +307,7 @@ RibbonDefinition Build(const QList<std::shared_ptr<Node>>& roots, Errors& errors
             CheckAttrs(node, {"text", "keytip", "small", "large"});
             RibbonCategoryDef category;
             category.caption = node.Str(QStringLiteral("text"));
-            category.keyTip = node.Str(QStringLiteral("keytip"));
+            category.keyTip = node.KeyTip(QStringLiteral("keytip"));
             category.smallStrip = node.Str(QStringLiteral("small"));
             category.largeStrip = node.Str(QStringLiteral("large"));
             for (const auto& child : node.children) {
@@ -301,7 +316,7 @@ RibbonDefinition Build(const QList<std::shared_ptr<Node>>& roots, Errors& errors
                 CheckAttrs(*child, {"text", "keytip", "image"});
                 RibbonPanelDef panel;
                 panel.caption = child->Str(QStringLiteral("text"));
-                panel.keyTip = child->Str(QStringLiteral("keytip"));
+                panel.keyTip = child->KeyTip(QStringLiteral("keytip"));
                 panel.image = child->Int(QStringLiteral("image"), -1);
                 panel.elements = ReadElements(*child);
                 category.panels.append(panel);

@@ -34,7 +34,10 @@ struct RibbonElementDef {
     QString text;        // may hold a '&' mnemonic
     int smallImage = -1; // index into the small image strip of the element's place; -1 none
     int largeImage = -1;
+    // Key tips: one letter or digit each. keyTip uses the element (a button with a menu opens the
+    // menu); commandKeyTip, on a menu button that has a command of its own, runs that command.
     QString keyTip;
+    QString commandKeyTip;
     bool alwaysLarge = false;       // drawn large (image above text) wherever it stands
     bool descriptionAlways = false; // application menu item that always shows its description
     // Combo box and slider.
@@ -48,11 +51,12 @@ struct RibbonElementDef {
     bool zoomButtons = false;
     // Menu button.
     QList<RibbonElementDef> items;
+    bool radioItems = false; // the items are alternatives: the menu marks the chosen one as a radio
 };
 
 struct RibbonPanelDef {
     QString caption;
-    QString keyTip;
+    QString keyTip; // opens the panel when a narrow ribbon shows it collapsed
     int image = -1; // image of the panel when collapsed; -1 none
     QList<RibbonElementDef> elements;
 };
@@ -88,7 +92,8 @@ struct RibbonDefinition {
     QString buttonsStrip; // image strip of the tab-row elements
 
     RibbonApplicationDef application;
-    QList<int> quickAccess;              // ids of category buttons copied to the toolbar
+    // Ids of category buttons copied to the toolbar; their key tips are 1, 2, 3... in this order.
+    QList<int> quickAccess;
     QList<RibbonElementDef> tabElements; // right end of the tab row
     QList<RibbonCategoryDef> categories;
     QMap<int, QString> prompts;  // command id -> "status text\ntooltip title"

@@ -35,7 +35,7 @@ RibbonSliderWidget::RibbonSliderWidget(int id, int min, int max, int pos, int wi
     }
     if (width > 0)
         _pTrack->setFixedWidth(width);
-    _pTrack->setFocusPolicy(Qt::NoFocus);
+    _pTrack->setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     ShowModel();
     // Programmatic changes go through ShowModel with signals blocked, so this is the user's move:
@@ -44,6 +44,14 @@ RibbonSliderWidget::RibbonSliderWidget(int id, int min, int max, int pos, int wi
         _model.SetPos(value);
         UserMoved();
     });
+}
+
+void RibbonSliderWidget::SetAccessibleTitle(const QString& title) {
+    _pTrack->setAccessibleName(title);
+    if (_pZoomOut)
+        _pZoomOut->setAccessibleName(QStringLiteral("Decrease %1").arg(title));
+    if (_pZoomIn)
+        _pZoomIn->setAccessibleName(QStringLiteral("Increase %1").arg(title));
 }
 
 void RibbonSliderWidget::SetPos(int pos, bool redraw) {

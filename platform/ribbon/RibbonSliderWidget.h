@@ -3,7 +3,7 @@
 // A ribbon slider with optional zoom buttons ("-" left, "+" right) around the track. Position,
 // range and step follow a RibbonSliderModel, so positions are clamped. The user moving the track
 // or pressing a zoom button emits Moved() (the ribbon sends the command); SetPos by program emits
-// nothing. UI thread only.
+// nothing. The track takes the focus by Tab (the arrow keys move it). UI thread only.
 
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonSliderModel.h"
@@ -30,6 +30,9 @@ public:
 
     // Called after the user changed the position (the model already holds it).
     void SetOnMoved(std::function<void()> onMoved) { _onMoved = std::move(onMoved); }
+    // Names the track for screen readers ("Sensitivity") and the zoom buttons after it
+    // ("Decrease Sensitivity", "Increase Sensitivity").
+    void SetAccessibleTitle(const QString& title);
     QSlider* Track() const { return _pTrack; }
     QToolButton* ZoomOut() const { return _pZoomOut; } // null without zoom buttons
     QToolButton* ZoomIn() const { return _pZoomIn; }

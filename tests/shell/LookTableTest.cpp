@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,6 +41,83 @@ bool SameColors(const RibbonColors& a, const RibbonColors& b) {
            a.hoverBorder == b.hoverBorder && a.pressed == b.pressed &&
            a.pressedBorder == b.pressedBorder && a.applicationButton == b.applicationButton &&
            a.applicationButtonEnd == b.applicationButtonEnd && a.frame == b.frame;
+}
+
+// The colour pairs that must stay readable in a look, by WCAG 2 contrast: text 3:1 against its
+// background (disabled text, meant to recede, 1.8:1), and 3:1 for what shows a control's state:
+// the focus ring against what lies around it, the selected tab's outline against the tab row, the
+// check box's outline against its panel. Returns the pairs that fail, with their contrast.
+// withPalette: the look's palette is the program's to answer for (not a desktop's own).
+QStringList Unreadable(const QPalette& p, const RibbonColors& r, bool withPalette = true) {
+    const double full = 3.0, disabled = 1.8, control = 3.0;
+    const struct {
+        const char* what;
+        QColor text, background;
+        double minContrast;
+        bool palette = false; // a pair of the palette alone
+    } pairs[] = {
+        {"window text", p.color(QPalette::WindowText), p.color(QPalette::Window), full, true},
+        {"text", p.color(QPalette::Text), p.color(QPalette::Base), full, true},
+        {"button text", p.color(QPalette::ButtonText), p.color(QPalette::Button), full, true},
+        {"selection", p.color(QPalette::HighlightedText), p.color(QPalette::Highlight), full, true},
+        {"tab text", r.tabText, r.tabRow, full},
+        {"tab text at the gradient's end", r.tabText, r.tabRowEnd, full},
+        {"selected tab", r.buttonText, r.activeTab, full},
+        {"panel text", r.buttonText, r.panel, full},
+        {"panel text at the gradient's end", r.buttonText, r.panelEnd, full},
+        {"hovered text", r.buttonText, r.hover, full},
+        {"pressed text", r.buttonText, r.pressed, full},
+        {"panel caption", r.panelCaptionText, r.panelCaption, full},
+        {"disabled text", r.disabledText, r.panel, disabled},
+        {"disabled text at the gradient's end", r.disabledText, r.panelEnd, disabled},
+        {"disabled window text", p.color(QPalette::Disabled, QPalette::WindowText),
+         p.color(QPalette::Window), disabled, true},
+        {"focus ring on a panel", r.focusFrame, r.panel, control},
+        {"focus ring on a panel's gradient end", r.focusFrame, r.panelEnd, control},
+        {"focus ring between panels", r.focusFrame, r.category, control},
+        {"focus ring between panels, gradient end", r.focusFrame, r.categoryEnd, control},
+        {"focus ring on the tab row", r.tabText, r.tabRow, control},
+        {"focus ring on the tab row's gradient end", r.tabText, r.tabRowEnd, control},
+        {"selected tab's outline", r.tabText, r.tabRow, control},
+        {"selected tab's outline at the gradient's end", r.tabText, r.tabRowEnd, control},
+        {"check box outline", r.buttonText, r.panel, control},
+        {"check box outline at the gradient's end", r.buttonText, r.panelEnd, control},
+    };
+    QStringList failures;
+    for (const auto& pair : pairs) {
+        if (pair.palette && !withPalette)
+            continue;
+        const double contrast = Contrast(pair.text, pair.background);
+        if (contrast < pair.minContrast)
+            failures.append(QStringLiteral("%1: contrast %2").arg(pair.what).arg(contrast));
+    }
+    return failures;
+}
+
+// Desktop palettes as the System look meets them: Fusion's light one, a dark one and a high
+// contrast one, with the highlight a dark theme typically uses.
+QList<QPair<QString, QPalette>> DesktopPalettes() {
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::HighlightedText})
+        dark.setColor(role, QColor(0xFC, 0xFC, 0xFC));
+    dark.setColor(QPalette::Base, QColor(0x14, 0x16, 0x18));
+    dark.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
+    dark.setColor(QPalette::HighlightedText, QColor(0x14, 0x16, 0x18));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A, 0x8E, 0x92));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x8A, 0x8E, 0x92));
+    QPalette contrast(Qt::black, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        contrast.setColor(role, Qt::white);
+    contrast.setColor(QPalette::Base, Qt::black);
+    contrast.setColor(QPalette::Highlight, QColor(0xFF, 0xFF, 0x00));
+    contrast.setColor(QPalette::HighlightedText, Qt::black);
+    contrast.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9A, 0x9A, 0x9A));
+    contrast.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9A, 0x9A, 0x9A));
+    return {{QStringLiteral("light"), fusion->standardPalette()},
+            {QStringLiteral("dark"), dark},
+            {QStringLiteral("high contrast"), contrast}};
 }
 
 // Share of the image's pixels that are at least half opaque, and their mean colour.
@@ -99,7 +177,7 @@ private slots:
     // Runs first: nothing has chosen an Office 2007 scheme yet.
     void otherIdsStartInOffice2007Blue_data() {
         QTest::addColumn<int>("id");
-        for (int id : {211, 212, 213, 214, 0, -1, 204, 220, 999})
+        for (int id : {211, 212, 213, 214, 0, -1, 204, 221, 999})
             QTest::addRow("%d", id) << id;
     }
     void otherIdsStartInOffice2007Blue() {
@@ -221,42 +299,47 @@ private slots:
     void textIsReadableOnItsBackground() {
         for (int id : kListedLooks) {
             const Look look = LookForId(id);
-            const RibbonColors& r = look.ribbon;
-            const QPalette& p = look.palette;
-            // Disabled text is meant to recede, yet it must stay legible.
-            const double full = 3.0, disabled = 1.8;
-            const struct {
-                const char* what;
-                QColor text, background;
-                double minContrast;
-            } pairs[] = {
-                {"window text", p.color(QPalette::WindowText), p.color(QPalette::Window), full},
-                {"text", p.color(QPalette::Text), p.color(QPalette::Base), full},
-                {"button text", p.color(QPalette::ButtonText), p.color(QPalette::Button), full},
-                {"selection", p.color(QPalette::HighlightedText), p.color(QPalette::Highlight),
-                 full},
-                {"tab text", r.tabText, r.tabRow, full},
-                {"tab text at the gradient's end", r.tabText, r.tabRowEnd, full},
-                {"selected tab", r.buttonText, r.activeTab, full},
-                {"panel text", r.buttonText, r.panel, full},
-                {"panel text at the gradient's end", r.buttonText, r.panelEnd, full},
-                {"hovered text", r.buttonText, r.hover, full},
-                {"pressed text", r.buttonText, r.pressed, full},
-                {"panel caption", r.panelCaptionText, r.panelCaption, full},
-                {"disabled text", r.disabledText, r.panel, disabled},
-                {"disabled text at the gradient's end", r.disabledText, r.panelEnd, disabled},
-                {"disabled window text", p.color(QPalette::Disabled, QPalette::WindowText),
-                 p.color(QPalette::Window), disabled},
-            };
-            for (const auto& pair : pairs) {
-                const double contrast = Contrast(pair.text, pair.background);
-                QVERIFY2(contrast >= pair.minContrast,
-                         qPrintable(QStringLiteral("look %1, %2: contrast %3")
-                                        .arg(id)
-                                        .arg(pair.what)
-                                        .arg(contrast)));
-            }
+            const QStringList failures = Unreadable(look.palette, look.ribbon);
+            QVERIFY2(failures.isEmpty(),
+                     qPrintable(QStringLiteral("look %1: %2").arg(id).arg(failures.join("; "))));
         }
+    }
+
+    // The System look paints the ribbon from whatever palette the desktop has: light, dark or
+    // high contrast, the ribbon stays as readable as in the fixed looks. (The desktop's palette
+    // itself is the desktop's.)
+    void systemLookIsReadableOnLightDarkAndHighContrastDesktops() {
+        for (const auto& [name, palette] : DesktopPalettes()) {
+            const QStringList failures =
+                Unreadable(palette, RibbonColors::FromPalette(palette), false);
+            QVERIFY2(failures.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(name, failures.join("; "))));
+        }
+    }
+
+    // The System look gives the application back the style and palette the desktop gave it,
+    // after any other look, and says so in its row.
+    void systemLookRestoresTheDesktopsStyleAndPalette() {
+        ApplyLook(*qApp, LookForId(Cmd::ID_VIEW_APPLOOK_WIN_2000)); // remembers the desktop's
+        const Look system = LookForId(Cmd::ID_VIEW_APPLOOK_SYSTEM);
+        QCOMPARE(system.id, Cmd::ID_VIEW_APPLOOK_SYSTEM);
+        QCOMPARE(system.text, QStringLiteral("S&ystem"));
+        QVERIFY(system.followsDesktop);
+        QVERIFY(!LookForId(Cmd::ID_VIEW_APPLOOK_WINDOWS_7).followsDesktop);
+        for (int other : {Cmd::ID_VIEW_APPLOOK_OFF_2007_BLACK, Cmd::ID_VIEW_APPLOOK_WIN_2000}) {
+            ApplyLook(*qApp, LookForId(other));
+            QVERIFY(QApplication::palette().color(QPalette::Window) !=
+                    system.palette.color(QPalette::Window));
+            ApplyLook(*qApp, system);
+            QCOMPARE(QApplication::style()->name().toLower(), system.styleName.toLower());
+            for (QPalette::ColorRole role :
+                 {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                  QPalette::Button, QPalette::ButtonText, QPalette::Highlight})
+                QCOMPARE(QApplication::palette().color(role), system.palette.color(role));
+        }
+        // Its ribbon colours are the desktop palette's.
+        QCOMPARE(system.ribbon.tabRow, system.palette.color(QPalette::Window));
+        QCOMPARE(system.ribbon.buttonText, system.palette.color(QPalette::ButtonText));
     }
 
     void usedImagesRenderAtOneAndTwoTimes() {

@@ -1,6 +1,7 @@
 // The main window as a whole, without a sound server: start-up layout, command routing, looks,
 // the web and message commands, the Start/Stop buttons, the window title, the windows dialog,
-// the About box, the context menu and the saved workspace.
+// the About box, the context menu, the saved workspace, the keyboard shortcuts and the width the
+// window needs.
 #include "shell/MainFrame.h"
 #include "capture/AnalysisWorker.h"
 #include "platform/core/Profile.h"
@@ -11,25 +12,36 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/AboutDlg.h"
+#include "shell/CommandLine.h"
+#include "shell/DisplayTable.h"
+#include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
+#include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 #include "tests/support/FakeAudioBackend.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -44,9 +56,24 @@ public:
 
 class RecordingUrlOpener final : public UrlOpener {
 public:
-    void Open(const QString& address) override { opened.append(address); }
+    bool Open(const QString& address) override {
+        opened.append(address);
+        return opens;
+    }
     QStringList opened;
+    bool opens = true; // false: as on a desktop without a browser or mail program
 };
+
+RibbonComboBox* DeviceBox(CMainFrame& frame) {
+    return dynamic_cast<RibbonComboBox*>(frame.GetRibbonBar()->FindByID(Cmd::ID_CB_SCIN).value(0));
+}
+
+// Presses keys as the user would: to the widget that has the focus, else to the window.
+void Press(CMainFrame& frame, const QString& keys) {
+    const QKeyCombination key = QKeySequence(keys)[0];
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+    QTest::keyClick(to, key.key(), key.keyboardModifiers());
+}
 
 QList<RibbonButton*> StartButtons(CMainFrame& frame) {
     QList<RibbonButton*> buttons;
@@ -219,7 +246,7 @@ private slots:
 
     void lookCommandAppliesStoresAndMarksTheLook_data() {
         QTest::addColumn<int>("id");
-        for (int id : {205, 207, 212, 217, 219})
+        for (int id : {205, 207, 212, 217, 219, 220})
             QTest::addRow("%d", id) << id;
     }
     void lookCommandAppliesStoresAndMarksTheLook() {
@@ -228,7 +255,7 @@ private slots:
         QCOMPARE(_app->_iAppLook, id);
         QCOMPARE(Profile::GetInt("ApplicationLook", -1), id);
         QCOMPARE(QApplication::style()->name().toLower(), LookForId(id).styleName.toLower());
-        for (int other : {205, 206, 207, 208, 209, 210, 215, 216, 217, 218, 219})
+        for (int other : {205, 206, 207, 208, 209, 210, 215, 216, 217, 218, 219, 220})
             QCOMPARE(Update(other).IsChecked(), other == id);
         Restart();
         QCOMPARE(_app->_iAppLook, id);
@@ -479,6 +506,239 @@ private slots:
         QVERIFY(!Update(Cmd::ID_VIEW_STATUS_BAR).IsChecked());
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_STATUS_BAR, nullptr));
         QVERIFY(Frame().statusBar()->isVisibleTo(&Frame()));
+    }
+
+    // After the Black look, System gives the window back the desktop's palette and the ribbon
+    // colours made from it, and keeps following the desktop when it turns dark.
+    void systemLookFollowsTheDesktop() {
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_APPLOOK_OFF_2007_BLACK, nullptr));
+        const Look system = LookForId(Cmd::ID_VIEW_APPLOOK_SYSTEM);
+        QVERIFY(QApplication::palette().color(QPalette::Window) !=
+                system.palette.color(QPalette::Window));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_APPLOOK_SYSTEM, nullptr));
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 system.palette.color(QPalette::Window));
+        QCOMPARE(Frame().GetRibbonBar()->Colors().tabRow, system.palette.color(QPalette::Window));
+
+        QPalette dark(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+        QApplication::setPalette(dark); // what the desktop's theme does when it turns dark
+        QCOMPARE(Frame().GetRibbonBar()->Colors().tabRow, QColor(0x20, 0x23, 0x26));
+        QCOMPARE(Frame().GetRibbonBar()->Colors().panel, QColor(0x31, 0x36, 0x3B));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_APPLOOK_WINDOWS_7, nullptr));
+        QCOMPARE(Frame().GetRibbonBar()->Colors().tabRow,
+                 LookForId(Cmd::ID_VIEW_APPLOOK_WINDOWS_7).ribbon.tabRow);
+        QApplication::setPalette(system.palette);
+    }
+
+    // Each shortcut of the table does what its row says, through the command route.
+    void shortcutsRunTheirCommands() {
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QCOMPARE(ShortcutTable().size(), size_t(7));
+        for (const ShortcutRow& row : ShortcutTable()) {
+            const QString keys = QString::fromLatin1(row.keys);
+            _urls.opened.clear();
+            if (row.display >= 0) {
+                Activate(row.display == 0 ? 2 : 0);
+                Press(Frame(), keys);
+                QCOMPARE(Frame().MdiArea()->activeSubWindow()->windowTitle(),
+                         QString::fromLatin1(DisplayTable()[row.display].title));
+                continue;
+            }
+            switch (row.command) {
+            case Cmd::ID_STARTSOUND:
+                Press(Frame(), keys);
+                QVERIFY(Frame().SoundCard()._bRecording.load());
+                Press(Frame(), keys);
+                QVERIFY(!Frame().SoundCard()._bRecording.load());
+                break;
+            case Cmd::ID_REFRESH: {
+                DeviceBox(Frame())->AddItem(QStringLiteral("Unplugged long ago"));
+                Press(Frame(), keys);
+                QCOMPARE(DeviceBox(Frame())->FindItem(QStringLiteral("Unplugged long ago")), -1);
+                break;
+            }
+            case Cmd::ID_HELP:
+                Press(Frame(), keys);
+                QCOMPARE(_urls.opened, QStringList{QString::fromLatin1(WebAddresses::HelpPageUrl)});
+                break;
+            case Cmd::ID_APP_EXIT:
+                Press(Frame(), keys);
+                QVERIFY(!Frame().isVisible());
+                Frame().show(); // for the rows after it
+                break;
+            default:
+                QFAIL(qPrintable(QStringLiteral("no check for %1").arg(keys)));
+            }
+        }
+    }
+
+    // The window opens with the focus on the spectrum, where Space starts capture. A focused
+    // button, list or text field keeps Space for itself.
+    void spaceLeavesFocusedControlsAlone() {
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QWidget* start = QApplication::focusWidget();
+        QVERIFY(start);
+        QVERIFY(!Frame().GetRibbonBar()->isAncestorOf(start));
+        QVERIFY(Frame().MdiArea()->isAncestorOf(start));
+
+        auto* refresh =
+            dynamic_cast<QWidget*>(Frame().GetRibbonBar()->FindByID(Cmd::ID_REFRESH).value(0));
+        refresh->setFocus(Qt::TabFocusReason);
+        DeviceBox(Frame())->AddItem(QStringLiteral("Unplugged long ago"));
+        Press(Frame(), QStringLiteral("Space"));
+        QCOMPARE(DeviceBox(Frame())->FindItem(QStringLiteral("Unplugged long ago")), -1);
+        QVERIFY(!Frame().SoundCard()._bRecording.load());
+
+        auto* field = new QLineEdit(Frame().centralWidget());
+        Frame().centralWidget()->layout()->addWidget(field);
+        field->show();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        Press(Frame(), QStringLiteral("Space"));
+        QCOMPARE(field->text(), QStringLiteral(" "));
+        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        delete field;
+
+        start->setFocus();
+        Press(Frame(), QStringLiteral("Space"));
+        QVERIFY(Frame().SoundCard()._bRecording.load());
+        // Holding the key down repeats it; capture stays started.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                         true);
+        QApplication::sendEvent(start, &repeat);
+        QVERIFY(Frame().SoundCard()._bRecording.load());
+        Press(Frame(), QStringLiteral("Space"));
+        QVERIFY(!Frame().SoundCard()._bRecording.load());
+    }
+
+    // From the display, Tab goes on into the ribbon (not round the display alone), and
+    // Shift+Tab comes back the same way.
+    void tabLeadsFromTheDisplayIntoTheRibbonAndBack() {
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QWidget* display = QApplication::focusWidget();
+        QVERIFY(display && Frame().MdiArea()->isAncestorOf(display));
+        QList<QWidget*> path{display};
+        for (int step = 0; step < 4 && !Frame().GetRibbonBar()->isAncestorOf(path.last()); ++step) {
+            QTest::keyClick(path.last(), Qt::Key_Tab);
+            path.append(QApplication::focusWidget());
+        }
+        QVERIFY2(Frame().GetRibbonBar()->isAncestorOf(path.last()),
+                 qPrintable(QString::fromLatin1(path.last()->metaObject()->className())));
+        for (qsizetype i = path.size() - 1; i > 0; --i) {
+            QTest::keyClick(path[i], Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), path[i - 1]);
+        }
+    }
+
+    void shortcutsAreListedInTheAboutBoxAndTheHelp() {
+        CAboutDlg about(&Frame());
+        const QString list = about.findChild<QLabel*>("Shortcuts")->text();
+        const QString help = CommandLine::HelpText();
+        for (const ShortcutRow& row : ShortcutTable()) {
+            const QString keys = QString::fromLatin1(row.keys);
+            QVERIFY2(list.contains(keys) && list.contains(QString::fromUtf8(row.description)),
+                     row.keys);
+            QVERIFY2(help.contains(keys), row.keys);
+        }
+        QVERIFY(list.contains(QStringLiteral("Alt")));
+        QVERIFY(about.findChild<QLabel*>("Shortcuts")->geometry().bottom() <
+                about.findChild<QPushButton*>("OK")->geometry().top());
+        QVERIFY(about.findChild<QPushButton*>("OK")->geometry().bottom() < about.height());
+    }
+
+    void narrowWindowKeepsEveryCommandOnScreen() {
+        QVERIFY2(Frame().GetRibbonBar()->minimumSizeHint().width() <= 640,
+                 qPrintable(QString::number(Frame().GetRibbonBar()->minimumSizeHint().width())));
+        QVERIFY2(Frame().minimumSizeHint().width() <= 640,
+                 qPrintable(QString::number(Frame().minimumSizeHint().width())));
+        Frame().resize(Frame().minimumSizeHint().width(), 500);
+        QCoreApplication::processEvents();
+        auto* about =
+            dynamic_cast<QWidget*>(Frame().GetRibbonBar()->FindByID(Cmd::ID_APP_ABOUT).value(0));
+        QVERIFY(about->isVisible());
+        const QRect shown(about->mapTo(&Frame(), QPoint()), about->size());
+        QVERIFY(Frame().rect().contains(shown));
+    }
+
+    // At scale factor 2 a 1600-pixel screen is 800 pixels wide for the program: the window must
+    // open inside it. Qt reads the scale factor once, at start, so a process of its own checks it.
+    void fitsA1600PixelScreenAtScaleFactorTwo() {
+        if (qEnvironmentVariableIsEmpty("ORVANE_SCALED_CHILD")) {
+            QTemporaryDir dir;
+            const QString config = dir.filePath(QStringLiteral("screen.json"));
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600,
+                "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            file.close();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORVANE_SCALED_CHILD"), QStringLiteral("1"));
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("fitsA1600PixelScreenAtScaleFactorTwo")});
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     child.readAll().constData());
+            return;
+        }
+        const QScreen* screen = Frame().screen();
+        QCOMPARE(screen->devicePixelRatio(), 2.0);
+        QCOMPARE(screen->geometry().width(), 800);
+        QVERIFY(QTest::qWaitForWindowExposed(&Frame()));
+        QVERIFY2(Frame().frameGeometry().width() <= screen->availableGeometry().width(),
+                 qPrintable(QString::number(Frame().frameGeometry().width())));
+        auto* about =
+            dynamic_cast<QWidget*>(Frame().GetRibbonBar()->FindByID(Cmd::ID_APP_ABOUT).value(0));
+        const QRect shown(about->mapTo(&Frame(), QPoint()), about->size());
+        QVERIFY(Frame().rect().contains(shown));
+    }
+
+    void statusBarVisibilitySurvivesARestart() {
+        QCOMPARE(Profile::Get(Settings::StatusBarShown), 1); // shown on a first start
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_STATUS_BAR, nullptr));
+        QVERIFY(Frame().close());
+        Restart();
+        QVERIFY(!Frame().statusBar()->isVisibleTo(&Frame()));
+        QVERIFY(!Update(Cmd::ID_VIEW_STATUS_BAR).IsChecked());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_VIEW_STATUS_BAR, nullptr));
+        Restart();
+        QVERIFY(Frame().statusBar()->isVisibleTo(&Frame()));
+    }
+
+    // Without a browser or mail program the user is told which page or address to use instead.
+    void addressThatCannotBeOpenedIsReported_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("named");
+        QTest::addRow("web location") << Cmd::ID_WEB_LOCATION << "https://www.example.com/";
+        QTest::addRow("technical support")
+            << Cmd::ID_TECHNICAL_SUPPORT << "https://www.example.com/support/orvane";
+        QTest::addRow("help") << Cmd::ID_HELP << "helpOrvane.html";
+        QTest::addRow("error report") << Cmd::ID_SENDERROR_REPORT << "support@example.com";
+        QTest::addRow("about box link") << 0 << "https://www.example.com/";
+    }
+    void addressThatCannotBeOpenedIsReported() {
+        QFETCH(int, id);
+        QFETCH(QString, named);
+        _urls.opens = false;
+        if (id > 0) {
+            QVERIFY(Frame().Router().OnCmdMsg(id, nullptr));
+        } else {
+            CAboutDlg about(&Frame());
+            emit about.Link()->linkActivated(QStringLiteral("ignored"));
+        }
+        _urls.opens = true;
+        QCOMPARE(_urls.opened.size(), 1);
+        QCOMPARE(_messages.shown.size(), 1);
+        QVERIFY2(_messages.shown[0].first.contains(named), qPrintable(_messages.shown[0].first));
+        QCOMPARE(_messages.shown[0].second, MessageBoxLayer::Icon::Error);
     }
 
     void windowPlacementSurvivesARestart() {

@@ -67,11 +67,11 @@ struct CommandRow {
 
 const CommandRow kCommands[] = {
     {Cmd::ID_CB_SCIN, "ID_CB_SCIN", RibbonKind::ComboBox, "SoundCard", "Device", -1, -1,
-     "Select the Soundcard to Read from", "SoundCard Device", false, ""},
+     "Select the Soundcard to Read from", "SoundCard Device", false, "D"},
     {Cmd::ID_STARTSOUND, "ID_STARTSOUND", RibbonKind::Button, "SoundCard", "Start", 9, 5,
-     "Start The Audio Spectrum Analyzer", "Audio Analyzer", true, ""},
+     "Start The Audio Spectrum Analyzer", "Audio Analyzer", true, "T"},
     {Cmd::ID_REFRESH, "ID_REFRESH", RibbonKind::Button, "SoundCard", "Refresh", -1, 6,
-     "Scan for new Devices (Soundcard)", "Soundcard", true, ""},
+     "Scan for new Devices (Soundcard)", "Soundcard", true, "R"},
     {Cmd::ID_VIEW_STATUS_BAR, "ID_VIEW_STATUS_BAR", RibbonKind::CheckBox, "View", "Status Bar", -1,
      -1, "Show or hide the status bar", "Toggle Status Bar", false, "S"},
     {Cmd::ID_WINDOW_MANAGER, "ID_WINDOW_MANAGER", RibbonKind::MenuButton, "Window", "Windows", 8, 3,
@@ -79,26 +79,26 @@ const CommandRow kCommands[] = {
     {Cmd::ID_WINDOW_NEW, "ID_WINDOW_NEW", RibbonKind::MenuItem, "Windows menu", "&New Window", -1,
      -1, nullptr, nullptr, false, ""},
     {Cmd::ID_CLS, "ID_CLS", RibbonKind::Button, "Spectrum", "Clear Screen", 3, -1,
-     "Clear Screen (CLS)", "Spectrum Analyzer", false, ""},
+     "Clear Screen (CLS)", "Spectrum Analyzer", false, "C"},
     {Cmd::ID_SLD_SENSITIVITY, "ID_SLD_SENSITIVITY", RibbonKind::Slider, "Spectrum", "", -1, -1,
-     "Adjust the sensitivity of the Spectrum Analyzer.", "Spectrum Analyzer", false, ""},
+     "Adjust the sensitivity of the Spectrum Analyzer.", "Spectrum Analyzer", false, "N"},
     {Cmd::ID_SD_REFRESHINTERVAL, "ID_SD_REFRESHINTERVAL", RibbonKind::Slider, "Spectrum", "", -1,
-     -1, nullptr, nullptr, false, ""},
+     -1, nullptr, nullptr, false, "I"},
     {Cmd::ID_ADDFRQMARKER, "ID_ADDFRQMARKER", RibbonKind::Button, "Spectrum", "Add Marker", -1, 7,
-     "Add/Remove Frequency Markers", "Audi Spectrum", true, ""},
+     "Add/Remove Frequency Markers", "Audi Spectrum", true, "M"},
     {Cmd::ID_LIVEUPDATE, "ID_LIVEUPDATE", RibbonKind::Button, "application", "Live Update", -1, 16,
-     nullptr, nullptr, true, ""},
+     nullptr, nullptr, true, "L"},
     {Cmd::ID_TECHNICAL_SUPPORT, "ID_TECHNICAL_SUPPORT", RibbonKind::Button, "application",
-     "Technical Support", -1, 14, nullptr, nullptr, true, ""},
+     "Technical Support", -1, 14, nullptr, nullptr, true, "T"},
     {Cmd::ID_SENDERROR_REPORT, "ID_SENDERROR_REPORT", RibbonKind::Button, "application",
      "Send Error Report", 10, 18, "Send a Report for a bug by email", "Send Error Report", false,
-     ""},
+     "R"},
     {Cmd::ID_WEB_LOCATION, "ID_WEB_LOCATION", RibbonKind::Button, "application", "Web Location", -1,
-     15, "", "Web Location", true, ""}, // status: our own sentence, checked separately
+     15, "", "Web Location", true, "W"}, // status: our own sentence, checked separately
     {Cmd::ID_APP_EXIT, "ID_APP_EXIT", RibbonKind::Button, "bottom", "E&xit", 15, -1,
-     "Quit the application; prompts to save documents", "Exit", false, ""},
+     "Quit the application; prompts to save documents", "Exit", false, "X"},
     {Cmd::ID_HELP, "ID_HELP", RibbonKind::Button, "tabs", "Button1", 40, -1,
-     "Display Instructions to use the program.", "Help", false, "H"},
+     "Display Instructions to use the program.", "Help", false, "E"},
     {Cmd::ID_APP_ABOUT, "ID_APP_ABOUT", RibbonKind::Button, "tabs", "", 41, -1,
      "Display program information, version number and copyright", "About", false, "A"},
     {Cmd::ID_VIEW_APPLOOK_OFF_2007_BLUE, "ID_VIEW_APPLOOK_OFF_2007_BLUE", RibbonKind::MenuItem,
@@ -111,6 +111,8 @@ const CommandRow kCommands[] = {
      "Style menu", "Office 2007 (&Aqua Style)", -1, -1, nullptr, nullptr, false, ""},
     {Cmd::ID_VIEW_APPLOOK_WINDOWS_7, "ID_VIEW_APPLOOK_WINDOWS_7", RibbonKind::MenuItem,
      "Style menu", "Win&dows 7", -1, -1, nullptr, nullptr, false, ""},
+    {Cmd::ID_VIEW_APPLOOK_SYSTEM, "ID_VIEW_APPLOOK_SYSTEM", RibbonKind::MenuItem, "Style menu",
+     "S&ystem", -1, -1, nullptr, nullptr, false, ""},
 };
 
 class CommandTable : public ::testing::TestWithParam<CommandRow> {};
@@ -186,6 +188,8 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     EXPECT_EQ(def.tabElements[0].text, QStringLiteral("Style"));
     EXPECT_EQ(def.tabElements[0].keyTip, QStringLiteral("S"));
     EXPECT_EQ(def.tabElements[0].id, 0);
+    EXPECT_TRUE(def.tabElements[0].radioItems); // the looks are alternatives
+    EXPECT_EQ(def.FindAll(Cmd::ID_WINDOW_MANAGER).value(0)->commandKeyTip, QStringLiteral("L"));
     EXPECT_EQ(def.tabElements[1].id, Cmd::ID_HELP);
     EXPECT_EQ(def.tabElements[2].id, Cmd::ID_APP_ABOUT);
 
@@ -201,7 +205,7 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
         int image;
     };
     const PanelRow panels[] = {
-        {"SoundCard", "D", 1}, {"View", "", 2}, {"Window", "W", 4}, {"Spectrum", "", -1}};
+        {"SoundCard", "D", 1}, {"View", "V", 2}, {"Window", "W", 4}, {"Spectrum", "P", -1}};
     ASSERT_EQ(home.panels.size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(home.panels[i].caption.toStdString(), panels[i].caption);
@@ -232,7 +236,7 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
         EXPECT_EQ(found[0]->pos, s.pos);
         EXPECT_TRUE(found[0]->zoomButtons);
     }
-    EXPECT_EQ(def.FindAll(Cmd::ID_CB_SCIN).value(0)->width, 108);
+    EXPECT_EQ(def.FindAll(Cmd::ID_CB_SCIN).value(0)->width, 220);
     EXPECT_TRUE(def.FindAll(Cmd::ID_CB_SCIN).value(0)->resizableList);
     // The vendor's web site is named in the Web Location prompt.
     EXPECT_TRUE(

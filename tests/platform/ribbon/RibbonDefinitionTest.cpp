@@ -78,7 +78,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"prompt twice", "ribbon version=1\nprompt id=1 text=a\nprompt id=1 text=b\n", 3},
         BadText{"bad escape", "ribbon version=1\nprompt id=1 text=\"a\\tb\"\n", 2},
         BadText{"quick access copy of nothing", "ribbon version=1\nquickaccess\n  button id=5\n",
-                3}));
+                3},
+        BadText{"key tip of two letters", "ribbon version=1\ntabs\n  button id=1 keytip=AB\n", 3},
+        BadText{"key tip not a letter", "ribbon version=1\ncategory keytip=-\n", 2},
+        BadText{"command key tip without a menu",
+                "ribbon version=1\ntabs\n  button id=1 commandkeytip=C\n", 3},
+        BadText{"command key tip of a menu without a command",
+                "ribbon version=1\ntabs\n  menubutton text=m commandkeytip=C\n", 3},
+        BadText{"radio on a button", "ribbon version=1\ntabs\n  button id=1 radio\n", 3}));
+
+TEST(RibbonDefinitionParser, ReadsKeyTipsAndRadioMenus) {
+    const QString text = QStringLiteral("ribbon version=1\n"
+                                        "tabs\n"
+                                        "  menubutton text=Looks keytip=l radio\n"
+                                        "    item id=8 text=a\n"
+                                        "category text=Home keytip=H\n"
+                                        "  panel text=P keytip=9\n"
+                                        "    menubutton id=7 text=W keytip=W commandkeytip=L\n"
+                                        "      item id=9 text=b\n");
+    QString error;
+    const auto def = ParseRibbonDefinition(text, &error);
+    ASSERT_TRUE(def.has_value()) << error.toStdString();
+    const RibbonElementDef& looks = def->tabElements[0];
+    EXPECT_EQ(looks.keyTip, QStringLiteral("L")); // typed letters are matched as capitals
+    EXPECT_TRUE(looks.radioItems);
+    EXPECT_EQ(def->categories[0].panels[0].keyTip, QStringLiteral("9"));
+    const RibbonElementDef& split = def->categories[0].panels[0].elements[0];
+    EXPECT_EQ(split.keyTip, QStringLiteral("W"));
+    EXPECT_EQ(split.commandKeyTip, QStringLiteral("L"));
+    EXPECT_FALSE(split.radioItems);
+}
 
 // One step on a drop-down list and what it must leave behind.
 struct ComboStep {

@@ -1,19 +1,29 @@
 // The ribbon widget built from the shipped definition: elements by id, the twin Start buttons,
 // the drop-down list and sliders as the user and the program use them, command routing and
-// command-update, prompts on hover and key tips.
+// command-update, prompts on hover and key tips, Tab and the focus ring, panels that collapse on a
+// narrow ribbon, names for screen readers, the Style menu, and what the ribbon paints in which
+// colour.
 
 #include "platform/ribbon/CommandTarget.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonButtonWidget.h"
 #include "platform/ribbon/RibbonCheckBoxWidget.h"
+#include "platform/ribbon/RibbonColors.h"
 #include "platform/ribbon/RibbonComboWidget.h"
+#include "platform/ribbon/RibbonFocusFrame.h"
 #include "platform/ribbon/RibbonMenuItem.h"
+#include "platform/ribbon/RibbonPanel.h"
 #include "platform/ribbon/RibbonSliderWidget.h"
 #include "res/CommandIds.h"
 #include "tests/support/TestMain.h"
 
 #include <QAbstractItemView>
+#include <QActionGroup>
 #include <QComboBox>
+#include <QCursor>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
@@ -68,6 +78,37 @@ void PressAlt(QWidget* widget) {
     QTest::keyRelease(widget, Qt::Key_Alt);
 }
 
+// The ribbon's panels (in the row or in a drop-down) and the buttons that stand for collapsed
+// ones.
+QList<RibbonPanel*> Panels(QWidget* ribbon) {
+    QList<RibbonPanel*> panels;
+    for (QWidget* w : ribbon->findChildren<QWidget*>())
+        if (auto* panel = dynamic_cast<RibbonPanel*>(w))
+            panels.append(panel);
+    return panels;
+}
+
+// A panel whose small form is narrower than its large one.
+bool Reducible(const RibbonPanel* panel) {
+    return panel->SizeHintFor(RibbonPanel::Form::Small).width() <
+           panel->SizeHintFor(RibbonPanel::Form::Large).width();
+}
+
+RibbonButtonWidget* CollapsedButton(QWidget* ribbon, const RibbonPanel* panel) {
+    for (auto* button : ribbon->findChildren<RibbonButtonWidget*>())
+        if (button->GetID() == 0 && button->GetText() == panel->Caption() &&
+            button->window() == ribbon->window())
+            return button;
+    return nullptr;
+}
+
+// The colour of widget's pixel at point (in widget's coordinates) as the ribbon shows it.
+QColor ShownColor(QWidget* ribbon, QWidget* widget, QPoint point) {
+    const QImage image = ribbon->grab().toImage();
+    const QPoint at = widget->mapTo(ribbon, point) * image.devicePixelRatio();
+    return image.pixelColor(at);
+}
+
 // Every command id of the ribbon with the text its element shows (menu items with their
 // mnemonic) and how many elements carry it.
 struct Row {
@@ -98,6 +139,7 @@ const Row kRows[] = {
     {217, "Office 2007 (&Silver Style)", 1},
     {218, "Office 2007 (&Aqua Style)", 1},
     {219, "Win&dows 7", 1},
+    {220, "S&ystem", 1},
 };
 
 } // namespace
@@ -118,6 +160,12 @@ private:
     void HandleAll() {
         for (const Row& row : kRows)
             _target.handled[row.id] = {};
+    }
+
+    QWidget* TabFromHere() {
+        QWidget* from = QApplication::focusWidget() ? QApplication::focusWidget() : _ribbon.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        return QApplication::focusWidget();
     }
 
 private slots:
@@ -210,8 +258,8 @@ private slots:
         QCOMPARE(combo->GetCurSel(), 0);
         QCOMPARE(combo->GetEditText(), QStringLiteral("Mic"));
 
-        // The box is 108 pixels wide; its opened list shows a long device name in full.
-        QCOMPARE(combo->List()->width(), 108);
+        // The box is 220 pixels wide; its opened list shows a long device name in full.
+        QCOMPARE(combo->List()->width(), 220);
         const QString longName(60, QLatin1Char('W'));
         combo->AddItem(longName);
         QVERIFY(combo->List()->view()->minimumWidth() >=
@@ -444,6 +492,251 @@ private slots:
         QTest::keyClick(focus, Qt::Key_X, Qt::AltModifier);
         QTest::keyRelease(focus, Qt::Key_Alt);
         QCOMPARE(_ribbon->KeyTipLevel(), 0);
+    }
+
+    // Tab visits every control of the ribbon in the order they are seen, once per round; the
+    // focused one wears a ring in the look's focus colour (the tab row's text colour up there).
+    void tabMovesARingThroughEveryControl() {
+        HandleAll();
+        _ribbon->resize(_ribbon->sizeHint().width(), _ribbon->height());
+        _ribbon->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_ribbon.get()));
+        _ribbon->UpdateCommandUI();
+        RibbonColors colors = _ribbon->Colors();
+        colors.focusFrame = QColor(0x12, 0x34, 0xAB);
+        colors.tabText = QColor(0xAB, 0x12, 0x34);
+        _ribbon->SetColors(colors);
+
+        QList<QWidget*> expected;
+        for (QWidget* w : _ribbon->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->window() == _ribbon.get())
+                expected.append(w);
+        QVERIFY(expected.size() >= 14);
+        QList<QWidget*> visited;
+        for (int step = 0; step < expected.size(); ++step) {
+            QWidget* focus = TabFromHere();
+            QVERIFY(focus && _ribbon->isAncestorOf(focus));
+            visited.append(focus);
+            auto* ring = _ribbon->findChild<RibbonFocusFrame*>();
+            QVERIFY(ring && ring->isVisible() && ring->widget() == focus);
+            QWidget* row = _ribbon->findChild<QToolButton*>()->parentWidget(); // the tab row
+            const QColor expectedColor =
+                row->isAncestorOf(focus) ? colors.tabText : colors.focusFrame;
+            QCOMPARE(ShownColor(_ribbon.get(), focus, QPoint(-1, focus->height() / 2)),
+                     expectedColor);
+            QCOMPARE(ShownColor(_ribbon.get(), focus, QPoint(focus->width(), focus->height() / 2)),
+                     expectedColor);
+        }
+        QCOMPARE(QSet<QWidget*>(visited.begin(), visited.end()).size(), expected.size());
+        QCOMPARE(TabFromHere(), visited.first()); // round and round
+        // Seen order: everything on the tab row comes before the panels, and Start before Refresh.
+        auto at = [&](int id) { return visited.indexOf(WidgetOf(_ribbon->FindByID(id).value(0))); };
+        QVERIFY(at(Cmd::ID_APP_ABOUT) < at(Cmd::ID_STARTSOUND));
+        QVERIFY(at(Cmd::ID_STARTSOUND) < at(Cmd::ID_REFRESH));
+        QVERIFY(at(Cmd::ID_REFRESH) < at(Cmd::ID_VIEW_STATUS_BAR));
+        QVERIFY(at(Cmd::ID_CLS) < at(Cmd::ID_ADDFRQMARKER));
+
+        // Space and Return use the focused button.
+        auto* refresh = WidgetOf(Only<RibbonElement>(Cmd::ID_REFRESH));
+        refresh->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(refresh, Qt::Key_Space);
+        QTest::keyClick(refresh, Qt::Key_Return);
+        QCOMPARE(_target.executed, (QList<int>{Cmd::ID_REFRESH, Cmd::ID_REFRESH}));
+    }
+
+    // Narrowing takes the panels from large to small forms to collapsed ones, right to left,
+    // never beyond the ribbon's edge; the narrowest ribbon is at most 640 pixels.
+    void narrowRibbonCollapsesItsPanels() {
+        const int widest = _ribbon->sizeHint().width();
+        const int narrowest = _ribbon->minimumSizeHint().width();
+        QVERIFY2(narrowest <= 640, qPrintable(QString::number(narrowest)));
+        QVERIFY(narrowest < widest);
+        const QList<RibbonPanel*> panels = Panels(_ribbon.get());
+        QCOMPARE(panels.size(), 4);
+        // 0 large, 1 small, 2 collapsed: never more reduced as the ribbon widens again.
+        auto stage = [&](const RibbonPanel* panel) {
+            if (panel->window() != _ribbon.get())
+                return 2;
+            return panel->GetForm() == RibbonPanel::Form::Large ? 0 : 1;
+        };
+        QList<int> before(panels.size(), 2);
+        for (int width = narrowest; width <= widest + 20; width += 15) {
+            _ribbon->resize(width, _ribbon->height());
+            QCoreApplication::processEvents();
+            QList<int> stages;
+            for (const RibbonPanel* panel : panels) {
+                stages.append(stage(panel));
+                QWidget* shown =
+                    stages.last() == 2 ? CollapsedButton(_ribbon.get(), panel) : (QWidget*)panel;
+                QVERIFY(shown && shown->isVisible());
+                const QRect r(shown->mapTo(_ribbon.get(), QPoint()), shown->size());
+                QVERIFY2(r.right() < width, qPrintable(QStringLiteral("%1 at width %2: right %3")
+                                                           .arg(panel->Caption())
+                                                           .arg(width)
+                                                           .arg(r.right())));
+            }
+            // Collapsed panels are the rightmost ones; a panel drawn small has every panel to
+            // its right that has a smaller form small or collapsed too.
+            for (int i = 0; i < panels.size(); ++i) {
+                QVERIFY(stages[i] <= before[i]);
+                if (i + 1 < panels.size() && stages[i] == 2)
+                    QCOMPARE(stages[i + 1], 2);
+                for (int right = i + 1; right < panels.size() && stages[i] == 1; ++right)
+                    if (Reducible(panels[right]))
+                        QVERIFY(stages[right] >= 1);
+            }
+            before = stages;
+        }
+        QCOMPARE(before, QList<int>(panels.size(), 0));
+
+        // A collapsed panel opens in a drop-down, large, with its elements working there.
+        HandleAll();
+        _ribbon->resize(narrowest, _ribbon->height());
+        QCoreApplication::processEvents();
+        _ribbon->UpdateCommandUI();
+        RibbonPanel* spectrum = panels.last();
+        RibbonButtonWidget* button = CollapsedButton(_ribbon.get(), spectrum);
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(QApplication::activePopupWidget(), spectrum->window());
+        QCOMPARE(spectrum->GetForm(), RibbonPanel::Form::Large);
+        auto* cls = qobject_cast<QToolButton*>(WidgetOf(Only<RibbonElement>(Cmd::ID_CLS)));
+        QVERIFY(spectrum->isAncestorOf(cls));
+        cls->click();
+        QCOMPARE(_target.executed, QList<int>{Cmd::ID_CLS});
+        QVERIFY(!QApplication::activePopupWidget()); // using it closed the drop-down
+    }
+
+    void everyControlHasAnAccessibleName() {
+        HandleAll();
+        _ribbon->UpdateCommandUI();
+        QStringList unnamed;
+        for (QWidget* w : _ribbon->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                 qobject_cast<QSlider*>(w);
+            if (control && w->accessibleName().isEmpty())
+                unnamed.append(QString::fromLatin1(w->metaObject()->className()));
+        }
+        QCOMPARE(unnamed, QStringList());
+        const struct {
+            QWidget* widget;
+            const char* name;
+        } names[] = {
+            {WidgetOf(Only<RibbonElement>(Cmd::ID_HELP)), "Help"},
+            {WidgetOf(Only<RibbonElement>(Cmd::ID_APP_ABOUT)), "About"},
+            {WidgetOf(_ribbon->FindByID(Cmd::ID_STARTSOUND)[1]), "Start"}, // the quick access copy
+            {Only<RibbonComboWidget>(Cmd::ID_CB_SCIN)->List(), "Device"},
+            {Only<RibbonSliderWidget>(Cmd::ID_SLD_SENSITIVITY)->Track(), "Sensitivity"},
+            {Only<RibbonSliderWidget>(Cmd::ID_SLD_SENSITIVITY)->ZoomOut(), "Decrease Sensitivity"},
+            {Only<RibbonSliderWidget>(Cmd::ID_SD_REFRESHINTERVAL)->Track(), "Refresh Interval"},
+            {WidgetOf(Only<RibbonElement>(Cmd::ID_VIEW_STATUS_BAR)), "Status Bar"},
+        };
+        for (const auto& n : names)
+            QCOMPARE(n.widget->accessibleName(), QString::fromUtf8(n.name));
+        QCOMPARE(WidgetOf(Only<RibbonElement>(Cmd::ID_REFRESH))->accessibleDescription(),
+                 QStringLiteral("Scan for new Devices (Soundcard)"));
+    }
+
+    // The looks are alternatives with radio marks; after a choice the Style button is no longer
+    // drawn highlighted, although the pointer was over it when the menu opened.
+    void styleMenuMarksOneLookAndLetsGoOfTheButton() {
+        HandleAll();
+        _target.handled[Cmd::ID_VIEW_APPLOOK_WINDOWS_7] = {true, true};
+        _ribbon->UpdateCommandUI();
+        auto* windows7 = Only<RibbonMenuItem>(Cmd::ID_VIEW_APPLOOK_WINDOWS_7);
+        QActionGroup* group = windows7->actionGroup();
+        QVERIFY(group);
+        QVERIFY(group->exclusionPolicy() != QActionGroup::ExclusionPolicy::None);
+        QCOMPARE(group->actions().size(), 6);
+        QVERIFY(windows7->isChecked());
+        QVERIFY(!Only<RibbonMenuItem>(Cmd::ID_WINDOW_NEW)->actionGroup()); // not a choice
+
+        RibbonButtonWidget* style = nullptr;
+        for (auto* button : _ribbon->findChildren<RibbonButtonWidget*>())
+            if (button->GetText() == QLatin1String("Style"))
+                style = button;
+        QVERIFY(style && style->menu());
+        QCursor::setPos(style->mapToGlobal(style->rect().center()));
+        style->setAttribute(Qt::WA_UnderMouse); // as the pointer's arrival leaves it
+        QVERIFY(style->IsHighlighted());
+        QMenu* menu = style->menu();
+        menu->popup(style->mapToGlobal(QPoint(0, style->height())));
+        QCursor::setPos(menu->mapToGlobal(menu->rect().center())); // over the menu
+        Only<RibbonMenuItem>(Cmd::ID_VIEW_APPLOOK_OFF_2007_SILVER)->trigger();
+        menu->close();
+        QCOMPARE(_target.executed, QList<int>{Cmd::ID_VIEW_APPLOOK_OFF_2007_SILVER});
+        QVERIFY(!style->IsHighlighted());
+    }
+
+    // A look may give the application a dark base colour while the ribbon's panels stay light:
+    // the check box is still an empty box outlined in the ribbon's text colour, and the selected
+    // tab is outlined in the tab text's colour.
+    void checkBoxAndTabPaintInTheRibbonsColours() {
+        HandleAll();
+        _ribbon->UpdateCommandUI();
+        const QPalette saved = QApplication::palette();
+        QPalette dark = saved;
+        dark.setColor(QPalette::Base, QColor(0x2F, 0x2F, 0x2F));
+        dark.setColor(QPalette::Window, QColor(0x53, 0x53, 0x53));
+        dark.setColor(QPalette::Button, QColor(0x5E, 0x5E, 0x5E));
+        QApplication::setPalette(dark);
+        RibbonColors colors = RibbonColors::FromPalette(saved);
+        colors.panel = colors.panelEnd = QColor(0xEF, 0xEF, 0xEF);
+        colors.buttonText = QColor(0x10, 0x20, 0x30);
+        colors.tabRow = colors.tabRowEnd = QColor(0x0A, 0x0A, 0x0A);
+        colors.activeTab = QColor(0xEB, 0xEB, 0xEB);
+        colors.tabText = QColor(0xF0, 0xE0, 0x10);
+        _ribbon->SetColors(colors);
+
+        auto* box = Only<RibbonCheckBoxWidget>(Cmd::ID_VIEW_STATUS_BAR);
+        QVERIFY(box && !box->isChecked());
+        const QRect r = box->BoxRect();
+        QCOMPARE(ShownColor(_ribbon.get(), box, r.center()), colors.panel);
+        const QPoint edge(r.left() + 1, r.center().y()); // the box's 1-pixel outline
+        QCOMPARE(ShownColor(_ribbon.get(), box, edge), colors.buttonText);
+
+        QToolButton* tab = nullptr;
+        for (auto* button : _ribbon->findChildren<QToolButton*>())
+            if (button->isCheckable() && button->text() == QLatin1String("Home"))
+                tab = button;
+        QVERIFY(tab && tab->isChecked());
+        QCOMPARE(ShownColor(_ribbon.get(), tab, QPoint(tab->width() / 2, 0)), colors.tabText);
+        QCOMPARE(ShownColor(_ribbon.get(), tab, QPoint(tab->width() / 2, 3)), colors.activeTab);
+        QApplication::setPalette(saved);
+    }
+
+    // Until a look gives it colours, and again after FollowPalette, the ribbon takes them from
+    // the application palette, also when that palette changes (a desktop turning dark).
+    void followsTheApplicationPalette() {
+        const QPalette saved = QApplication::palette();
+        _ribbon->SetColors(RibbonColors::FromPalette(QPalette(Qt::red)));
+        _ribbon->FollowPalette();
+        QCOMPARE(_ribbon->Colors().tabRow, saved.color(QPalette::Window));
+        QPalette dark(QColor(0x31, 0x36, 0x3B), QColor(0x20, 0x23, 0x26));
+        dark.setColor(QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+        dark.setColor(QPalette::ButtonText, QColor(0xFC, 0xFC, 0xFC));
+        QApplication::setPalette(dark);
+        QCOMPARE(_ribbon->Colors().tabRow, dark.color(QPalette::Window));
+        QCOMPARE(_ribbon->Colors().buttonText, QColor(0xFC, 0xFC, 0xFC));
+        const RibbonColors fixed = RibbonColors::FromPalette(QPalette(Qt::green));
+        _ribbon->SetColors(fixed); // a look of its own: palette changes no longer count
+        QApplication::setPalette(saved);
+        QCOMPARE(_ribbon->Colors().tabRow, fixed.tabRow);
+    }
+
+    // The box is narrower than long device names: its tooltip and the opened list's entries
+    // carry them in full.
+    void deviceBoxShowsLongNamesInFull() {
+        auto* combo = Only<RibbonComboWidget>(Cmd::ID_CB_SCIN);
+        const QString name = QStringLiteral("USB Audio Device Analog Stereo (Front Microphone)");
+        combo->AddItem(QStringLiteral("Mic"));
+        combo->SelectItem(combo->AddItem(name));
+        QVERIFY(combo->List()->fontMetrics().horizontalAdvance(name) > combo->List()->width());
+        QVERIFY2(combo->List()->toolTip().contains(name), qPrintable(combo->List()->toolTip()));
+        QVERIFY(combo->List()->toolTip().contains(QStringLiteral("SoundCard Device")));
+        QCOMPARE(combo->List()->itemData(1, Qt::ToolTipRole).toString(), name);
+        combo->SelectItem(0);
+        QVERIFY(!combo->List()->toolTip().contains(name));
     }
 };
 

@@ -1,0 +1,21 @@
+#include "shell/KeyboardShortcuts.h"
+
+#include "res/CommandIds.h"
+
+namespace {
+
+const ShortcutRow kShortcuts[] = {
+    {"Space", "Start or stop capture", Cmd::ID_STARTSOUND, -1, true},
+    {"F5", "Refresh the device list", Cmd::ID_REFRESH, -1, false},
+    {"Ctrl+1", "Show the spectrum", 0, 0, false},
+    {"Ctrl+2", "Show the waveform", 0, 1, false},
+    {"Ctrl+3", "Show the waterfall", 0, 2, false},
+    {"F1", "Open the help page", Cmd::ID_HELP, -1, false},
+    {"Ctrl+Q", "Exit", Cmd::ID_APP_EXIT, -1, false},
+};
+
+} // namespace
+
+std::span<const ShortcutRow> ShortcutTable() {
+    return kShortcuts;
+}
