@@ -32,8 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 class CaptureAudioTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { PrivateDevice::EnsureApplication(); }
-
     void SetUp() override {
         ASSERT_TRUE(PrivateDevice::ServerAnswers())
             << "no sound server: run the tests through scripts/test.sh (scripts/pulse.sh start)";

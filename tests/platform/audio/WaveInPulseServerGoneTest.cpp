@@ -2,13 +2,13 @@
 // runs a server of its own (of the kind this test run is about) in a runtime folder of its own,
 // so stopping it disturbs no other test.
 
-#include "Recorder.h"
-#include "SoundServer.h"
-#include "VirtualOutput.h"
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
 #include "platform/audio/PulseEndpoints.h"
 #include "platform/audio/WaveInPulse.h"
+#include "tests/support/Recorder.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/VirtualOutput.h"
 
 #include <QTemporaryDir>
 

@@ -4,11 +4,11 @@
 // stream the server moves.
 
 #include "platform/audio/WaveInPulse.h"
-#include "Recorder.h"
-#include "SoundServer.h"
-#include "VirtualOutput.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/audio/PulseEndpoints.h"
+#include "tests/support/Recorder.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/VirtualOutput.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "VirtualOutput.h"
+#include "tests/support/VirtualOutput.h"
 
 #include <QDir>
 #include <QFile>

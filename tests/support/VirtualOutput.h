@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundServer.h"
+#include "tests/support/SoundServer.h"
 
 #include <QString>
 
