@@ -1,7 +1,5 @@
 #include "capture/AnalysisWorker.h"
 
-#include <chrono>
-
 #include "capture/SampleBlock.h"
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
@@ -9,10 +7,13 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kTurnSleep{2};
-// An idle worker waits this long at most for a block before it looks at the run flag again.
-// Join wakes it at once; only a flag cleared without a Join is noticed this late.
-constexpr std::chrono::milliseconds kIdleWait{50};
+using Clock = std::chrono::steady_clock;
+
+// An idle worker with nothing left to show waits this long at most for a block before it looks
+// at the run flag again. Join wakes it at once; only a flag cleared without a Join is noticed
+// this late. Longer than the time between two blocks at the lowest rate (93 ms), so that a
+// running capture never wakes the worker for nothing.
+constexpr std::chrono::milliseconds kIdleWait{1000};
 
 } // namespace
 
@@ -45,8 +46,8 @@ void AnalysisWorker::Start() {
 
 void AnalysisWorker::Join() {
     _bEndRequested.store(true);
-    _queue.Wake();
     if (_thread.joinable()) {
+        _queue.Wake();
         _thread.join();
     }
     _bRunning.store(false);
@@ -57,16 +58,48 @@ bool AnalysisWorker::IsRunning() const {
 }
 
 void AnalysisWorker::Run() {
+    bool draining = false;
+    Clock::time_point drainStart{};
     for (;;) {
-        std::this_thread::sleep_for(kTurnSleep);
         if (!_bRecording.load() || _bEndRequested.load()) {
             break;
         }
-        if (!Turn()) {
+        const bool took = Turn();
+        if (took) {
+            const Clock::time_point now = Clock::now();
+            if (!draining) {
+                draining = true;
+                drainStart = now;
+            }
+            // Blocks queued together are shown together.
+            if (now - drainStart < kLongestDrain) {
+                continue;
+            }
+        }
+        draining = false;
+        const std::optional<Clock::time_point> due = Flush(Clock::now());
+        if (took) {
+            continue; // a backlog: shown so far, now on with it
+        }
+        if (due) {
+            _queue.WaitForBlockUntil(*due);
+        } else {
             _queue.WaitForBlock(kIdleWait);
         }
     }
+    // Every analysed block is shown, also the last ones before a stop.
+    Flush(Clock::time_point::max());
+    _pFed = nullptr;
     _bRunning.store(false);
+}
+
+std::optional<Clock::time_point> AnalysisWorker::Flush(Clock::time_point now) {
+    if (_pFed == nullptr || !_bUnshown) {
+        return std::nullopt;
+    }
+    const std::optional<Clock::time_point> due = _pFed->FlushScope(now);
+    _bUnshown = due.has_value();
+    return due;
 }
 
 bool AnalysisWorker::Turn() {
@@ -78,8 +111,16 @@ bool AnalysisWorker::Turn() {
     // possibly past the buffer): such a block is dropped unanalysed.
     if (pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)) {
         _transform.Transform(pBlock->Samples());
-        if (ScopeTarget* pTarget = _pTarget.load()) {
+        ScopeTarget* pTarget = _pTarget.load();
+        if (pTarget != _pFed) {
+            // Another tab became active: the previous one shows what it holds first.
+            Flush(Clock::time_point::max());
+            _pFed = pTarget;
+        }
+        if (pTarget != nullptr) {
+            _stBlockQueued = pBlock->_stQueued;
             pTarget->UpdateScope(&_transform);
+            _bUnshown = true;
         }
     }
     SampleBlock::Free(pBlock);
