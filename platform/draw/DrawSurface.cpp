@@ -46,9 +46,11 @@ double Snap64(double v) {
 // and then, along the major axis, one pixel is set for every row (or column) c with
 // round(start) <= c < round(end), at minor coordinate floor(minor(c + 0.5)) evaluated in 16.16
 // fixed point. Pixels outside the image are skipped.
-void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRgb colour) {
+// Calls pixel(x, y) for each pixel of the line inside a w x h image, in stepping order.
+template <typename F>
+void StepPixels(int w, int h, double rx1, double ry1, double rx2, double ry2, F pixel) {
     const double xmin = -1, ymin = -1;
-    const double xmax = image.width() + 1, ymax = image.height() + 1;
+    const double xmax = w + 1, ymax = h + 1;
     if (rx1 < xmin) {
         if (rx2 <= xmin)
             return;
@@ -107,14 +109,21 @@ void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRg
     if (a == end)
         return;
     b += (((a * 64) + (inc > 0 ? 32 : 0) - a1) * inc) >> 6;
-    const int w = image.width(), h = image.height();
     for (; a < end; ++a, b += inc) {
         const long long minor = b >> 16;
         const long long px = steep ? minor : a;
         const long long py = steep ? a : minor;
         if (px >= 0 && px < w && py >= 0 && py < h)
-            reinterpret_cast<QRgb*>(image.scanLine(int(py)))[px] = colour;
+            pixel(int(px), int(py));
     }
+}
+
+void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRgb colour) {
+    uchar* const bits = image.bits();
+    const auto stride = size_t(image.bytesPerLine());
+    StepPixels(image.width(), image.height(), rx1, ry1, rx2, ry2, [&](int x, int y) {
+        reinterpret_cast<QRgb*>(bits + size_t(y) * stride)[x] = colour;
+    });
 }
 
 void FillRow(QImage& image, int y, int x0, int x1, QRgb colour) {
@@ -300,7 +309,8 @@ void DrawSurface::RequestRepaint() {
                 rects.push_back(strip);
     }
     QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
+    for (const QRect& rect : rects)
+        region += rect;
     _pWindow->update(region.translated(_origin));
 }
 
@@ -455,6 +465,29 @@ void DrawSurface::DrawLine(QPointF a, QPointF b, QColor colour, float width) {
         return;
     }
     PainterLine(a, b, colour, width);
+}
+
+bool DrawSurface::LinePixels(QPointF a, QPointF b, int width, int height,
+                             std::vector<QPoint>& pixels) {
+    // As DrawLine(a, b, colour, 1) chooses its way.
+    std::optional<QRect> axis;
+    if (a.y() == b.y() && a.x() != b.x())
+        axis = HLinePixels(float(a.x()), float(b.x()), float(a.y()), width, height);
+    else if (a.x() == b.x() && a.y() != b.y())
+        axis = VLinePixels(float(a.x()), float(a.y()), float(b.y()), width, height);
+    else if (a == b || !Usable(a.x()) || !Usable(a.y()) || !Usable(b.x()) || !Usable(b.y()))
+        return false;
+    else {
+        StepPixels(width, height, a.x(), a.y(), b.x(), b.y(),
+                   [&](int x, int y) { pixels.emplace_back(x, y); });
+        return true;
+    }
+    if (!axis)
+        return false;
+    for (int y = axis->top(); y <= axis->bottom(); ++y)
+        for (int x = axis->left(); x <= axis->right(); ++x)
+            pixels.emplace_back(x, y);
+    return true;
 }
 
 std::optional<QRect> DrawSurface::HLinePixels(float x0, float x1, float y, int width, int height) {

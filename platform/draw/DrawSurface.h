@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHashFunctions>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
@@ -53,9 +54,9 @@ struct LabelFormat {
 // of going through QPainter, which is many times slower for them. Their pixels are defined below
 // and equal aliased QPainter output for the same figure (the tests compare them pixel by pixel).
 // With a translucent colour or a device pixel ratio other than 1 they draw through QPainter
-// instead. The same rules are offered as plain functions (HLinePixels, VLinePixels, AreaColumns,
-// TextPixels), so that a display can work out once where its fixed figures fall and then write a
-// frame's pixels itself in one pass (PixelRow, MarkWritten).
+// instead. The same rules are offered as plain functions (HLinePixels, VLinePixels, LinePixels,
+// AreaColumns, TextPixels), so that a display can work out once where its fixed figures fall and
+// then write a frame's pixels itself in one pass (PixelRow, MarkWritten).
 class DrawSurface {
 public:
     // pWindow: the widget that shows the picture and receives the repaint requests; not owned,
@@ -161,6 +162,10 @@ public:
     // (a zero length or a coordinate that is not finite or too large).
     static std::optional<QRect> HLinePixels(float x0, float x1, float y, int width, int height);
     static std::optional<QRect> VLinePixels(float x, float y0, float y1, int width, int height);
+    // The pixels of DrawLine(a, b, colour, 1), appended in drawing order (repeats possible);
+    // false, appending nothing, when the line does not take a fast path.
+    static bool LinePixels(QPointF a, QPointF b, int width, int height,
+                           std::vector<QPoint>& pixels);
     // The pixels of FillAreaUnderPolyline(pts, n, bottom): for every column x of the returned
     // range [first, end), the rows [tops[x], ends[x]) (tops and ends have room for width entries;
     // entries outside the range are left alone). Nothing when the figure does not take the fast
