@@ -58,26 +58,32 @@ bool AnalysisWorker::IsRunning() const {
 }
 
 void AnalysisWorker::Run() {
-    bool draining = false;
+    bool draining = false; // blocks were taken since the queue was last found empty
     Clock::time_point drainStart{};
+    std::optional<Clock::time_point> due; // when the target asked to be called again
     for (;;) {
         if (!_bRecording.load() || _bEndRequested.load()) {
             break;
         }
         const bool took = Turn();
         if (took) {
-            const Clock::time_point now = Clock::now();
             if (!draining) {
                 draining = true;
-                drainStart = now;
+                drainStart = Clock::now();
+                // The sound server hands a burst of blocks over a fraction of a millisecond
+                // apart. When the next frame could be drawn at once, the rest of the burst joins
+                // it: the one frame then shows them all, and their pushes wake nobody.
+                if (!due) {
+                    std::this_thread::sleep_for(kGather);
+                }
             }
             // Blocks queued together are shown together.
-            if (now - drainStart < kLongestDrain) {
+            if (Clock::now() - drainStart < kLongestDrain) {
                 continue;
             }
         }
         draining = false;
-        const std::optional<Clock::time_point> due = Flush(Clock::now());
+        due = Flush(Clock::now());
         if (took) {
             continue; // a backlog: shown so far, now on with it
         }
