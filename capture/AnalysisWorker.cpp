@@ -1,7 +1,5 @@
 #include "capture/AnalysisWorker.h"
 
-#include <chrono>
-
 #include "capture/SampleBlock.h"
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
@@ -12,10 +10,13 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kTurnSleep{2};
-// An idle worker waits this long at most for a block before it looks at the run flag again.
-// Join wakes it at once; only a flag cleared without a Join is noticed this late.
-constexpr std::chrono::milliseconds kIdleWait{50};
+using Clock = std::chrono::steady_clock;
+
+// An idle worker with nothing left to show waits this long at most for a block before it looks
+// at the run flag again. Join wakes it at once; only a flag cleared without a Join is noticed
+// this late. Longer than the time between two blocks at the lowest rate (93 ms), so that a
+// running capture never wakes the worker for nothing.
+constexpr std::chrono::milliseconds kIdleWait{1000};
 
 } // namespace
 
@@ -48,8 +49,8 @@ void AnalysisWorker::Start() {
 
 void AnalysisWorker::Join() {
     _bEndRequested.store(true);
-    _queue.Wake();
     if (_thread.joinable()) {
+        _queue.Wake();
         _thread.join();
     }
     _bRunning.store(false);
@@ -60,16 +61,54 @@ bool AnalysisWorker::IsRunning() const {
 }
 
 void AnalysisWorker::Run() {
+    bool draining = false; // blocks were taken since the queue was last found empty
+    Clock::time_point drainStart{};
+    std::optional<Clock::time_point> due; // when the target asked to be called again
     for (;;) {
-        std::this_thread::sleep_for(kTurnSleep);
         if (!_bRecording.load() || _bEndRequested.load()) {
             break;
         }
-        if (!Turn()) {
+        const bool took = Turn();
+        if (took) {
+            if (!draining) {
+                draining = true;
+                drainStart = Clock::now();
+                // The sound server hands a burst of blocks over a fraction of a millisecond
+                // apart. When the next frame could be drawn at once, the rest of the burst joins
+                // it: the one frame then shows them all, and their pushes wake nobody.
+                if (!due) {
+                    std::this_thread::sleep_for(kGather);
+                }
+            }
+            // Blocks queued together are shown together.
+            if (Clock::now() - drainStart < kLongestDrain) {
+                continue;
+            }
+        }
+        draining = false;
+        due = Flush(Clock::now());
+        if (took) {
+            continue; // a backlog: shown so far, now on with it
+        }
+        if (due) {
+            _queue.WaitForBlockUntil(*due);
+        } else {
             _queue.WaitForBlock(kIdleWait);
         }
     }
+    // Every analysed block is shown, also the last ones before a stop.
+    Flush(Clock::time_point::max());
+    _pFed = nullptr;
     _bRunning.store(false);
+}
+
+std::optional<Clock::time_point> AnalysisWorker::Flush(Clock::time_point now) {
+    if (_pFed == nullptr || !_bUnshown) {
+        return std::nullopt;
+    }
+    const std::optional<Clock::time_point> due = _pFed->FlushScope(now);
+    _bUnshown = due.has_value();
+    return due;
 }
 
 bool AnalysisWorker::Turn() {
@@ -77,33 +116,46 @@ bool AnalysisWorker::Turn() {
     if (pBlock == nullptr) {
         return false;
     }
+    // A payload shorter than the classic transform would make it read past the copied samples
+    // (and possibly past the buffer): such a block is dropped unanalysed.
+    SpectrumTransform* pResult = nullptr;
     if (_pAnalyser && _bMeasuring.load()) {
-        if (pBlock->SampleCount() > 0 &&
-            _pAnalyser->Process(pBlock->Samples(), static_cast<uint32_t>(pBlock->SampleCount())))
-            Show(*_pAnalyser, pBlock);
+        if (Measure(pBlock))
+            pResult = &_measured;
     } else if (pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)) {
-        // A payload shorter than the transform would make it read past the copied samples (and
-        // possibly past the buffer): such a block is dropped unanalysed.
         _transform.Transform(pBlock->Samples());
-        if (ScopeTarget* pTarget = _pTarget.load()) {
-            pTarget->UpdateScope(&_transform);
+        pResult = &_transform;
+    }
+    if (pResult != nullptr) {
+        ScopeTarget* pTarget = _pTarget.load();
+        if (pTarget != _pFed) {
+            // Another tab became active: the previous one shows what it holds first.
+            Flush(Clock::time_point::max());
+            _pFed = pTarget;
+        }
+        if (pTarget != nullptr) {
+            _stBlockQueued = pBlock->_stQueued;
+            pTarget->UpdateScope(pResult);
+            _bUnshown = true;
         }
     }
     SampleBlock::Free(pBlock);
     return true;
 }
 
-void AnalysisWorker::Show(const SpectrumAnalyser& analyser, const SampleBlock* pBlock) {
+bool AnalysisWorker::Measure(const SampleBlock* pBlock) {
+    if (pBlock->SampleCount() <= 0 ||
+        !_pAnalyser->Process(pBlock->Samples(), static_cast<uint32_t>(pBlock->SampleCount())))
+        return false;
     // The displays read a transform record: the analyser's N points and N/2 magnitudes. The
     // waveform draws the first 512 samples of the record's block: a shorter block shows none.
-    const std::span<const double> magnitudes = analyser.Magnitudes();
+    const std::span<const double> magnitudes = _pAnalyser->Magnitudes();
     _measured._pSamples = pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)
                               ? pBlock->Samples()
                               : nullptr;
-    _measured._nPoints = analyser.Points();
-    _measured._iSampleRate = analyser.SampleRate();
+    _measured._nPoints = _pAnalyser->Points();
+    _measured._iSampleRate = _pAnalyser->SampleRate();
     _measured._vMagnitude.assign(magnitudes.begin(), magnitudes.end());
-    _measured._vMagnitude.resize(analyser.Points(), 0.0);
-    if (ScopeTarget* pTarget = _pTarget.load())
-        pTarget->UpdateScope(&_measured);
+    _measured._vMagnitude.resize(_pAnalyser->Points(), 0.0);
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "dsp/SpectrumTransform.h"
@@ -10,26 +12,38 @@ class SpectrumAnalyser;
 struct SampleBlock;
 class ScopeTarget;
 
-// The analysis worker: a thread that, every 2 ms while capture runs, takes the oldest block of the
-// channel-0 queue, transforms its first 512 samples and hands the result to the active scope
-// frame, then frees the block. At most one block per turn; the queue is never bounded. A turn
-// that finds the queue empty waits for the next push (or for Join) instead of polling every
-// 2 ms: capture delivers only about 11 to 47 blocks a second, and waking 500 times a second
-// would cost more than the analysis itself.
+// The analysis worker: a thread that, while capture runs, takes the blocks of the channel-0 queue
+// oldest first, transforms the first 512 samples of each and hands every result to the active
+// scope frame (ScopeTarget::UpdateScope), then frees the block. The queue is never bounded and no
+// block is skipped.
 //
-// Threads: every member function is for the UI thread (the owner). The loop runs on a thread of
-// its own, at most one at a time: Start ends and joins the previous one first.
+// Frames: blocks that are already queued, and those of the same burst that arrive within kGather
+// of its first, are all analysed before the target is asked to show them (ScopeTarget::
+// FlushScope), so that a burst of blocks from the sound server becomes one frame; a backlog that
+// takes longer than kLongestDrain to work off is shown as it goes. Between bursts the worker
+// sleeps until the next push, or until the time the target asked to be called again (its next
+// frame), never polling: about two wake-ups per burst of blocks, and one more per frame that had
+// to wait for the screen.
+//
+// Threads: every member function is for the UI thread (the owner) except BlockQueuedAt, which is
+// for targets on the worker thread. The loop runs on a thread of its own, at most one at a time:
+// Start ends and joins the previous one first.
 // Ownership: queue, transform and run flag are the capture object's and must outlive this object.
 // A target given to SetTarget must stay alive until it is replaced and the worker joined, or
-// until the worker is joined (the worker may be inside UpdateScope of the old target while
-// SetTarget runs).
+// until the worker is joined (the worker may be inside UpdateScope or FlushScope of the old
+// target while SetTarget runs, and shows what the old target still holds before it hands the next
+// result to the new one).
 class AnalysisWorker {
 public:
-    // bRecording: the capture object's run flag, read once per turn; the loop ends when it is
-    // clear. queue: the channel-0 queue. transform: the channel-0 transform, already Init-ed
-    // whenever the flag is set.
-    // pAnalyser: the capture object's measurement analysis of channel 0, used instead of the
-    // transform while SetMeasuring is on; null = none.
+    // A backlog is shown at least this often while the worker works it off.
+    static constexpr std::chrono::milliseconds kLongestDrain{10};
+    // How long the worker lets the rest of a burst of blocks come before it shows the burst.
+    static constexpr std::chrono::milliseconds kGather{2};
+
+    // bRecording: the capture object's run flag, read before every block and every wait; the loop
+    // ends when it is clear. queue: the channel-0 queue. transform: the channel-0 transform,
+    // already Init-ed whenever the flag is set. pAnalyser: the capture object's measurement
+    // analysis of channel 0, used instead of the transform while SetMeasuring is on; null = none.
     AnalysisWorker(const std::atomic<bool>& bRecording, SampleBlockQueue& queue,
                    SpectrumTransform& transform, SpectrumAnalyser* pAnalyser = nullptr);
     // Asks the loop to end and joins it.
@@ -42,8 +56,9 @@ public:
     // Ends and joins a previous loop if one exists (even one that has not yet seen the flag
     // cleared by a quick stop), then begins a new one.
     void Start();
-    // Asks the loop to end (in case the flag is still set) and waits until it has ended. After it
-    // returns the worker touches nothing any more until the next Start.
+    // Asks the loop to end (in case the flag is still set) and waits until it has ended. Results a
+    // target still holds are shown first. After it returns the worker touches nothing any more
+    // until the next Start.
     void Join();
     // True from Start until the loop has ended by itself or by Join.
     bool IsRunning() const;
@@ -52,12 +67,19 @@ public:
     // first 512 samples, as always. Takes effect from the next block; any thread.
     void SetMeasuring(bool on) { _bMeasuring.store(on); }
 
+    // Worker thread only, during UpdateScope: when the block being analysed was queued.
+    std::chrono::steady_clock::time_point BlockQueuedAt() const { return _stBlockQueued; }
+
 private:
     void Run();
     // Analyses one block if one is queued; false when the queue was empty.
     bool Turn();
-    // Hands the analyser's result to the active frame.
-    void Show(const SpectrumAnalyser& analyser, const SampleBlock* pBlock);
+    // Asks the target that was handed results to show them if their frame is due at now; returns
+    // when to ask again (nothing when no result waits).
+    std::optional<std::chrono::steady_clock::time_point>
+    Flush(std::chrono::steady_clock::time_point now);
+    // Runs the block through the analyser into _measured; false when it gave no result.
+    bool Measure(const SampleBlock* pBlock);
 
     const std::atomic<bool>& _bRecording; // the capture object's flag (written by the UI thread)
     SampleBlockQueue& _queue;
@@ -70,4 +92,9 @@ private:
     std::atomic<bool> _bEndRequested{false};     // set by Start/Join/~ before joining the loop
     std::atomic<bool> _bRunning{false};          // set by Start, cleared when the loop ends
     std::thread _thread;                         // UI thread only
+
+    // The worker thread's alone (the next loop starts only after this one was joined).
+    ScopeTarget* _pFed = nullptr; // the target the last result went to
+    bool _bUnshown = false;       // _pFed may hold results it has not shown yet
+    std::chrono::steady_clock::time_point _stBlockQueued{};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 // One heap copy of a captured block of signed 16-bit samples (payload from byte 0 of _pData).
@@ -30,6 +31,9 @@ struct SampleBlock {
     int32_t _iCapacity = 0;        // size class + 5
     int32_t _iLength = 0;          // payload bytes copied into _pData
     uint8_t* _pData = nullptr;     // size class + 10 bytes, owned by the block
+    // When SampleBlockQueue::Push queued the block (steady clock): the moment its samples reached
+    // the program, for measuring how long they take to reach the screen. Epoch 0 before a Push.
+    std::chrono::steady_clock::time_point _stQueued{};
 
 private:
     SampleBlock() = default;

@@ -8,6 +8,7 @@ void SampleBlockQueue::Push(SampleBlock* pBlock) {
     if (pBlock == nullptr) {
         return;
     }
+    pBlock->_stQueued = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> lock(_csLock);
         pBlock->_pNext = nullptr;
@@ -54,6 +55,12 @@ void SampleBlockQueue::Clear() {
 void SampleBlockQueue::WaitForBlock(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(_csLock);
     _cvPushed.wait_for(lock, timeout, [this] { return _pHead != nullptr || _bWake; });
+    _bWake = false;
+}
+
+void SampleBlockQueue::WaitForBlockUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(_csLock);
+    _cvPushed.wait_until(lock, deadline, [this] { return _pHead != nullptr || _bWake; });
     _bWake = false;
 }
 

@@ -21,7 +21,8 @@ public:
     SampleBlockQueue(const SampleBlockQueue&) = delete;
     SampleBlockQueue& operator=(const SampleBlockQueue&) = delete;
 
-    // Appends pBlock (which must be in no queue) at the tail; takes ownership. Null is ignored.
+    // Appends pBlock (which must be in no queue) at the tail and notes the time in its
+    // _stQueued; takes ownership. Null is ignored.
     void Push(SampleBlock* pBlock);
     // Detaches and returns the oldest block, or null when the queue is empty.
     SampleBlock* Take();
@@ -31,6 +32,8 @@ public:
     // The consumer's idle wait: returns when a block is queued, when Wake is called, or after
     // timeout, whichever comes first. Lets an idle worker sleep instead of polling.
     void WaitForBlock(std::chrono::milliseconds timeout);
+    // The same, waiting until the given moment at the latest.
+    void WaitForBlockUntil(std::chrono::steady_clock::time_point deadline);
     // Ends the current (or the next) WaitForBlock at once.
     void Wake();
 

@@ -9,10 +9,20 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+
+// No screen shows more than this many frames a second that anyone would miss.
+constexpr int kMostFramesPerSecond = 60;
+
+} // namespace
+
 ViewOScopeCtrl::ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent)
-    : QFrame(parent), _pRibbon(pRibbon), _surface(this, kClearColour) {
+    : QFrame(parent), _pRibbon(pRibbon), _surface(this, kClearColour),
+      _nFrameInterval(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count() /
+                      kMostFramesPerSecond) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setLineWidth(1);
     setCursor(Qt::ArrowCursor);
@@ -82,26 +92,78 @@ bool ViewOScopeCtrl::LastSliderPos(int id, int* pPos) const {
     return true;
 }
 
+void ViewOScopeCtrl::TakeScope(SpectrumTransform* pTransform) {
+    if (!IsCreated() || pTransform == nullptr)
+        return;
+    TakeResult(*pTransform);
+    if (++_nWaiting >= kMaxWaiting)
+        DrawWaiting();
+}
+
+std::optional<ViewOScopeCtrl::Clock::time_point> ViewOScopeCtrl::FlushScope(Clock::time_point now) {
+    if (_nWaiting == 0)
+        return std::nullopt;
+    if (now != Clock::time_point::max()) {
+        const Clock::time_point due = _stLastFrame + FrameInterval();
+        if (now < due)
+            return due;
+    }
+    DrawWaiting();
+    return std::nullopt;
+}
+
+void ViewOScopeCtrl::DrawScope(SpectrumTransform* pTransform) {
+    TakeScope(pTransform);
+    if (_nWaiting > 0)
+        DrawWaiting();
+}
+
+void ViewOScopeCtrl::DrawWaiting() {
+    _nWaiting = 0;
+    DrawFrame();
+    _stLastFrame = Clock::now();
+}
+
+ViewOScopeCtrl::Clock::duration ViewOScopeCtrl::FrameInterval() const {
+    return Clock::duration(_nFrameInterval.load());
+}
+
+void ViewOScopeCtrl::UpdateFrameInterval() {
+    const QScreen* pScreen = screen();
+    const qreal rate = pScreen ? pScreen->refreshRate() : 0.0;
+    const qreal perSecond = rate > 0 && rate < kMostFramesPerSecond ? rate : kMostFramesPerSecond;
+    const auto second = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1));
+    _nFrameInterval.store(Clock::rep(double(second.count()) / perSecond));
+}
+
+void ViewOScopeCtrl::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    UpdateFrameInterval();
+}
+
 void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    const QSize client = contentsRect().size();
+    const QRect client = contentsRect();
     _fWidth.store(float(client.width()));
     _fHeight.store(float(client.height()));
     _dPaintedDpr = devicePixelRatioF();
-    _surface.Resize(client, _dPaintedDpr);
+    _surface.Resize(client.size(), _dPaintedDpr, client.topLeft());
+    UpdateFrameInterval();
 }
 
-void ViewOScopeCtrl::paintEvent(QPaintEvent*) {
+void ViewOScopeCtrl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect client = contentsRect();
     if (devicePixelRatioF() != _dPaintedDpr) {
         // Moved to a screen with another pixel ratio: the next frame is drawn for it.
         _dPaintedDpr = devicePixelRatioF();
-        _surface.Resize(client.size(), _dPaintedDpr);
+        _surface.Resize(client.size(), _dPaintedDpr, client.topLeft());
     }
-    if (!_surface.Paint(painter, client.topLeft()))
+    if (!_surface.Paint(painter, client.topLeft(), event->region()))
         painter.fillRect(client, kClearColour);
-    drawFrame(&painter);
+    // The edge lies outside the picture; a repaint of the picture alone leaves it as it is.
+    if (!client.contains(event->rect()))
+        drawFrame(&painter);
 }
 
 void ViewOScopeCtrl::LoadPlainSensitivity(std::atomic<int>& sensitivity,

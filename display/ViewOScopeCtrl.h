@@ -8,7 +8,9 @@
 #include <QList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class RibbonBar;
 class RibbonSlider;
@@ -17,17 +19,23 @@ class SpectrumTransform;
 
 // Common base of the three display controls (spectrum, waveform, waterfall). A control is a child
 // window that fills its scope child frame: background RGB(0, 0, 64), a sunken client edge, no
-// other border. It never draws data in answer to a paint request: each transform result makes the
-// analysis worker draw one whole frame on the control's DrawSurface (DrawScope), and the window
-// shows the last finished frame.
+// other border. It never draws data in answer to a paint request: the analysis worker draws whole
+// frames on the control's DrawSurface, and the window shows the last finished frame.
+//
+// Frames: every transform result is taken in order (TakeScope), and the results taken since the
+// last frame are drawn together as one frame (FlushScope), at most once per refresh of the screen
+// (FrameInterval) and only when a result came. The frame has exactly the pixels that drawing each
+// result as a frame of its own would leave; it only costs less. DrawScope draws one result as a
+// frame at once.
 //
 // Two-phase creation: construction makes the object and its drawing resources; Create puts it into
 // its frame and runs OnCreate, where a display loads its settings and positions its ribbon
 // sliders. A control whose Create never ran loads no settings and draws nothing.
 //
-// Threads: DrawScope and DrawGrid run on the analysis worker; everything else on the UI thread.
-// Shared with the worker: _fWidth, _fHeight (atomics), each display's settings (atomics, or under a
-// lock the display names) and the surface (which keeps its own lock).
+// Threads: TakeScope, FlushScope, DrawScope and what they call run on the analysis worker (one
+// thread at a time); everything else on the UI thread. Shared with the worker: _fWidth, _fHeight,
+// the frame interval (atomics), each display's settings (atomics, or under a lock the display
+// names) and the surface (which keeps its own lock).
 class ViewOScopeCtrl : public QFrame, public CommandTarget {
     Q_OBJECT
 public:
@@ -43,12 +51,24 @@ public:
     bool Create(QWidget* parentFrame);
     bool IsCreated() const { return _bCreated.load(std::memory_order_acquire); }
 
-    // Draws one complete frame from the transform (worker thread; the transform is valid only
-    // during the call). Does nothing while the control is not created.
-    virtual void DrawScope(SpectrumTransform* pTransform) = 0;
-    // Draws the display's grid on the frame being drawn; called only from DrawScope, after the
-    // data (worker thread).
+    using Clock = std::chrono::steady_clock;
+
+    // Takes what the display shows from one transform result (worker thread; the transform is
+    // valid only during the call); it is drawn with the next frame. Does nothing while the control
+    // is not created.
+    void TakeScope(SpectrumTransform* pTransform);
+    // Draws the results taken so far as one frame when the frame is due at now: one
+    // FrameInterval after the last frame (now = Clock::time_point::max(): at once). Returns when
+    // it is due while results wait, nothing when none wait (worker thread).
+    std::optional<Clock::time_point> FlushScope(Clock::time_point now);
+    // Takes the transform and draws one complete frame at once (worker thread).
+    void DrawScope(SpectrumTransform* pTransform);
+    // Draws the display's grid on the frame being drawn, after the data (worker thread).
     virtual void DrawGrid(DrawSurface& surface) = 0;
+
+    // The shortest time between two frames: one refresh of the window's screen, and at least
+    // 1/60 s. Any thread.
+    Clock::duration FrameInterval() const;
 
     // The base handles no command.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
@@ -74,6 +94,11 @@ protected:
     // sliders. Returns false when creation must fail. The base does nothing and succeeds.
     virtual bool OnCreate();
 
+    // Worker thread. TakeResult keeps what the display needs of one result; DrawFrame draws
+    // everything kept since the last frame as one frame and forgets it.
+    virtual void TakeResult(const SpectrumTransform& transform) = 0;
+    virtual void DrawFrame() = 0;
+
     // The ribbon's sliders with this id, in ribbon order (empty without a ribbon).
     QList<RibbonSlider*> Sliders(int id) const;
     // Sets every slider with this id to pos (the ribbon clamps it into the slider's range).
@@ -93,6 +118,7 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // Client size in logical pixels from the last resize; written by the UI thread, read by the
     // worker at the start of each frame.
@@ -103,6 +129,18 @@ protected:
     DrawSurface _surface;
 
 private:
-    qreal _dPaintedDpr = 1.0;           // UI thread: the pixel ratio last told to the surface
-    std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by DrawScope
+    // Results kept and not yet drawn beyond which TakeScope draws them at once, so that a caller
+    // that never flushes does not keep them without bound.
+    static constexpr int kMaxWaiting = 64;
+
+    // UI thread: reads the refresh rate of the window's screen.
+    void UpdateFrameInterval();
+    void DrawWaiting();
+
+    qreal _dPaintedDpr = 1.0;                // UI thread: the pixel ratio last told to the surface
+    std::atomic<bool> _bCreated{false};      // set by Create on the UI thread, read by the worker
+    std::atomic<Clock::rep> _nFrameInterval; // FrameInterval(), written by the UI thread
+    // The worker's alone.
+    int _nWaiting = 0;                // results taken since the last frame
+    Clock::time_point _stLastFrame{}; // when the last frame was drawn
 };

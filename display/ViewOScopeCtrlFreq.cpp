@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -29,7 +30,8 @@ int64_t SystemUtcSeconds() {
 
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
     : ViewOScopeCtrl(pRibbon, parent),
-      _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()) {}
+      _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()),
+      _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}) {}
 
 ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 
@@ -120,13 +122,41 @@ void ViewOScopeCtrlFreq::SaveMarkerList() {
         AppMessageBox().Show(MarkerSaveFailureText(path, reason), MessageBoxLayer::Icon::Error);
 }
 
-void ViewOScopeCtrlFreq::DrawScope(SpectrumTransform* pTransform) {
-    if (!IsCreated() || pTransform == nullptr)
-        return;
-    _pTransform = pTransform;
-    if (pTransform->_iSampleRate != 0)
-        _iSampleRate = pTransform->_iSampleRate;
+void ViewOScopeCtrlFreq::TakeResult(const SpectrumTransform& transform) {
+    if (transform._iSampleRate != 0)
+        _iSampleRate = transform._iSampleRate;
+    if (_vWaiting.size() <= _nTaken)
+        _vWaiting.resize(_nTaken + 1);
+    Waiting& w = _vWaiting[_nTaken++];
+    const size_t count = std::min<size_t>(transform._nPoints / 2, transform._vMagnitude.size());
+    w.magnitudes.assign(transform._vMagnitude.begin(),
+                        transform._vMagnitude.begin() + std::ptrdiff_t(count));
+    w.sampleRate = transform._iSampleRate;
+    w.nPoints = transform._nPoints;
+    w.sensitivity = _iSensitivity.load();
+    w.seconds = _clock();
+}
 
+void ViewOScopeCtrlFreq::MakeOutline(Waiting& w, float width, float height) {
+    const auto count = uint32_t(w.magnitudes.size());
+    w.outline.clear();
+    if (count == 0)
+        return;
+    // Sized by the first frame and reused: N does not change while the program runs.
+    if (_pPoints.size() < size_t(count) + 2)
+        _pPoints.assign(size_t(w.nPoints) + 10, SpectrumGeometry::Point{0.0f, 0.0f});
+    SpectrumGeometry::Outline(w.magnitudes.data(), count,
+                              SpectrumGeometry::PixelsPerBin(width, w.nPoints), width, height,
+                              w.sensitivity, _pPoints.data());
+    // Points 0 .. count: the outline's closing point (0, H) is the surface's own bottom edge.
+    for (uint32_t i = 0; i <= count; ++i)
+        w.outline.emplace_back(_pPoints[i].x, _pPoints[i].y);
+}
+
+void ViewOScopeCtrlFreq::DrawFrame() {
+    const size_t taken = std::exchange(_nTaken, 0);
+    if (taken == 0)
+        return;
     if (!_surface.BeginDraw()) {
         // No area yet: nothing to draw, and no clear request or span is used up.
         _surface.EndDraw();
@@ -134,35 +164,79 @@ void ViewOScopeCtrlFreq::DrawScope(SpectrumTransform* pTransform) {
     }
     const float width = _surface.Width();
     const float height = _surface.Height();
-    const uint32_t count =
-        std::min<uint32_t>(pTransform->_nPoints / 2, uint32_t(pTransform->_vMagnitude.size()));
-    const double pixelsPerBin = SpectrumGeometry::PixelsPerBin(width, pTransform->_nPoints);
-
-    // Sized by the first frame and reused: N does not change while the program runs.
-    if (_pPoints.size() < size_t(count) + 2) {
-        _pPoints.assign(size_t(pTransform->_nPoints) + 10, SpectrumGeometry::Point{0.0f, 0.0f});
-        _vPolygon.assign(_pPoints.size(), QPointF());
+    for (size_t k = 0; k < taken; ++k) {
+        Waiting& w = _vWaiting[k];
+        const bool clearRequested = _bClearScreen.exchange(false);
+        w.cleared = _stLastClear.NextFrame(clearRequested, _iRefreshInterval.load(), w.seconds);
+        MakeOutline(w, width, height);
     }
+    _vMarkerCopy.clear();
+    _vMarkers.CopyTo(_vMarkerCopy);
 
-    const bool clearRequested = _bClearScreen.exchange(false);
-    const bool cleared = _stLastClear.NextFrame(clearRequested, _iRefreshInterval.load(), _clock());
-    if (cleared)
-        _surface.Clear(kClearColour);
-
-    if (count > 0) {
-        SpectrumGeometry::Outline(pTransform->_vMagnitude.data(), count, pixelsPerBin, width,
-                                  height, _iSensitivity.load(), _pPoints.data());
-        // Points 0 .. count: the outline's closing point (0, H) is the surface's own bottom edge.
-        for (uint32_t i = 0; i <= count; ++i)
-            _vPolygon[i] = QPointF(_pPoints[i].x, _pPoints[i].y);
-        _surface.FillAreaUnderPolyline(_vPolygon.data(), int(count) + 1, height, kBrushFill);
+    // One pass over what changes, when every result has the same rate (it changes only between
+    // two runs of the worker, which draws what it took before it ends).
+    const Waiting& last = _vWaiting[taken - 1];
+    bool sameRate = true;
+    for (size_t k = 0; k < taken; ++k)
+        sameRate = sameRate && _vWaiting[k].sampleRate == last.sampleRate &&
+                   _vWaiting[k].nPoints == last.nPoints;
+    bool drawn = false;
+    if (sameRate && _surface.CanWritePixels()) {
+        CollectFigures(last.sampleRate, last.nPoints,
+                       SpectrumGeometry::PixelsPerBin(width, last.nPoints));
+        _vSpectra.clear();
+        for (size_t k = 0; k < taken; ++k) {
+            const Waiting& w = _vWaiting[k];
+            _vSpectra.push_back({w.outline.data(), int(w.outline.size()), w.cleared});
+        }
+        drawn = _picture.Draw(_surface, _figures, _vSpectra);
     }
-
-    DrawGrid(_surface);
-    DrawFrequencyLabels(_surface, *pTransform, pixelsPerBin, cleared);
-    DrawMarkers(_surface, *pTransform, pixelsPerBin);
+    if (!drawn) {
+        _picture.Forget();
+        for (size_t k = 0; k < taken; ++k)
+            DrawOne(_vWaiting[k]);
+    }
     _surface.EndDraw();
-    _pTransform = nullptr;
+}
+
+void ViewOScopeCtrlFreq::CollectFigures(uint32_t sampleRate, uint32_t nPoints,
+                                        double pixelsPerBin) {
+    const float width = _surface.Width();
+    const float height = _surface.Height();
+    SpectrumPicture::Figures& f = _figures;
+    f.width = int(width);
+    f.height = int(height);
+    SpectrumGeometry::GridColumns(width, f.gridColumns);
+    SpectrumGeometry::GridRows(height, f.gridRows);
+    f.labelTexts.clear();
+    f.labelBoxes.clear();
+    SpectrumGeometry::LabelColumns(int(width), _vColumns);
+    for (const int x : _vColumns) {
+        const QString text =
+            QString::number(SpectrumGeometry::LabelFrequency(x, pixelsPerBin, sampleRate, nPoints));
+        const float w = _surface.TextWidth(text, kLabelFormatBottom);
+        f.labelTexts.push_back(text);
+        f.labelBoxes.emplace_back(x - w / 2.0f, 0.0f, w, height);
+    }
+    f.markers.clear();
+    for (const int32_t frequency : _vMarkerCopy) {
+        const std::optional<float> x =
+            SpectrumGeometry::MarkerX(frequency, sampleRate, nPoints, pixelsPerBin);
+        if (x && SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
+            f.markers.push_back(*x);
+    }
+}
+
+void ViewOScopeCtrlFreq::DrawOne(Waiting& w) {
+    const float height = _surface.Height();
+    const double pixelsPerBin = SpectrumGeometry::PixelsPerBin(_surface.Width(), w.nPoints);
+    if (w.cleared)
+        _surface.Clear(kClearColour);
+    if (!w.outline.empty())
+        _surface.FillAreaUnderPolyline(w.outline.data(), int(w.outline.size()), height, kBrushFill);
+    DrawGrid(_surface);
+    DrawFrequencyLabels(_surface, w.sampleRate, w.nPoints, pixelsPerBin, w.cleared);
+    DrawMarkers(_surface, w.sampleRate, w.nPoints, pixelsPerBin);
 }
 
 void ViewOScopeCtrlFreq::DrawGrid(DrawSurface& surface) {
@@ -176,14 +250,13 @@ void ViewOScopeCtrlFreq::DrawGrid(DrawSurface& surface) {
         surface.DrawHLine(0.0f, width, float(y), kBrushGrid);
 }
 
-void ViewOScopeCtrlFreq::DrawFrequencyLabels(DrawSurface& surface,
-                                             const SpectrumTransform& transform,
-                                             double pixelsPerBin, bool cleared) {
+void ViewOScopeCtrlFreq::DrawFrequencyLabels(DrawSurface& surface, uint32_t sampleRate,
+                                             uint32_t nPoints, double pixelsPerBin, bool cleared) {
     const float height = surface.Height();
     SpectrumGeometry::LabelColumns(int(surface.Width()), _vColumns);
     for (const int x : _vColumns) {
-        const QString text = QString::number(SpectrumGeometry::LabelFrequency(
-            x, pixelsPerBin, transform._iSampleRate, transform._nPoints));
+        const QString text =
+            QString::number(SpectrumGeometry::LabelFrequency(x, pixelsPerBin, sampleRate, nPoints));
         const float w = surface.TextWidth(text, kLabelFormatBottom);
         const QRectF box(x - w / 2.0f, 0.0f, w, height);
         if (cleared) {
@@ -195,14 +268,13 @@ void ViewOScopeCtrlFreq::DrawFrequencyLabels(DrawSurface& surface,
     }
 }
 
-void ViewOScopeCtrlFreq::DrawMarkers(DrawSurface& surface, const SpectrumTransform& transform,
+void ViewOScopeCtrlFreq::DrawMarkers(DrawSurface& surface, uint32_t sampleRate, uint32_t nPoints,
                                      double pixelsPerBin) {
     const float width = surface.Width();
     const float height = surface.Height();
-    _vMarkers.CopyTo(_vMarkerCopy);
     for (const int32_t frequency : _vMarkerCopy) {
-        const std::optional<float> x = SpectrumGeometry::MarkerX(frequency, transform._iSampleRate,
-                                                                 transform._nPoints, pixelsPerBin);
+        const std::optional<float> x =
+            SpectrumGeometry::MarkerX(frequency, sampleRate, nPoints, pixelsPerBin);
         // Lines far outside the window are skipped rather than handed to the renderer.
         if (!x || !SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
             continue;

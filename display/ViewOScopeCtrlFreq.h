@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/SpectrumPicture.h"
 #include "display/ViewOScopeCtrl.h"
 #include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
@@ -17,7 +18,10 @@
 // 100 pixels and a maroon 3-pixel line at each frequency marker. Spectra pile up until the picture
 // is wiped (see SpectrumClearSchedule): at refresh interval 0 every frame wipes; at R seconds the
 // spectra of one R-second span form an envelope. Frames that wiped get white labels at the top
-// and bottom, the others a maroon label at the bottom.
+// and bottom, the others a maroon label at the bottom. Whether a result wipes is decided for each
+// result, with the clock read when it was taken, also when several are drawn as one frame; such a
+// frame normally writes only the pixels that change (SpectrumPicture), and draws the results one
+// by one where that cannot be done (a pixel ratio other than 1).
 //
 // Commands (routed by the spectrum frame; none of them draws, the next frame shows the effect):
 // Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval (ID_SD_REFRESHINTERVAL), Clear Screen
@@ -27,10 +31,10 @@
 // the application's error message box with the file and the reason; the markers stay in the list,
 // so the next save that succeeds writes them.
 //
-// Threads: DrawScope and what it calls run on the analysis worker; creation, commands and the
-// dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval, _bClearScreen, _iSampleRate
-// (atomics; a frame may see a new value one frame late, which is all the display needs) and the
-// marker list (MarkerList's lock; the worker copies it once per frame).
+// Threads: TakeResult, DrawFrame and what they call run on the analysis worker; creation,
+// commands and the dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval,
+// _bClearScreen, _iSampleRate (atomics; a result may see a new value one result late, which is all
+// the display needs) and the marker list (MarkerList's lock; the worker copies it once per frame).
 class ViewOScopeCtrlFreq : public ViewOScopeCtrl {
     Q_OBJECT
 public:
@@ -46,7 +50,6 @@ public:
     explicit ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent = nullptr, UtcClock clock = {});
     ~ViewOScopeCtrlFreq() override;
 
-    void DrawScope(SpectrumTransform* pTransform) override;
     void DrawGrid(DrawSurface& surface) override;
 
     // Handles the four commands above (update requests leave them enabled).
@@ -78,12 +81,34 @@ protected:
     // Saves the marker list; a failure goes to the application message box (UI thread).
     void SaveMarkerList();
 
-    // Worker thread, inside a frame.
-    void DrawFrequencyLabels(DrawSurface& surface, const SpectrumTransform& transform,
+    void TakeResult(const SpectrumTransform& transform) override;
+    void DrawFrame() override;
+
+    // Worker thread, inside a frame. sampleRate and nPoints: those of the spectrum drawn.
+    void DrawFrequencyLabels(DrawSurface& surface, uint32_t sampleRate, uint32_t nPoints,
                              double pixelsPerBin, bool cleared);
-    void DrawMarkers(DrawSurface& surface, const SpectrumTransform& transform, double pixelsPerBin);
+    void DrawMarkers(DrawSurface& surface, uint32_t sampleRate, uint32_t nPoints,
+                     double pixelsPerBin);
 
 private:
+    // A result taken and not yet drawn.
+    struct Waiting {
+        std::vector<double> magnitudes; // the first N / 2 (fewer when the transform had fewer)
+        uint32_t sampleRate = 0;
+        uint32_t nPoints = 0;
+        int32_t sensitivity = 0;      // as set when the result was taken
+        int64_t seconds = 0;          // the UTC clock when it was taken
+        bool cleared = false;         // decided by DrawFrame
+        std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
+    };
+
+    // The outline of w's area on a width x height frame.
+    void MakeOutline(Waiting& w, float width, float height);
+    // One result as a frame of its own, with the surface's drawing operations.
+    void DrawOne(Waiting& w);
+    // The fixed figures of a frame of results at this rate (positions, texts, boxes).
+    void CollectFigures(uint32_t sampleRate, uint32_t nPoints, double pixelsPerBin);
+
     std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
     std::atomic<int32_t> _iRefreshInterval{kDefaultRefreshInterval};
     std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
@@ -94,12 +119,15 @@ private:
     SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn
 
     // The worker's alone.
-    SpectrumTransform* _pTransform = nullptr;      // the result being drawn, during DrawScope
     std::vector<SpectrumGeometry::Point> _pPoints; // outline, N + 10 points, sized once
-    std::vector<QPointF> _vPolygon;                // the same points for the surface
     std::vector<int32_t> _vMarkerCopy;             // this frame's copy of the marker list
     std::vector<int> _vColumns;                    // grid and label positions
     std::vector<int> _vRows;
+    std::vector<Waiting> _vWaiting; // results taken since the last frame: the first _nTaken
+    size_t _nTaken = 0;             // (the rest are kept for their storage)
+    SpectrumPicture::Figures _figures;
+    std::vector<SpectrumPicture::Spectrum> _vSpectra;
+    SpectrumPicture _picture;
 
     MarkerList _vMarkers;
 };

@@ -1,26 +1,30 @@
 #pragma once
 
 #include "display/ViewOScopeCtrl.h"
+#include "display/WaterfallPicture.h"
 
 #include <QColor>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 // The waterfall display. Each transform result becomes one pixel row of coloured segments, one
 // per bin, coloured by the bin's magnitude in seven levels (WaterfallGeometry); the rows run down
 // from the top, and the result after the row 10 pixels above the bottom edge wipes the picture and
-// starts again at row 0. The picture on the surface is the only record of earlier rows. Over it
-// every result redraws a grey 100-pixel grid counted from the bottom edge and white frequency
-// labels along the bottom edge, every 100 pixels, naming the bins drawn under them.
+// starts again at row 0. The picture on the surface is the only record of earlier rows. Over them
+// lie a grey 100-pixel grid counted from the bottom edge and white frequency labels every 100
+// pixels along the bottom edge, naming the bins drawn under them, as if every result drew them
+// again; a frame normally writes its rows around them (WaterfallPicture) and draws them only when
+// they move.
 //
 // Command: Sensitivity (ID_SLD_SENSITIVITY) takes the last Sensitivity slider's position
 // unchanged (at least 1) as the magnitude divisor and stores it (Settings::SensitivityWater).
 // Creation reads the stored value as it is and positions every Sensitivity slider on it.
 //
-// Threads: DrawScope and what it calls on the analysis worker; everything else on the UI thread.
-// _iSensitivity is shared (atomic: rows drawn after a change use the new value, at the latest one
-// row late); _iRow is the worker's alone.
+// Threads: TakeResult, DrawFrame and what they call on the analysis worker; everything else on
+// the UI thread. _iSensitivity is shared (atomic: rows taken after a change use the new value, at
+// the latest one row late); _iRow and the rows waiting to be drawn are the worker's alone.
 class ViewOScopeCtrlWater : public ViewOScopeCtrl {
     Q_OBJECT
 public:
@@ -29,7 +33,6 @@ public:
     explicit ViewOScopeCtrlWater(RibbonBar* pRibbon, QWidget* parent = nullptr);
     ~ViewOScopeCtrlWater() override;
 
-    void DrawScope(SpectrumTransform* pTransform) override;
     void DrawGrid(DrawSurface& surface) override;
 
     // Handles Sensitivity (an update request leaves it enabled).
@@ -44,10 +47,17 @@ public:
 
 protected:
     bool OnCreate() override;
+    void TakeResult(const SpectrumTransform& transform) override;
+    void DrawFrame() override;
     // Worker thread, inside a frame.
-    void DrawFrequencyLabels(DrawSurface& surface, const SpectrumTransform& transform);
+    void DrawFrequencyLabels(DrawSurface& surface);
 
 private:
+    // One result's row with the surface's drawing operations (wiping first at row 0).
+    void DrawRow(const std::vector<uint8_t>& levels, double binWidth);
+    // The grid and labels of the frame being drawn.
+    void CollectFigures();
+
     const std::vector<QColor> _pBrushLevel; // one colour per level, weakest first
     std::atomic<int> _iSensitivity{kDefaultSensitivity};
 
@@ -55,4 +65,15 @@ private:
     int _iRow = 0;
     std::vector<int> _vGridColumns;
     std::vector<int> _vGridRows;
+    // Rows taken since the last frame: the level index of each bin, the first _nTaken (the rest
+    // are kept for their storage). _nBins: N / 2 of the last result, _iRate its sample rate.
+    std::vector<std::vector<uint8_t>> _vWaiting;
+    size_t _nTaken = 0;
+    int _nBins = 0;
+    uint32_t _iRate = 0;
+    std::vector<QRect> _vSpans; // the columns of each bin's segment in this frame
+    std::vector<QRect> _vRowSpans;
+    std::vector<QRgb> _vRowColours;
+    WaterfallPicture::Figures _figures;
+    WaterfallPicture _picture;
 };

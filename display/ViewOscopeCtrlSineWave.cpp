@@ -9,8 +9,10 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 
+#include <utility>
+
 ViewOscopeCtrlSineWave::ViewOscopeCtrlSineWave(RibbonBar* pRibbon, QWidget* parent)
-    : ViewOScopeCtrl(pRibbon, parent) {}
+    : ViewOScopeCtrl(pRibbon, parent), _picture({kClearColour, kBrushFill, kBrushGrid}) {}
 
 ViewOscopeCtrlSineWave::~ViewOscopeCtrlSineWave() = default;
 
@@ -32,22 +34,42 @@ void ViewOscopeCtrlSineWave::OnSensitivity() {
     TakePlainSensitivity(_iSensitivity, Settings::SensitivityWave);
 }
 
-void ViewOscopeCtrlSineWave::DrawScope(SpectrumTransform* pTransform) {
-    if (!IsCreated() || pTransform == nullptr)
+void ViewOscopeCtrlSineWave::TakeResult(const SpectrumTransform& transform) {
+    // Each frame replaces the whole picture: only the newest result shows.
+    // The trace is the first 512 samples of the block, whatever the transform's size.
+    const uint32_t n =
+        transform._pSamples ? std::min(transform._nPoints, SpectrumTransform::kPoints) : 0;
+    _vSamples.assign(transform._pSamples, transform._pSamples + n);
+    _iTakenSensitivity = _iSensitivity.load();
+    _bTaken = true;
+}
+
+void ViewOscopeCtrlSineWave::DrawFrame() {
+    if (!std::exchange(_bTaken, false))
         return;
     const bool drawable = _surface.BeginDraw();
     const float width = _surface.Width();
     const float height = _surface.Height();
-    // The trace is the first 512 samples of the block, whatever the transform's size.
-    const uint32_t n =
-        pTransform->_pSamples ? std::min(pTransform->_nPoints, SpectrumTransform::kPoints) : 0;
+    const auto n = uint32_t(_vSamples.size());
     if (_pPoints.size() < size_t(n))
         _pPoints.assign(size_t(n) + 10, ScopePoint{});
     if (n > 0) {
-        WaveformGeometry::Points(pTransform->_pSamples, n, width, height, _iSensitivity.load(),
+        WaveformGeometry::Points(_vSamples.data(), n, width, height, _iTakenSensitivity,
                                  _pPoints.data());
     }
-    if (drawable) {
+    bool written = false;
+    if (drawable && _surface.CanWritePixels()) {
+        _figures.width = int(width);
+        _figures.height = int(height);
+        _figures.gridColumns = GridGeometry::VerticalLines(width);
+        _figures.gridRows = GridGeometry::HorizontalFromMiddle(height);
+        _vTrace.clear();
+        for (uint32_t i = 0; i < n; ++i)
+            _vTrace.emplace_back(_pPoints[i].x, _pPoints[i].y);
+        written = _picture.Draw(_surface, _figures, _vTrace.data(), int(n));
+    }
+    if (drawable && !written) {
+        _picture.Forget();
         _surface.Clear(kClearColour);
         for (uint32_t i = 0; i + 1 < n; ++i) {
             const ScopePoint& a = _pPoints[i];

@@ -1,25 +1,29 @@
 #pragma once
 
 #include "display/ViewOScopeCtrl.h"
+#include "display/WaveformPicture.h"
 #include "display/geometry/ScopePoint.h"
 
 #include <QPointF>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 // The waveform display. Each transform result replaces the picture: the block's samples as one
 // connected amber trace across the width around the zero line (height - 1) / 2, then a grey
-// 100-pixel grid laid out from the middle line (WaveformGeometry, GridGeometry).
+// 100-pixel grid laid out from the middle line (WaveformGeometry, GridGeometry). Of the results
+// drawn as one frame only the newest shows, so only it is drawn; a frame normally writes only the
+// old and the new trace's pixels around the grid (WaveformPicture).
 //
 // Command: Sensitivity (ID_SLD_SENSITIVITY) takes the last Sensitivity slider's position
 // unchanged (at least 1) as the divisor from sample value to pixels and stores it
 // (Settings::SensitivityWave). Creation reads the stored value as it is and positions every
 // Sensitivity slider on it.
 //
-// Threads: DrawScope and DrawGrid on the analysis worker; everything else on the UI thread.
-// _iSensitivity is shared (atomic: a frame sees a change at the latest one frame late); the point
-// arrays are the worker's alone.
+// Threads: TakeResult, DrawFrame and DrawGrid on the analysis worker; everything else on the UI
+// thread. _iSensitivity is shared (atomic: a result sees a change at the latest one result late);
+// the samples and point arrays are the worker's alone.
 class ViewOscopeCtrlSineWave : public ViewOScopeCtrl {
     Q_OBJECT
 public:
@@ -28,7 +32,6 @@ public:
     explicit ViewOscopeCtrlSineWave(RibbonBar* pRibbon, QWidget* parent = nullptr);
     ~ViewOscopeCtrlSineWave() override;
 
-    void DrawScope(SpectrumTransform* pTransform) override;
     void DrawGrid(DrawSurface& surface) override;
 
     // Handles Sensitivity (an update request leaves it enabled).
@@ -41,12 +44,21 @@ public:
 
 protected:
     bool OnCreate() override;
+    void TakeResult(const SpectrumTransform& transform) override;
+    void DrawFrame() override;
 
 private:
     std::atomic<int> _iSensitivity{kDefaultSensitivity};
 
-    // The worker's alone: the trace, N + 10 points allocated by the first frame and reused.
+    // The worker's alone: the newest result taken and not yet drawn (its samples and the
+    // sensitivity then), and the trace, N + 10 points allocated by the first frame and reused.
+    std::vector<int16_t> _vSamples;
+    int _iTakenSensitivity = kDefaultSensitivity;
+    bool _bTaken = false;
     std::vector<ScopePoint> _pPoints;
+    std::vector<QPointF> _vTrace; // the same points for the picture
+    WaveformPicture::Figures _figures;
+    WaveformPicture _picture;
     std::vector<int> _vGridColumns;
     std::vector<int> _vGridRows;
 };

@@ -25,7 +25,11 @@ bool ViewScopeFrame::Create() {
 }
 
 void ViewScopeFrame::UpdateScope(SpectrumTransform* pTransform) {
-    _wndFreq.DrawScope(pTransform);
+    HostedControl().TakeScope(pTransform);
+}
+
+std::optional<ScopeTarget::Clock::time_point> ViewScopeFrame::FlushScope(Clock::time_point now) {
+    return HostedControl().FlushScope(now);
 }
 
 bool ViewScopeFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {

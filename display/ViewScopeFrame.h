@@ -17,7 +17,7 @@ class ViewOScopeCtrl;
 // Two-phase creation: the constructor builds the frame and its control(s); Create (called by the
 // main frame when it adds the frame to its MDI area) creates the hosted control, which then loads
 // its settings. In the derived frames the inherited _wndFreq is constructed but never created,
-// never offered a command and never handed a result.
+// never offered a command and never handed a result: results go to HostedControl().
 //
 // Threads: UpdateScope is called by the analysis worker; everything else on the UI thread.
 // Ownership: the controls are members (destroyed with the frame, own control first); the ribbon
@@ -32,9 +32,11 @@ public:
     // be created (the frame must then not be shown). UI thread.
     bool Create();
 
-    // Draws the result with the hosted control (worker thread; no lock, no copy: the transform is
-    // valid until the call returns).
+    // Hands the result to the hosted control, which draws it with its next frame (worker thread;
+    // the control copies what it needs: the transform is valid until the call returns).
     void UpdateScope(SpectrumTransform* pTransform) override;
+    // Lets the hosted control draw the results it holds when its frame is due (worker thread).
+    std::optional<Clock::time_point> FlushScope(Clock::time_point now) override;
 
     // Offers the command to the hosted control, then to the frame, which handles nothing itself.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;

@@ -11,10 +11,6 @@ ViewOScopeCtrl& ViewScopeFrameSinewave::HostedControl() {
     return _wndSineWave;
 }
 
-void ViewScopeFrameSinewave::UpdateScope(SpectrumTransform* pTransform) {
-    _wndSineWave.DrawScope(pTransform);
-}
-
 bool ViewScopeFrameSinewave::OnCmdMsg(int id, CmdUI* pCmdUI) {
     return _wndSineWave.OnCmdMsg(id, pCmdUI);
 }

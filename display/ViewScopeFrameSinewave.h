@@ -11,7 +11,6 @@ public:
     explicit ViewScopeFrameSinewave(RibbonBar* pRibbon, QWidget* parent = nullptr);
     ~ViewScopeFrameSinewave() override;
 
-    void UpdateScope(SpectrumTransform* pTransform) override;
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     ViewOScopeCtrl& HostedControl() override;
 

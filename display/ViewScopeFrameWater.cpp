@@ -11,10 +11,6 @@ ViewOScopeCtrl& ViewScopeFrameWater::HostedControl() {
     return _wndWater;
 }
 
-void ViewScopeFrameWater::UpdateScope(SpectrumTransform* pTransform) {
-    _wndWater.DrawScope(pTransform);
-}
-
 bool ViewScopeFrameWater::OnCmdMsg(int id, CmdUI* pCmdUI) {
     return _wndWater.OnCmdMsg(id, pCmdUI);
 }

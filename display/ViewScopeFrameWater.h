@@ -11,7 +11,6 @@ public:
     explicit ViewScopeFrameWater(RibbonBar* pRibbon, QWidget* parent = nullptr);
     ~ViewScopeFrameWater() override;
 
-    void UpdateScope(SpectrumTransform* pTransform) override;
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     ViewOScopeCtrl& HostedControl() override;
 

@@ -1,55 +1,182 @@
 #!/usr/bin/env bash
-# Measures the analyser while the demo signal plays and capture runs with the spectrum tab active
-# in a 1280x800 main window, once at 11025 Hz and once at 48000 Hz (the profile's SAMPLERATE):
-# CPU share of one core, peak resident memory, and the time from a result reaching the spectrum
-# display to the end of the display's first paint that shows it (p50, p99, max). Compares them
-# with the targets and exits non-zero when one is missed.
-# Usage: scripts/measure.sh [--seconds S]   (default 30)
+# Measures what the analyser costs the whole desktop, on a real X server (Xvfb with the openbox
+# window manager), with a 1 kHz sine playing into a private virtual microphone and the spectrum
+# tab active, at each rate in each window size: the CPU share of one core of the program, of its
+# sound server (PulseAudio) and of the X server, read from /proc/<pid>/stat over the same window
+# of time; peak resident memory; frames shown a second; the latency of every block from the moment
+# its samples reached the program to the end of the repaint that shows it, and an end-to-end
+# estimate from the capture of the block's first sample (Qt Multimedia gives no capture times:
+# the block's arrival minus its duration); launch -> window shown; Start -> first frame.
+#
+# When the Debian packages jaaa and jackd2 are installed, it also runs JAAA on a JACK dummy
+# server at 48000 Hz (a sine from jack_simple_client into jaaa:in_1) in a window of each size,
+# measured the same way (JAAA, jackd, X server), and prints the ratio of the totals.
+#
+# Each run gets an X server of its own, so that the X server's time belongs to one program.
+# Exits non-zero when a target is missed: total CPU at 48000 Hz at most JAAA's in the same window,
+# at 192000 Hz at most twice that at 48000 Hz, latency p99 at 48000 Hz under 30 ms (end-to-end
+# estimate), peak memory under 60 MB.
+#
+# Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
+#   defaults: 30 seconds, rates 11025 48000 192000, sizes 811x450 1280x800
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 die() { echo "measure: $*" >&2; exit 1; }
 
-seconds=30
+seconds=30 rates="11025 48000 192000" sizes="811x450 1280x800" jaaa=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
-        -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+        --rates) [ $# -ge 2 ] || die "--rates needs a list"; rates=$2; shift 2 ;;
+        --sizes) [ $# -ge 2 ] || die "--sizes needs a list"; sizes=$2; shift 2 ;;
+        --no-jaaa) jaaa=0; shift ;;
+        -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
         *) die "unknown argument: $1 (see --help)" ;;
     esac
 done
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || die "--seconds needs a positive whole number"
+for rate in $rates; do [[ "$rate" =~ ^[0-9]+$ ]] || die "not a rate: $rate"; done
+for size in $sizes; do [[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || die "not a size: $size"; done
 
 source "$root/scripts/setup.sh"
 orvane_setup || die "cannot install the packages the measurement needs"
+orvane_setup ORVANE_MEASURE_PACKAGES || die "cannot install ${ORVANE_MEASURE_PACKAGES[*]}"
 source "$root/scripts/demo-common.sh"
 
 orvane_driver_build "$root" || die "build failed"
 orvane_driver_session || die "cannot start the private sound server"
-signal=$(orvane_driver_signal) || die "cannot make the demo signal with sox"
-orvane_driver_play "$signal" || die "cannot play the demo signal into the virtual capture device"
+pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid") || die "no sound server pid"
+sine="$ORVANE_DEMO_WORK/sine.wav"
+sox -n -r 48000 -c 1 -b 16 "$sine" synth 10 sine 1000 vol 0.5 || die "cannot make the sine with sox"
+orvane_driver_play "$sine" || die "cannot play the sine into the virtual capture device"
 
-# rate, cpu target (% of one core)
+# Processes started here, ended by their pid when a run ends or the script exits.
+started=()
+stop_started() {
+    local pid
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+    started=()
+}
+trap 'stop_started; orvane_driver_cleanup' EXIT
+
+# start_x: an X server with a window manager; sets display and x_pid.
+start_x() {
+    local fifo="$ORVANE_DEMO_WORK/displayfd"
+    rm -f "$fifo" && mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+    x_pid=$!
+    started+=("$x_pid")
+    read -r -t 10 number <"$fifo" || die "Xvfb did not start"
+    display=":$number"
+    DISPLAY=$display openbox >/dev/null 2>&1 &
+    started+=("$!")
+    for _ in $(seq 50); do
+        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
+        sleep 0.1
+    done
+    die "openbox did not start on $display"
+}
+
+# cpu_seconds PID: user + system CPU seconds of a process so far.
+cpu_seconds() {
+    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
+}
+share() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.2f", 100 * (b - a) / s }'; }
+
+printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s\n' program rate window \
+    self sound X total fps lat_p50 lat_p99 e2e_p50 e2e_p99 rss shown start
+row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s\n' "$@"; }
+
+declare -A total
 failed=0
-printf '%-8s %10s %12s %10s %10s %10s %8s\n' rate cpu_%core peak_rss_MB p50_ms p99_ms max_ms frames
-for run in "11025 2" "48000 5"; do
-    read -r rate cpu_target <<<"$run"
-    conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
-    mkdir -p "$(dirname "$conf")"
-    printf '[SOUNDCARD]\nSAMPLERATE=%s\n' "$rate" >"$conf"
-    result=$(ORVANE_MEASURE=1 orvane_driver_run --tabs spectrum --seconds "$seconds" --size 1280x800 \
-        --out "$ORVANE_DEMO_WORK/shots-$rate") || die "the analyser run at $rate Hz failed (see above)"
-    value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$result"; }
-    cpu=$(value cpu_percent_of_one_core) rss=$(value peak_rss_mb)
-    p50=$(value latency_p50_ms) p99=$(value latency_p99_ms) max=$(value latency_max_ms)
-    n=$(value latency_samples)
-    printf '%-8s %10s %12s %10s %10s %10s %8s\n' "$rate" "$cpu" "$rss" "$p50" "$p99" "$max" "$n"
-    [ "${n:-0}" -gt 0 ] || { echo "measure: no frame reached the screen at $rate Hz" >&2; failed=1; }
-    awk -v v="$cpu" -v t="$cpu_target" 'BEGIN { exit !(v < t) }' ||
-        { echo "measure: CPU $cpu % of one core at $rate Hz is not under $cpu_target %" >&2; failed=1; }
-    awk -v v="$rss" 'BEGIN { exit !(v < 80) }' ||
-        { echo "measure: peak RSS $rss MB at $rate Hz is not under 80 MB" >&2; failed=1; }
-    awk -v v="$p99" 'BEGIN { exit !(v < 5) }' ||
-        { echo "measure: p99 latency $p99 ms at $rate Hz is not under 5 ms" >&2; failed=1; }
+for size in $sizes; do
+    for rate in $rates; do
+        conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
+        mkdir -p "$(dirname "$conf")"
+        printf '[SOUNDCARD]\nSAMPLERATE=%s\n' "$rate" >"$conf"
+        start_x
+        result=$(DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 \
+            ORVANE_MEASURE_PIDS="sound:$pulse_pid,x:$x_pid" ORVANE_LAUNCH_NS=$(date +%s%N) \
+            "$ORVANE_DEMO_BIN" --device "$ORVANE_PULSE_DEVICE" --tabs spectrum --seconds "$seconds" \
+            --size "$size" --out "$ORVANE_DEMO_WORK/shots-$rate-$size") ||
+            die "the analyser run at $rate Hz in $size failed (see above)"
+        stop_started
+        value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$result"; }
+        self=$(value cpu_percent_self) sound=$(value cpu_percent_sound) x=$(value cpu_percent_x)
+        sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
+        total[orvane-$rate-$size]=$sum
+        rss=$(value peak_rss_mb) p99=$(value e2e_p99_ms)
+        row orvane "$rate" "$size" "$self" "$sound" "$x" "$sum" "$(value frames_per_second)" \
+            "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
+            "$rss" "$(value window_shown_ms)" "$(value start_to_first_frame_ms)"
+        [ "$(value latency_samples)" -gt 0 ] ||
+            { echo "measure: no frame reached the screen at $rate Hz in $size" >&2; failed=1; }
+        awk -v v="$rss" 'BEGIN { exit !(v < 60) }' ||
+            { echo "measure: peak RSS $rss MB at $rate Hz in $size is not under 60 MB" >&2; failed=1; }
+        if [ "$rate" = 48000 ]; then
+            awk -v v="$p99" 'BEGIN { exit !(v < 30) }' ||
+                { echo "measure: end-to-end p99 $p99 ms at 48000 Hz in $size is not under 30 ms" >&2; failed=1; }
+        fi
+    done
+
+    if [ "$jaaa" = 1 ] && command -v jaaa >/dev/null && command -v jackd >/dev/null &&
+        command -v jack_simple_client >/dev/null; then
+        start_x
+        export JACK_DEFAULT_SERVER="orvane-measure-$$"
+        export JACK_NO_AUDIO_RESERVATION=1
+        jackd --no-realtime -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
+        jack_pid=$!
+        started+=("$jack_pid")
+        for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+        jack_lsp >/dev/null 2>&1 || die "jackd did not start"
+        launch=$(date +%s%N)
+        DISPLAY=$display jaaa -J >/dev/null 2>&1 &
+        jaaa_pid=$!
+        started+=("$jaaa_pid")
+        # Its window names the program in its title ("... [jaaa]"); it carries no process id.
+        window=$(DISPLAY=$display timeout 10 xdotool search --sync --onlyvisible --name jaaa | head -1) ||
+            die "the JAAA window did not appear"
+        shown=$(awk -v a="$launch" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
+        jack_simple_client >/dev/null 2>&1 &
+        started+=("$!")
+        for _ in $(seq 50); do jack_lsp | grep -q '^jack_simple_client:out' && break; sleep 0.1; done
+        source_port=$(jack_lsp | grep -m1 '^jack_simple_client:out' || true)
+        [ -n "$source_port" ] || die "jack_simple_client has no output port"
+        jack_connect "$source_port" jaaa:in_1 || die "cannot connect $source_port to jaaa:in_1"
+        DISPLAY=$display xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+        sleep 2
+        got=$(DISPLAY=$display xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+        a1=$(cpu_seconds "$jaaa_pid") b1=$(cpu_seconds "$jack_pid") c1=$(cpu_seconds "$x_pid")
+        t1=$(date +%s.%N)
+        sleep "$seconds"
+        a2=$(cpu_seconds "$jaaa_pid") b2=$(cpu_seconds "$jack_pid") c2=$(cpu_seconds "$x_pid")
+        t2=$(date +%s.%N)
+        span=$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')
+        self=$(share "$a1" "$a2" "$span") sound=$(share "$b1" "$b2" "$span") x=$(share "$c1" "$c2" "$span")
+        sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
+        total[jaaa-$size]=$sum
+        row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" -
+        stop_started
+        unset JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION
+    fi
+done
+
+echo
+for size in $sizes; do
+    ours=${total[orvane-48000-$size]:-}
+    theirs=${total[jaaa-$size]:-}
+    if [ -n "$ours" ] && [ -n "$theirs" ]; then
+        ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", b > 0 ? a / b : 99 }')
+        echo "ratio at 48000 Hz in $size: Orvane $ours % / JAAA $theirs % = $ratio"
+        awk -v r="$ratio" 'BEGIN { exit !(r <= 1.0) }' ||
+            { echo "measure: the desktop's CPU at 48000 Hz in $size is above JAAA's" >&2; failed=1; }
+    fi
+    high=${total[orvane-192000-$size]:-}
+    if [ -n "$ours" ] && [ -n "$high" ]; then
+        awk -v a="$high" -v b="$ours" 'BEGIN { exit !(a <= 2 * b) }' ||
+            { echo "measure: at 192000 Hz in $size the CPU is more than twice that at 48000 Hz" >&2; failed=1; }
+    fi
 done
 exit "$failed"

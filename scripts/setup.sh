@@ -13,17 +13,25 @@ ORVANE_PACKAGES=(
     help2man desktop-file-utils appstream
 )
 
+# What only scripts/measure.sh needs: an X server without a screen, a window manager, and the
+# tools that find and size a window.
+ORVANE_MEASURE_PACKAGES=(xvfb openbox x11-utils xdotool)
+
+# orvane_missing_packages [LIST]: the packages of the named array (default ORVANE_PACKAGES) that
+# are not installed.
 orvane_missing_packages() {
+    local -n list=${1:-ORVANE_PACKAGES}
     local missing=()
-    for p in "${ORVANE_PACKAGES[@]}"; do
+    for p in "${list[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     echo "${missing[@]:-}"
 }
 
+# orvane_setup [LIST]: installs what is missing of the named array (default ORVANE_PACKAGES).
 orvane_setup() {
     local missing
-    missing=$(orvane_missing_packages)
+    missing=$(orvane_missing_packages "${1:-ORVANE_PACKAGES}")
     [ -z "$missing" ] && return 0
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then

@@ -17,6 +17,9 @@ namespace {
 // (120 at 1920 pixels), a waveform one per segment (511).
 constexpr size_t kMaxDirtyRects = 1024;
 
+// A repaint asks the display server to copy each rectangle on its own.
+constexpr size_t kMaxRepaintRects = 32;
+
 // Labels are numbers along an axis; a few hundred distinct ones cover every width.
 constexpr qsizetype kMaxCachedLabels = 512;
 
@@ -43,9 +46,11 @@ double Snap64(double v) {
 // and then, along the major axis, one pixel is set for every row (or column) c with
 // round(start) <= c < round(end), at minor coordinate floor(minor(c + 0.5)) evaluated in 16.16
 // fixed point. Pixels outside the image are skipped.
-void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRgb colour) {
+// Calls pixel(x, y) for each pixel of the line inside a w x h image, in stepping order.
+template <typename F>
+void StepPixels(int w, int h, double rx1, double ry1, double rx2, double ry2, F pixel) {
     const double xmin = -1, ymin = -1;
-    const double xmax = image.width() + 1, ymax = image.height() + 1;
+    const double xmax = w + 1, ymax = h + 1;
     if (rx1 < xmin) {
         if (rx2 <= xmin)
             return;
@@ -104,14 +109,21 @@ void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRg
     if (a == end)
         return;
     b += (((a * 64) + (inc > 0 ? 32 : 0) - a1) * inc) >> 6;
-    const int w = image.width(), h = image.height();
     for (; a < end; ++a, b += inc) {
         const long long minor = b >> 16;
         const long long px = steep ? minor : a;
         const long long py = steep ? a : minor;
         if (px >= 0 && px < w && py >= 0 && py < h)
-            reinterpret_cast<QRgb*>(image.scanLine(int(py)))[px] = colour;
+            pixel(int(px), int(py));
     }
+}
+
+void StepLine(QImage& image, double rx1, double ry1, double rx2, double ry2, QRgb colour) {
+    uchar* const bits = image.bits();
+    const auto stride = size_t(image.bytesPerLine());
+    StepPixels(image.width(), image.height(), rx1, ry1, rx2, ry2, [&](int x, int y) {
+        reinterpret_cast<QRgb*>(bits + size_t(y) * stride)[x] = colour;
+    });
 }
 
 void FillRow(QImage& image, int y, int x0, int x1, QRgb colour) {
@@ -142,17 +154,34 @@ QFont DrawSurface::LabelFont() {
 
 // ---- UI thread ----
 
-void DrawSurface::Resize(QSize logicalSize, qreal devicePixelRatio) {
+void DrawSurface::Resize(QSize logicalSize, qreal devicePixelRatio, QPoint origin) {
+    _origin = origin;
     std::lock_guard lock(_mxPending);
     _pendingSize = logicalSize.expandedTo(QSize(0, 0));
     _dPendingDpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
 }
 
-bool DrawSurface::Paint(QPainter& painter, QPointF topLeft) const {
+bool DrawSurface::Paint(QPainter& painter, QPointF topLeft, const QRegion& exposed) const {
     std::lock_guard lock(_mxPicture);
     if (!_bPublished || _picture.isNull())
         return false;
-    painter.drawImage(topLeft, _picture);
+    if (exposed.isEmpty()) {
+        painter.drawImage(topLeft, _picture);
+    } else {
+        // Rectangle by rectangle, source and target of one size: an opaque picture then goes to
+        // the window as a plain copy of each rectangle.
+        const qreal dpr = _picture.devicePixelRatio();
+        const QRectF picture(topLeft, QSizeF(_picture.size()) / dpr);
+        for (const QRect& rect : exposed) {
+            const QRectF target = QRectF(rect).intersected(picture);
+            if (target.isEmpty())
+                continue;
+            const QRectF source((target.left() - topLeft.x()) * dpr,
+                                (target.top() - topLeft.y()) * dpr, target.width() * dpr,
+                                target.height() * dpr);
+            painter.drawImage(target, _picture, source);
+        }
+    }
     _nPaintedFrame = _nPublishedFrames.load(std::memory_order_relaxed);
     return true;
 }
@@ -164,7 +193,7 @@ quint64 DrawSurface::PaintedFrame() const {
 
 QImage DrawSurface::Snapshot() const {
     std::lock_guard lock(_mxPicture);
-    return _bPublished ? _picture.copy() : QImage();
+    return _bPublished ? _picture.convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
 }
 
 // ---- drawing thread ----
@@ -200,7 +229,10 @@ void DrawSurface::ApplyPendingSize() {
         // Keep the last picture for when the window gets an area again.
         return;
     }
-    QImage resized(device, QImage::Format_ARGB32_Premultiplied);
+    // Opaque while the fill and the kept picture are.
+    const bool opaque =
+        _fill.alpha() == 255 && (_picture.isNull() || _picture.format() == QImage::Format_RGB32);
+    QImage resized(device, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     resized.setDevicePixelRatio(dpr);
     resized.fill(_fill);
     if (!_picture.isNull()) {
@@ -210,6 +242,7 @@ void DrawSurface::ApplyPendingSize() {
     }
     _picture = std::move(resized);
     _content = Content{};
+    _damage.Reset(true);
 }
 
 void DrawSurface::EndDraw() {
@@ -218,25 +251,67 @@ void DrawSurface::EndDraw() {
     _bInFrame = false;
     _bDrawable = false;
     if (drawn) {
+        // The first frame replaces the window's background: all of it is new.
+        if (!_bPublished)
+            _damage.Reset(true);
         _bPublished = true; // a frame that drew nothing still shows the current picture
         _nPublishedFrames.fetch_add(1, std::memory_order_release);
+        if (_damage.all)
+            _pendingDamage.Reset(true);
+        for (const QRect& rect : _damage.rects)
+            _pendingDamage.Add(rect);
+        _damage.Reset(false);
     }
+    const bool changed = drawn && (_pendingDamage.all || !_pendingDamage.rects.empty());
     if (_frameLock.owns_lock())
         _frameLock.unlock();
-    if (!drawn)
+    if (!changed)
         return;
 
     if (_pWindow && !_bRepaintQueued.exchange(true)) {
         // Runs on the window's (UI) thread; the worker itself never touches the widget.
-        QWidget* window = _pWindow;
         QMetaObject::invokeMethod(
-            window,
-            [this, window] {
-                _bRepaintQueued.store(false);
-                window->update();
-            },
-            Qt::QueuedConnection);
+            _pWindow, [this] { RequestRepaint(); }, Qt::QueuedConnection);
     }
+}
+
+void DrawSurface::RequestRepaint() {
+    _bRepaintQueued.store(false);
+    RectSet damage;
+    qreal dpr = 1.0;
+    QSize device;
+    {
+        std::lock_guard lock(_mxPicture);
+        std::swap(damage, _pendingDamage);
+        dpr = _picture.devicePixelRatio();
+        device = _picture.size();
+    }
+    if (damage.all || dpr != 1.0) {
+        _pWindow->update(QRect(_origin, (QSizeF(device) / dpr).toSize()));
+        return;
+    }
+    if (damage.rects.empty())
+        return;
+    // Many small rectangles would cost more in requests to the display server than they save
+    // in copying: beyond kMaxRepaintRects they are joined into as many vertical strips.
+    std::vector<QRect> rects = std::move(damage.rects);
+    if (rects.size() > kMaxRepaintRects) {
+        std::vector<QRect> strips(kMaxRepaintRects);
+        const int width = std::max(device.width(), 1);
+        for (const QRect& rect : rects) {
+            const size_t strip = std::min(
+                kMaxRepaintRects - 1, size_t(rect.center().x()) * kMaxRepaintRects / size_t(width));
+            strips[strip] |= rect;
+        }
+        rects.clear();
+        for (const QRect& strip : strips)
+            if (!strip.isEmpty())
+                rects.push_back(strip);
+    }
+    QRegion region;
+    for (const QRect& rect : rects)
+        region += rect;
+    _pWindow->update(region.translated(_origin));
 }
 
 QPainter& DrawSurface::Painter() {
@@ -257,8 +332,6 @@ void DrawSurface::EndPainter() {
 }
 
 void DrawSurface::MarkDirty(const QRectF& rect, qreal margin) {
-    if (!_content.known)
-        return;
     const QRectF grown = rect.normalized().adjusted(-margin, -margin, margin, margin);
     const qreal d = _dFrameDpr;
     const QRectF device(grown.left() * d, grown.top() * d, grown.width() * d, grown.height() * d);
@@ -274,7 +347,10 @@ void DrawSurface::MarkDirty(const QRectF& rect, qreal margin) {
 }
 
 void DrawSurface::MarkDirtyDevice(QRect rect) {
-    if (!_content.known || rect.isEmpty())
+    if (rect.isEmpty())
+        return;
+    _damage.Add(rect);
+    if (!_content.known)
         return;
     _content.drawn.Add(rect);
     _content.known = !_content.drawn.all;
@@ -315,6 +391,24 @@ bool DrawSurface::UseFastPath(QColor colour) const {
     return _dFrameDpr == 1.0 && colour.alpha() == 255 && !_picture.isNull();
 }
 
+void DrawSurface::MakeTranslucent() {
+    if (_picture.format() == QImage::Format_RGB32)
+        _picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool DrawSurface::CanWritePixels() const {
+    return _bDrawable && _dFrameDpr == 1.0 && _picture.format() == QImage::Format_RGB32;
+}
+
+QRgb* DrawSurface::PixelRow(int y) {
+    EndPainter();
+    return reinterpret_cast<QRgb*>(_picture.scanLine(y));
+}
+
+void DrawSurface::MarkWritten(QRect rect) {
+    MarkDirtyDevice(rect.intersected(_picture.rect()));
+}
+
 void DrawSurface::Clear(QColor colour) {
     if (!_bDrawable)
         return;
@@ -325,12 +419,20 @@ void DrawSurface::Clear(QColor colour) {
         // Only what was drawn since the last clear differs from the clear colour.
         const auto stride = size_t(_picture.bytesPerLine());
         uchar* const bits = _picture.bits();
-        for (const QRect& r : _content.drawn.rects)
+        for (const QRect& r : _content.drawn.rects) {
             for (int y = r.top(); y <= r.bottom(); ++y)
                 std::fill_n(reinterpret_cast<QRgb*>(bits + size_t(y) * stride) + r.left(),
                             r.width(), value);
+            _damage.Add(r);
+        }
     } else {
+        if (!opaque)
+            MakeTranslucent();
         _picture.fill(colour);
+        // Every pixel is opaque again: the picture may go back to being copied.
+        if (opaque && _picture.format() != QImage::Format_RGB32)
+            _picture.reinterpretAsFormat(QImage::Format_RGB32);
+        _damage.Reset(true);
     }
     _content = Content{};
     _content.known = opaque;
@@ -365,46 +467,87 @@ void DrawSurface::DrawLine(QPointF a, QPointF b, QColor colour, float width) {
     PainterLine(a, b, colour, width);
 }
 
+bool DrawSurface::LinePixels(QPointF a, QPointF b, int width, int height,
+                             std::vector<QPoint>& pixels) {
+    // As DrawLine(a, b, colour, 1) chooses its way.
+    std::optional<QRect> axis;
+    if (a.y() == b.y() && a.x() != b.x())
+        axis = HLinePixels(float(a.x()), float(b.x()), float(a.y()), width, height);
+    else if (a.x() == b.x() && a.y() != b.y())
+        axis = VLinePixels(float(a.x()), float(a.y()), float(b.y()), width, height);
+    else if (a == b || !Usable(a.x()) || !Usable(a.y()) || !Usable(b.x()) || !Usable(b.y()))
+        return false;
+    else {
+        StepPixels(width, height, a.x(), a.y(), b.x(), b.y(),
+                   [&](int x, int y) { pixels.emplace_back(x, y); });
+        return true;
+    }
+    if (!axis)
+        return false;
+    for (int y = axis->top(); y <= axis->bottom(); ++y)
+        for (int x = axis->left(); x <= axis->right(); ++x)
+            pixels.emplace_back(x, y);
+    return true;
+}
+
+std::optional<QRect> DrawSurface::HLinePixels(float x0, float x1, float y, int width, int height) {
+    if (x0 == x1 || !Usable(x0) || !Usable(x1) || !Usable(y))
+        return std::nullopt;
+    const int row = int(std::floor(double(y)));
+    const int from = std::max(RoundHalfUp(std::min(x0, x1)), 0);
+    const int to = std::min(RoundHalfUp(std::max(x0, x1)), width);
+    if (row < 0 || row >= height || from >= to)
+        return QRect();
+    return QRect(from, row, to - from, 1);
+}
+
+std::optional<QRect> DrawSurface::VLinePixels(float x, float y0, float y1, int width, int height) {
+    if (y0 == y1 || !Usable(x) || !Usable(y0) || !Usable(y1))
+        return std::nullopt;
+    const int column = int(std::floor(double(x)));
+    const int from = std::max(RoundHalfUp(std::min(y0, y1)), 0);
+    const int to = std::min(RoundHalfUp(std::max(y0, y1)), height);
+    if (column < 0 || column >= width || from >= to)
+        return QRect();
+    return QRect(column, from, 1, to - from);
+}
+
 void DrawSurface::DrawHLine(float x0, float x1, float y, QColor colour) {
     if (!_bDrawable)
         return;
-    if (x0 == x1 || !UseFastPath(colour) || !Usable(x0) || !Usable(x1) || !Usable(y)) {
+    const std::optional<QRect> pixels =
+        UseFastPath(colour) ? HLinePixels(x0, x1, y, _picture.width(), _picture.height())
+                            : std::nullopt;
+    if (!pixels) {
         PainterLine(QPointF(x0, y), QPointF(x1, y), colour, 1.0f);
         return;
     }
-    const int row = int(std::floor(double(y)));
-    if (row < 0 || row >= _picture.height())
-        return;
-    const int from = std::max(RoundHalfUp(std::min(x0, x1)), 0);
-    const int to = std::min(RoundHalfUp(std::max(x0, x1)), _picture.width());
-    if (from >= to)
+    if (pixels->isEmpty())
         return;
     EndPainter();
-    FillRow(_picture, row, from, to, colour.rgba());
-    MarkDirtyDevice(QRect(from, row, to - from, 1));
+    FillRow(_picture, pixels->top(), pixels->left(), pixels->right() + 1, colour.rgba());
+    MarkDirtyDevice(*pixels);
 }
 
 void DrawSurface::DrawVLine(float x, float y0, float y1, QColor colour) {
     if (!_bDrawable)
         return;
-    if (y0 == y1 || !UseFastPath(colour) || !Usable(x) || !Usable(y0) || !Usable(y1)) {
+    const std::optional<QRect> pixels =
+        UseFastPath(colour) ? VLinePixels(x, y0, y1, _picture.width(), _picture.height())
+                            : std::nullopt;
+    if (!pixels) {
         PainterLine(QPointF(x, y0), QPointF(x, y1), colour, 1.0f);
         return;
     }
-    const int column = int(std::floor(double(x)));
-    if (column < 0 || column >= _picture.width())
-        return;
-    const int from = std::max(RoundHalfUp(std::min(y0, y1)), 0);
-    const int to = std::min(RoundHalfUp(std::max(y0, y1)), _picture.height());
-    if (from >= to)
+    if (pixels->isEmpty())
         return;
     EndPainter();
     const QRgb c = colour.rgba();
     const auto stride = size_t(_picture.bytesPerLine());
-    uchar* bits = _picture.bits() + size_t(column) * sizeof(QRgb);
-    for (int y = from; y < to; ++y)
+    uchar* bits = _picture.bits() + size_t(pixels->left()) * sizeof(QRgb);
+    for (int y = pixels->top(); y <= pixels->bottom(); ++y)
         *reinterpret_cast<QRgb*>(bits + size_t(y) * stride) = c;
-    MarkDirtyDevice(QRect(column, from, 1, to - from));
+    MarkDirtyDevice(*pixels);
 }
 
 void DrawSurface::FillPolygon(const QPointF* pts, int n, QColor colour) {
@@ -421,40 +564,24 @@ void DrawSurface::FillPolygon(const QPointF* pts, int n, QColor colour) {
     MarkDirty(bounds, 2);
 }
 
-void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom, QColor colour) {
-    if (!_bDrawable || !pts || n < 2)
-        return;
-    bool fast = UseFastPath(colour) && Usable(bottom);
-    for (int i = 0; fast && i < n; ++i)
-        fast = Usable(pts[i].x()) && Usable(pts[i].y()) && (i == 0 || pts[i].x() >= pts[i - 1].x());
-    if (!fast) {
-        std::vector<QPointF> polygon(pts, pts + n);
-        polygon.emplace_back(pts[n - 1].x(), bottom);
-        polygon.emplace_back(pts[0].x(), bottom);
-        FillPolygon(polygon.data(), int(polygon.size()), colour);
-        return;
+std::optional<DrawSurface::ColumnRange> DrawSurface::AreaColumns(const QPointF* pts, int n,
+                                                                 float bottom, int width,
+                                                                 int height, int* tops, int* ends) {
+    if (!pts || n < 2 || !Usable(bottom))
+        return std::nullopt;
+    for (int i = 0; i < n; ++i) {
+        if (!Usable(pts[i].x()) || !Usable(pts[i].y()) || (i > 0 && pts[i].x() < pts[i - 1].x()))
+            return std::nullopt;
     }
-    EndPainter();
-
     const double base = Snap64(bottom);
     const double left = Snap64(pts[0].x());
     const double right = Snap64(pts[n - 1].x());
     // Columns whose centre lies in (left, right].
     const int firstColumn = std::max(int(std::floor(left - 0.5)) + 1, 0);
-    const int endColumn = std::min(int(std::floor(right - 0.5)) + 1, _picture.width());
+    const int endColumn = std::min(int(std::floor(right - 0.5)) + 1, width);
     if (firstColumn >= endColumn)
-        return;
+        return ColumnRange{};
 
-    // First the rows [top, end) of every column, then the pixels row by row in tiles of columns
-    // one cache line wide: filling column by column would touch a cache line per pixel.
-    const int height = _picture.height();
-    const size_t columns = size_t(endColumn - firstColumn);
-    if (_vColumnTop.size() < columns) {
-        _vColumnTop.resize(columns);
-        _vColumnEnd.resize(columns);
-    }
-    int* const tops = _vColumnTop.data();
-    int* const ends = _vColumnEnd.data();
     int seg = 0; // segment [seg, seg + 1] with x(seg) < centre <= x(seg + 1)
     double sx0 = Snap64(pts[0].x()), sy0 = Snap64(pts[0].y());
     double sx1 = Snap64(pts[1].x()), sy1 = Snap64(pts[1].y());
@@ -473,18 +600,44 @@ void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom,
         // Rows whose centre lies in (lo, hi].
         const int top = std::max(int(std::floor(lo - 0.5)) + 1, 0);
         const int end = std::min(int(std::floor(hi - 0.5)) + 1, height);
-        tops[x - firstColumn] = top;
-        ends[x - firstColumn] = std::max(end, top);
+        tops[x] = top;
+        ends[x] = std::max(end, top);
     }
+    return ColumnRange{firstColumn, endColumn};
+}
 
+void DrawSurface::FillAreaUnderPolyline(const QPointF* pts, int n, float bottom, QColor colour) {
+    if (!_bDrawable || !pts || n < 2)
+        return;
+    const int width = _picture.width();
+    const int height = _picture.height();
+    if (_vColumnTop.size() < size_t(width)) {
+        _vColumnTop.resize(size_t(width));
+        _vColumnEnd.resize(size_t(width));
+    }
+    int* const tops = _vColumnTop.data();
+    int* const ends = _vColumnEnd.data();
+    const std::optional<ColumnRange> columns =
+        UseFastPath(colour) ? AreaColumns(pts, n, bottom, width, height, tops, ends) : std::nullopt;
+    if (!columns) {
+        std::vector<QPointF> polygon(pts, pts + n);
+        polygon.emplace_back(pts[n - 1].x(), bottom);
+        polygon.emplace_back(pts[0].x(), bottom);
+        FillPolygon(polygon.data(), int(polygon.size()), colour);
+        return;
+    }
+    EndPainter();
+
+    // The pixels row by row in tiles of columns one cache line wide: filling column by column
+    // would touch a cache line per pixel.
     const QRgb c = colour.rgba();
     const auto stride = size_t(_picture.bytesPerLine());
     uchar* const bits = _picture.bits();
     constexpr int kTile = 16; // 64 bytes
-    for (int x0 = firstColumn; x0 < endColumn;) {
-        const int x1 = std::min((x0 / kTile + 1) * kTile, endColumn);
-        const int* const tileTops = tops + (x0 - firstColumn);
-        const int* const tileEnds = ends + (x0 - firstColumn);
+    for (int x0 = columns->first; x0 < columns->end;) {
+        const int x1 = std::min((x0 / kTile + 1) * kTile, columns->end);
+        const int* const tileTops = tops + x0;
+        const int* const tileEnds = ends + x0;
         const int count = x1 - x0;
         int minTop = height, maxTop = 0, minEnd = height, maxEnd = 0;
         for (int i = 0; i < count; ++i) {
@@ -568,12 +721,40 @@ const DrawSurface::LabelMask& DrawSurface::Mask(const QString& text, QRectF box,
     return _labels.insert(std::move(key), std::move(label)).value();
 }
 
+bool DrawSurface::UsableBox(QRectF box) {
+    return Usable(box.left()) && Usable(box.right()) && Usable(box.top()) && Usable(box.bottom());
+}
+
+QPoint DrawSurface::LabelAnchor(QRectF box, LabelFormat format) {
+    const bool far = format.paragraph == LabelFormat::Paragraph::Far;
+    return QPoint(int(std::floor(box.left())), int(std::floor(far ? box.bottom() : box.top())));
+}
+
+std::optional<std::vector<QRect>> DrawSurface::TextPixels(const QString& text, QRectF box,
+                                                          LabelFormat format) {
+    if (!UsableBox(box))
+        return std::nullopt;
+    std::vector<QRect> pixels;
+    if (text.isEmpty() || _picture.isNull())
+        return pixels;
+    const QPoint anchor = LabelAnchor(box, format);
+    const LabelMask& label = Mask(text, box, format, anchor);
+    const int w = _picture.width(), h = _picture.height();
+    for (const LabelRun& run : label.runs) {
+        const int y = anchor.y() + run.y;
+        const int x0 = std::max(anchor.x() + run.x0, 0);
+        const int x1 = std::min(anchor.x() + run.x1, w);
+        if (y >= 0 && y < h && x0 < x1)
+            pixels.emplace_back(x0, y, x1 - x0, 1);
+    }
+    return pixels;
+}
+
 void DrawSurface::DrawText(const QString& text, QRectF box, QColor colour, LabelFormat format) {
     if (!_bDrawable || text.isEmpty())
         return;
     const bool far = format.paragraph == LabelFormat::Paragraph::Far;
-    if (!UseFastPath(colour) || !Usable(box.left()) || !Usable(box.right()) || !Usable(box.top()) ||
-        !Usable(box.bottom())) {
+    if (!UseFastPath(colour) || !UsableBox(box)) {
         QPainter& p = Painter();
         p.setPen(colour);
         p.drawText(box,
@@ -586,8 +767,7 @@ void DrawSurface::DrawText(const QString& text, QRectF box, QColor colour, Label
         return;
     }
     EndPainter();
-    const QPoint anchor(int(std::floor(box.left())),
-                        int(std::floor(far ? box.bottom() : box.top())));
+    const QPoint anchor = LabelAnchor(box, format);
     const LabelMask& label = Mask(text, box, format, anchor);
     const int w = _picture.width(), h = _picture.height();
     const QRgb c = colour.rgba();

@@ -5,14 +5,17 @@
 #include <QHash>
 #include <QHashFunctions>
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -29,12 +32,15 @@ struct LabelFormat {
 // whole frames into and that the control's window shows.
 //
 // Coordinates are logical client pixels as floats, origin top left, y downwards. The picture is a
-// QImage (Format_ARGB32_Premultiplied) of logical size x device pixel ratio, so it is crisp on
-// HiDPI screens. All drawing is aliased.
+// QImage of logical size x device pixel ratio, so it is crisp on HiDPI screens. While every pixel
+// is opaque (an opaque fill and opaque clears) it is kept as Format_RGB32, so that the window's
+// paint is a straight copy of the changed part into the window, never a blend; a translucent
+// fill or clear turns it into Format_ARGB32_Premultiplied. All drawing is aliased.
 //
 // Frames: BeginDraw ... EndDraw bracket one frame. The picture persists into the next frame
 // unless the frame clears it. EndDraw publishes the frame: the window shows it from its next paint
-// on, never a half-drawn one. Before the window has a size (0 x 0) a frame draws nothing.
+// on, never a half-drawn one. The surface records which pixels each frame changed and asks the
+// window to repaint only those. Before the window has a size (0 x 0) a frame draws nothing.
 //
 // Threads: the drawing operations (BeginDraw to EndDraw, and everything in between) belong to one
 // drawing thread at a time, normally the analysis worker. Resize, Paint and Snapshot are for the UI
@@ -44,11 +50,13 @@ struct LabelFormat {
 // waits for a frame. The worker never calls a widget method; it asks for a repaint with a queued
 // call. A frame must not call Paint or Snapshot (the lock is not recursive).
 //
-// Fast paths: 1-pixel lines and FillAreaUnderPolyline write opaque pixels
-// directly instead of going through QPainter, which is many times slower for them. Their pixels
-// are defined below and equal aliased QPainter output for the same figure (the tests compare them
-// pixel by pixel). With a translucent colour or a device pixel ratio other than 1 they draw
-// through QPainter instead.
+// Fast paths: 1-pixel lines, FillAreaUnderPolyline and labels write opaque pixels directly instead
+// of going through QPainter, which is many times slower for them. Their pixels are defined below
+// and equal aliased QPainter output for the same figure (the tests compare them pixel by pixel).
+// With a translucent colour or a device pixel ratio other than 1 they draw through QPainter
+// instead. The same rules are offered as plain functions (HLinePixels, VLinePixels, LinePixels,
+// AreaColumns, TextPixels), so that a display can work out once where its fixed figures fall and
+// then write a frame's pixels itself in one pass (PixelRow, MarkWritten).
 class DrawSurface {
 public:
     // pWindow: the widget that shows the picture and receives the repaint requests; not owned,
@@ -61,13 +69,17 @@ public:
 
     // ---- UI thread ----
 
-    // The window's new client size in logical pixels and its device pixel ratio. The next
-    // BeginDraw applies it, keeping the part of the picture that both sizes share.
-    void Resize(QSize logicalSize, qreal devicePixelRatio);
-    // Draws the last published frame with its top-left corner at topLeft (logical pixels).
-    // Returns false when no frame has been published yet (the caller shows its background).
-    bool Paint(QPainter& painter, QPointF topLeft) const;
-    // A deep copy of the last published frame (null before the first one).
+    // The window's new client size in logical pixels and its device pixel ratio, and where the
+    // picture's top-left corner lies in the window (what the repaint requests are relative to).
+    // The next BeginDraw applies the size, keeping the part of the picture that both sizes share.
+    void Resize(QSize logicalSize, qreal devicePixelRatio, QPoint origin = QPoint());
+    // Draws the last published frame with its top-left corner at topLeft (logical pixels), only
+    // the part inside exposed (window coordinates; empty = all of it). An opaque picture is
+    // copied, a translucent one drawn over what the painter holds. Returns false when no frame has
+    // been published yet (the caller shows its background).
+    bool Paint(QPainter& painter, QPointF topLeft, const QRegion& exposed = QRegion()) const;
+    // A deep copy of the last published frame in Format_ARGB32_Premultiplied (null before the
+    // first one).
     QImage Snapshot() const;
     // The number of the frame the last successful Paint showed: frames are numbered 1, 2, ... in
     // the order they are published; 0 before the first paint that showed one.
@@ -126,6 +138,45 @@ public:
     // antialiased.
     static QFont LabelFont();
 
+    // ---- direct pixels (drawing thread, inside a frame) ----
+
+    // True when the frame may write pixels itself: it is drawable, the pixel ratio is 1 (device
+    // pixels are logical pixels) and the picture is opaque. Then the fast paths apply to opaque
+    // colours and the functions below describe their pixels exactly.
+    bool CanWritePixels() const;
+    // Row y (0 <= y < Height()) of the picture: Width() pixels of 0xffRRGGBB. Only while
+    // CanWritePixels(); whatever is written must be opaque.
+    QRgb* PixelRow(int y);
+    // Reports that the frame wrote the pixels in rect itself, for the repaint and the next Clear.
+    void MarkWritten(QRect rect);
+    // The pixels DrawText(text, box, colour, format) sets with an opaque colour while
+    // CanWritePixels(), as rows of runs (one pixel high rectangles) inside the picture; nothing
+    // when the box is too far out for the fast path (the text then goes through QPainter).
+    std::optional<std::vector<QRect>> TextPixels(const QString& text, QRectF box,
+                                                 LabelFormat format);
+
+    // ---- where the fast paths put their pixels (any thread), on a width x height picture ----
+
+    // The pixels of DrawHLine(x0, x1, y) and DrawVLine(x, y0, y1): a rectangle one pixel high or
+    // wide, empty when the line covers nothing; nothing when the line does not take the fast path
+    // (a zero length or a coordinate that is not finite or too large).
+    static std::optional<QRect> HLinePixels(float x0, float x1, float y, int width, int height);
+    static std::optional<QRect> VLinePixels(float x, float y0, float y1, int width, int height);
+    // The pixels of DrawLine(a, b, colour, 1), appended in drawing order (repeats possible);
+    // false, appending nothing, when the line does not take a fast path.
+    static bool LinePixels(QPointF a, QPointF b, int width, int height,
+                           std::vector<QPoint>& pixels);
+    // The pixels of FillAreaUnderPolyline(pts, n, bottom): for every column x of the returned
+    // range [first, end), the rows [tops[x], ends[x]) (tops and ends have room for width entries;
+    // entries outside the range are left alone). Nothing when the figure does not take the fast
+    // path (fewer than 2 points, a coordinate not finite or too large, or x decreasing).
+    struct ColumnRange {
+        int first = 0;
+        int end = 0;
+    };
+    static std::optional<ColumnRange> AreaColumns(const QPointF* pts, int n, float bottom,
+                                                  int width, int height, int* tops, int* ends);
+
 private:
     // Device-pixel rectangles that together cover some changed pixels; "all" once they would be
     // too many to be worth listing.
@@ -144,6 +195,9 @@ private:
     };
 
     void ApplyPendingSize();
+    // UI thread: asks the window to repaint what the frames published since the last request
+    // changed.
+    void RequestRepaint();
     QPainter& Painter();
     void EndPainter();
     // Records that the frame changed the device pixels under rect (logical units, grown by
@@ -151,10 +205,8 @@ private:
     void MarkDirty(const QRectF& rect, qreal margin);
     void MarkDirtyDevice(QRect rect);
     bool UseFastPath(QColor colour) const;
-    // A label rendered once into a mask (drawing thread). Labels repeat from frame to frame, and
-    // laying them out anew each time would cost most of a frame. The mask is plain pixels, so it
-    // stays valid whichever thread draws next (prepared text layouts are tied to the font engines
-    // of the thread that made them).
+    // Keeps the picture's format in step with its contents: Format_RGB32 while opaque.
+    void MakeTranslucent();
     // A label rendered once into runs of text pixels (drawing thread). Labels repeat from frame
     // to frame, and laying them out anew each time would cost most of a frame. The runs are plain
     // pixels, so they stay valid whichever thread draws next (prepared text layouts are tied to
@@ -178,6 +230,9 @@ private:
         }
     };
     const LabelMask& Mask(const QString& text, QRectF box, LabelFormat format, QPoint anchor);
+    // Whether a label box takes the fast path, and its anchor pixel.
+    static bool UsableBox(QRectF box);
+    static QPoint LabelAnchor(QRectF box, LabelFormat format);
     void PainterLine(QPointF a, QPointF b, QColor colour, float width);
 
     QWidget* _pWindow; // not owned
@@ -196,13 +251,16 @@ private:
     mutable QHash<QString, float> _labelWidths; // measured labels
     qreal _dLineHeight = 0;                     // of the label font
     Content _content;                           // what _picture holds
+    RectSet _damage; // pixels the frames changed since the last hand-over to _pendingDamage
     std::vector<int> _vColumnTop; // FillAreaUnderPolyline: rows [top, end) of each column
     std::vector<int> _vColumnEnd;
 
     // Shared between the drawing thread and the UI thread.
-    mutable std::mutex _mxPicture; // guards _picture and _bPublished; held by a frame throughout
-    QImage _picture;               // the frame being drawn, or else the last one drawn
-    bool _bPublished = false;      // a frame has ended: the picture may be shown
+    // Guards _picture, _bPublished, _nPaintedFrame and _pendingDamage; held by a frame throughout.
+    mutable std::mutex _mxPicture;
+    QImage _picture;                    // the frame being drawn, or else the last one drawn
+    bool _bPublished = false;           // a frame has ended: the picture may be shown
+    RectSet _pendingDamage;             // device pixels published but not yet asked to be repainted
     mutable quint64 _nPaintedFrame = 0; // guarded by _mxPicture: the frame the last Paint showed
     // Written under _mxPicture by EndDraw; atomic so that anyone may read the count lock-free.
     std::atomic<quint64> _nPublishedFrames{0};
@@ -211,4 +269,6 @@ private:
     qreal _dPendingDpr = 1.0;
 
     std::atomic<bool> _bRepaintQueued{false}; // a queued repaint request has not run yet
+
+    QPoint _origin; // UI thread: the picture's top-left corner in the window
 };

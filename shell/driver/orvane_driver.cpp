@@ -5,9 +5,20 @@
 //
 //   orvane_driver --device NAME [--seconds S] [--out DIR] [--size WxH] [--tabs spectrum,...]
 //
-// With ORVANE_MEASURE=1 in the environment (read once, here) it also prints, for the time the
-// tabs ran: the process's CPU share of one core, its peak resident memory, and the time from a
-// result reaching the active display to that display's first paint that shows it (p50, p99, max).
+// With ORVANE_MEASURE=1 in the environment (read once, here) it also prints, as "key value" lines,
+// for the time the tabs ran:
+// - the CPU share of one core of this process and of the processes named in ORVANE_MEASURE_PIDS
+//   ("name:pid,name:pid"; read from /proc/<pid>/stat), as cpu_percent_self, cpu_percent_<name>;
+// - its peak resident memory (peak_rss_mb);
+// - frames shown and results analysed per second;
+// - the latency of every analysed block: from the moment its samples reached the program (the
+//   capture queued the block) to the end of the repaint that shows it on screen, painted and
+//   handed to the display server (latency_*_ms); and the same from the capture of the block's
+//   first sample, taken as that moment minus the block's duration (e2e_*_ms): Qt Multimedia
+//   reports no capture times, so this is the estimate;
+// - launch -> window shown (when ORVANE_LAUNCH_NS holds the CLOCK_REALTIME nanoseconds of the
+//   launch) and Start -> first frame on screen.
+#include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
 #include "platform/ribbon/Ribbon.h"
@@ -20,117 +31,210 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
 
-int64_t NowNs() {
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+int64_t RealtimeNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// User and system CPU seconds of a process so far, from /proc/<pid>/stat; nothing when it cannot
+// be read.
+std::optional<double> CpuSeconds(const QString& pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // The name in parentheses may hold spaces: the fields after it are counted from its end.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    // Fields 14 and 15 of the line (utime, stime) are 11 and 12 after the name.
+    const double ticks = fields[11].toDouble() + fields[12].toDouble();
+    return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-long PeakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+double PeakRssMb() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
-// Counts the results handed to a display and, when measuring, notes when the oldest result not
-// yet on screen reached it and which frame of the display's surface will show it. Wraps the child
-// frame the main window hands the worker.
-//
-// The surface numbers its frames, and each paint records the frame it showed, so a result counts
-// as on screen exactly when a paint has shown its frame or a later one. Deciding from what this
-// wrapper knows when a paint begins would not do: the surface asks for the repaint before the
-// inner UpdateScope returns, so the paint can begin, and show the new frame, before the wrapper
-// has noted that the frame exists; that result would then wait for the next block's paint.
+// Stands between the worker and a child frame: counts the results and, when measuring, notes
+// for each when its block was queued and which frame of the display's surface shows it. Frames
+// are published only on the worker thread, in FlushScope or UpdateScope of the inner target, so
+// a result is shown by the frame published next after it was handed over.
 class CountingTarget final : public ScopeTarget {
 public:
-    // surface: where the inner target draws its results; not owned, may be null (nothing timed).
-    CountingTarget(ScopeTarget* inner, const DrawSurface* surface)
-        : _pInner(inner), _pSurface(surface) {}
+    struct Waiting {
+        Clock::time_point queued;
+        uint64_t frame;
+    };
+    // surface: where the inner target draws its results, worker: the worker that calls this;
+    // neither owned, surface may be null (nothing timed).
+    CountingTarget(ScopeTarget* inner, const DrawSurface* surface, const AnalysisWorker& worker)
+        : _pInner(inner), _pSurface(surface), _worker(worker) {}
     void UpdateScope(SpectrumTransform* pTransform) override {
         if (_pSurface) {
-            // Only this thread publishes frames, so the result's frame is the next one.
             const uint64_t frame = _pSurface->PublishedFrames() + 1;
-            const int64_t arrived = NowNs();
-            std::lock_guard<std::mutex> lock(_csTiming);
-            if (_iPendingSince == 0) {
-                _iPendingSince = arrived;
-                _nPendingFrame = frame;
-            }
+            std::lock_guard<std::mutex> lock(_csWaiting);
+            _dqWaiting.push_back({_worker.BlockQueuedAt(), frame});
         }
         _pInner->UpdateScope(pTransform);
         _nResults.fetch_add(1);
     }
-    // UI thread, once a paint of the display has finished: the pending result is on screen when
-    // that paint showed its frame or a later one.
-    void Shown(std::vector<int64_t>& latencies) {
+    std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
+        return _pInner->FlushScope(now);
+    }
+    // UI thread, once a repaint of the display has been painted and handed on: the results whose
+    // frame it showed, with when they were queued.
+    std::vector<Clock::time_point> Shown() {
+        std::vector<Clock::time_point> shown;
         if (!_pSurface)
-            return;
+            return shown;
         const uint64_t painted = _pSurface->PaintedFrame();
-        std::lock_guard<std::mutex> lock(_csTiming);
-        if (_iPendingSince != 0 && painted >= _nPendingFrame) {
-            latencies.push_back(NowNs() - _iPendingSince);
-            _iPendingSince = 0;
+        std::lock_guard<std::mutex> lock(_csWaiting);
+        while (!_dqWaiting.empty() && _dqWaiting.front().frame <= painted) {
+            shown.push_back(_dqWaiting.front().queued);
+            _dqWaiting.pop_front();
         }
+        return shown;
     }
     uint64_t Results() const { return _nResults.load(); }
 
 private:
     ScopeTarget* _pInner;
     const DrawSurface* _pSurface; // not owned
+    const AnalysisWorker& _worker;
     std::atomic<uint64_t> _nResults{0};
-    std::mutex _csTiming;        // guards the two timing fields below
-    int64_t _iPendingSince = 0;  // steady-clock ns when the oldest unshown result arrived
-    uint64_t _nPendingFrame = 0; // the surface frame that shows it
+    std::mutex _csWaiting; // guards _dqWaiting
+    std::deque<Waiting> _dqWaiting;
 };
 
-// Lets the display paint and then records whether its pending result is on screen.
+// What the measurement gathers on the UI thread.
+struct Measurement {
+    bool active = false;                         // inside the measured time
+    Clock::duration blockDuration{};             // of one captured block
+    std::vector<double> latencies;               // ms, queued -> on screen
+    std::vector<double> endToEnd;                // ms, first sample captured -> on screen
+    uint64_t framesShown = 0;                    // repaints that showed a new frame
+    std::optional<Clock::time_point> started;    // Start was pressed
+    std::optional<Clock::time_point> firstFrame; // the first frame after Start was on screen
+    std::optional<int64_t> shownNs;              // CLOCK_REALTIME of the window's first exposure
+};
+
+// Watches the displays: once the main window's repaint that painted one of them has been handed
+// to the display server, it takes the results that this repaint showed. The repaint is the main
+// window's update request: its widgets paint into the backing store, which is then flushed to the
+// display server.
 class PaintWatcher final : public QObject {
 public:
-    PaintWatcher(CountingTarget& target, std::vector<int64_t>& latencies, bool& bMeasuring)
-        : _target(target), _latencies(latencies), _bMeasuring(bMeasuring) {}
+    PaintWatcher(Measurement& m, QWidget* window) : _m(m), _pWindow(window) {
+        window->installEventFilter(this);
+    }
+    void Watch(QWidget* display, CountingTarget& target) {
+        _vDisplays.push_back({display, &target, false});
+        display->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !_bMeasuring || _bInside)
+        if (watched != _pWindow) {
+            if (event->type() == QEvent::Paint)
+                for (Display& d : _vDisplays)
+                    d.painted = d.painted || d.widget == watched;
             return false;
+        }
+        if (event->type() != QEvent::UpdateRequest || _bInside)
+            return false;
+        // The window's repaint: its widgets paint, then the result goes to the display server.
         _bInside = true;
-        static_cast<QObject*>(watched)->event(event); // the display's own paint, then the time
+        static_cast<QObject*>(_pWindow)->event(event);
         _bInside = false;
-        _target.Shown(_latencies);
+        for (Display& d : _vDisplays)
+            if (std::exchange(d.painted, false))
+                Done(*d.target);
         return true;
     }
 
 private:
-    CountingTarget& _target;
-    std::vector<int64_t>& _latencies;
-    bool& _bMeasuring;
+    struct Display {
+        QWidget* widget;
+        CountingTarget* target;
+        bool painted;
+    };
+
+    void Done(CountingTarget& target) {
+        const Clock::time_point now = Clock::now();
+        const std::vector<Clock::time_point> shown = target.Shown();
+        if (shown.empty())
+            return;
+        if (_m.started && !_m.firstFrame)
+            _m.firstFrame = now;
+        if (!_m.active)
+            return;
+        ++_m.framesShown;
+        for (const Clock::time_point queued : shown) {
+            _m.latencies.push_back(Ms(now - queued));
+            _m.endToEnd.push_back(Ms(now - queued + _m.blockDuration));
+        }
+    }
+
+    Measurement& _m;
+    QWidget* _pWindow;
+    std::vector<Display> _vDisplays;
     bool _bInside = false;
+};
+
+// Notes the first exposure of the main window.
+class ExposeWatcher final : public QObject {
+public:
+    explicit ExposeWatcher(Measurement& m) : _m(m) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !_m.shownNs)
+            _m.shownNs = RealtimeNs();
+        return false;
+    }
+
+private:
+    Measurement& _m;
 };
 
 void RunFor(int milliseconds) {
@@ -144,12 +248,12 @@ int Fail(const QString& message) {
     return 1;
 }
 
-double Percentile(std::vector<int64_t> values, double fraction) {
+double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0.0;
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[index] / 1e6;
+    return values[index];
 }
 
 } // namespace
@@ -183,17 +287,28 @@ int main(int argc, char** argv) {
     const QDir out(parser.value(QStringLiteral("out")));
     if (!out.mkpath(QStringLiteral(".")))
         return Fail(QStringLiteral("cannot create %1").arg(out.absolutePath()));
+    std::map<QString, QString> watchedPids; // name -> pid
+    for (const QString& entry :
+         qEnvironmentVariable("ORVANE_MEASURE_PIDS").split(u',', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(u':');
+        if (parts.size() != 2)
+            return Fail(
+                QStringLiteral("ORVANE_MEASURE_PIDS needs name:pid,... (got %1)").arg(entry));
+        watchedPids[parts[0]] = parts[1];
+    }
 
+    Measurement m;
     COrvaneApp app;
     if (!app.InitInstance())
         return Fail(QStringLiteral("the main window could not be created"));
     CMainFrame& frame = *app.MainFrame();
+    ExposeWatcher exposeWatcher(m);
+    if (QWindow* window = frame.windowHandle())
+        window->installEventFilter(&exposeWatcher);
     frame.resize(size[0].toInt(), size[1].toInt());
 
-    std::vector<int64_t> latencies;
-    bool bMeasuring = false;
     std::map<ScopeTarget*, std::unique_ptr<CountingTarget>> counters;
-    std::vector<std::unique_ptr<PaintWatcher>> watchers;
+    PaintWatcher watcher(m, &frame);
     for (QMdiSubWindow* window : frame.MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
         auto* target = dynamic_cast<ScopeTarget*>(window->widget());
         if (!target)
@@ -207,12 +322,10 @@ int main(int argc, char** argv) {
             if (control->IsCreated())
                 shown = control;
         }
-        auto counter =
-            std::make_unique<CountingTarget>(target, shown ? &shown->Surface() : nullptr);
-        if (shown) {
-            watchers.push_back(std::make_unique<PaintWatcher>(*counter, latencies, bMeasuring));
-            shown->installEventFilter(watchers.back().get());
-        }
+        auto counter = std::make_unique<CountingTarget>(target, shown ? &shown->Surface() : nullptr,
+                                                        frame.Worker());
+        if (shown)
+            watcher.Watch(shown, *counter);
         counters[target] = std::move(counter);
     }
     frame.SetTargetDecorator([&counters](ScopeTarget* target) -> ScopeTarget* {
@@ -241,17 +354,22 @@ int main(int argc, char** argv) {
         frame.Router().OnCmdMsg(Cmd::ID_CB_SCIN, nullptr);
     }
 
+    m.started = Clock::now();
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
     if (!frame.SoundCard()._bRecording.load() || !frame.Worker().IsRunning())
         return Fail(QStringLiteral("Start did not start capture"));
+    const uint32_t rate = frame.SoundCard()._iSampleRate;
+    const int blockSamples = int(QorSoundCard::kBufferBytes / 2); // one channel of 16 bits
+    m.blockDuration = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(blockSamples) / std::max<uint32_t>(rate, 1)));
 
     const std::map<QString, int> tabIndex{{QStringLiteral("spectrum"), 0},
                                           {QStringLiteral("waveform"), 1},
                                           {QStringLiteral("waterfall"), 2}};
     const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::CreationOrder);
-    const double cpuBefore = CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
+    double cpuSelf = 0, elapsed = 0;
+    std::map<QString, double> cpuOthers;
+    uint64_t results = 0;
     for (const QString& tab : parser.value(QStringLiteral("tabs")).split(u',')) {
         const auto found = tabIndex.find(tab);
         if (found == tabIndex.end() || found->second >= windows.size())
@@ -262,11 +380,30 @@ int main(int argc, char** argv) {
         if (!target)
             target = dynamic_cast<ScopeTarget*>(window);
         CountingTarget* counter = counters.count(target) ? counters[target].get() : nullptr;
+        // The tab change repaints the whole window once; the measured time starts after it.
+        RunFor(measure ? 1000 : 0);
         const uint64_t before = counter ? counter->Results() : 0;
-        bMeasuring = measure;
+        std::map<QString, std::optional<double>> othersBefore;
+        for (const auto& [name, pid] : watchedPids)
+            othersBefore[name] = CpuSeconds(pid);
+        const std::optional<double> selfBefore = CpuSeconds(QStringLiteral("self"));
+        QElapsedTimer wall;
+        wall.start();
+        m.active = measure;
         RunFor(static_cast<int>(seconds * 1000));
-        bMeasuring = false;
-        if (counter && counter->Results() == before)
+        m.active = false;
+        elapsed += wall.elapsed() / 1000.0;
+        cpuSelf += CpuSeconds(QStringLiteral("self")).value_or(0) - selfBefore.value_or(0);
+        for (const auto& [name, pid] : watchedPids) {
+            const std::optional<double> after = CpuSeconds(pid);
+            if (!after || !othersBefore[name])
+                return Fail(
+                    QStringLiteral("cannot read the CPU time of %1 (pid %2)").arg(name, pid));
+            cpuOthers[name] += *after - *othersBefore[name];
+        }
+        const uint64_t analysed = counter ? counter->Results() - before : 0;
+        results += analysed;
+        if (counter && analysed == 0)
             return Fail(
                 QStringLiteral("no sound reached the %1 tab in %2 s").arg(tab).arg(seconds));
         const QString file = out.filePath(tab + QStringLiteral(".png"));
@@ -274,8 +411,6 @@ int main(int argc, char** argv) {
             return Fail(QStringLiteral("cannot write %1").arg(file));
         std::printf("%s\n", qPrintable(file));
     }
-    const double cpu = CpuSeconds() - cpuBefore;
-    const double elapsed = wall.elapsed() / 1000.0;
 
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
     if (frame.SoundCard()._bRecording.load())
@@ -283,12 +418,24 @@ int main(int argc, char** argv) {
     frame.close();
 
     if (measure) {
-        std::printf("cpu_percent_of_one_core %.2f\n", 100.0 * cpu / elapsed);
-        std::printf("peak_rss_mb %.1f\n", PeakRssKb() / 1024.0);
-        std::printf("latency_samples %zu\n", latencies.size());
-        std::printf("latency_p50_ms %.3f\n", Percentile(latencies, 0.50));
-        std::printf("latency_p99_ms %.3f\n", Percentile(latencies, 0.99));
-        std::printf("latency_max_ms %.3f\n", Percentile(latencies, 1.0));
+        const QString launch = qEnvironmentVariable("ORVANE_LAUNCH_NS");
+        if (!launch.isEmpty() && m.shownNs)
+            std::printf("window_shown_ms %.1f\n", (*m.shownNs - launch.toLongLong()) / 1e6);
+        if (m.firstFrame)
+            std::printf("start_to_first_frame_ms %.1f\n", Ms(*m.firstFrame - *m.started));
+        std::printf("cpu_percent_self %.2f\n", 100.0 * cpuSelf / elapsed);
+        for (const auto& [name, cpu] : cpuOthers)
+            std::printf("cpu_percent_%s %.2f\n", qPrintable(name), 100.0 * cpu / elapsed);
+        std::printf("peak_rss_mb %.1f\n", PeakRssMb());
+        std::printf("frames_per_second %.1f\n", m.framesShown / elapsed);
+        std::printf("results_per_second %.1f\n", results / elapsed);
+        std::printf("latency_samples %zu\n", m.latencies.size());
+        std::printf("latency_p50_ms %.2f\n", Percentile(m.latencies, 0.50));
+        std::printf("latency_p99_ms %.2f\n", Percentile(m.latencies, 0.99));
+        std::printf("latency_max_ms %.2f\n", Percentile(m.latencies, 1.0));
+        std::printf("e2e_p50_ms %.2f\n", Percentile(m.endToEnd, 0.50));
+        std::printf("e2e_p99_ms %.2f\n", Percentile(m.endToEnd, 0.99));
+        std::printf("e2e_max_ms %.2f\n", Percentile(m.endToEnd, 1.0));
     }
     return app.ExitInstance(0);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,61 @@ private:
     std::vector<Seen> _vSeen;
     std::atomic<int> _nInside{0};
     std::atomic<bool> _bOverlap{false};
+};
+
+// Records the order of the worker's calls: the id (sample 0) of each result, and -1 for each
+// FlushScope, -2 for one that must show everything (now = max). The first FlushScope after
+// results asks to be called again askAgain later.
+class PacingTarget : public ScopeTarget {
+public:
+    void UpdateScope(SpectrumTransform* pTransform) override {
+        std::lock_guard<std::mutex> lock(_csCalls);
+        _vCalls.push_back(pTransform->_pSamples[0]);
+        _bWaiting = true;
+    }
+    std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
+        std::lock_guard<std::mutex> lock(_csCalls);
+        _vCalls.push_back(now == Clock::time_point::max() ? -2 : -1);
+        _vFlushTimes.push_back(Clock::now());
+        if (!_bWaiting || now == Clock::time_point::max()) {
+            _bWaiting = false;
+            return std::nullopt;
+        }
+        if (_stDue == Clock::time_point{}) {
+            _stDue = now + askAgain;
+            if (_stFirstDue == Clock::time_point{})
+                _stFirstDue = _stDue;
+            return _stDue;
+        }
+        if (now < _stDue) {
+            return _stDue;
+        }
+        _bWaiting = false;
+        _stDue = Clock::time_point{};
+        return std::nullopt;
+    }
+    std::vector<int> Calls() const {
+        std::lock_guard<std::mutex> lock(_csCalls);
+        return _vCalls;
+    }
+    std::vector<Clock::time_point> FlushTimes() const {
+        std::lock_guard<std::mutex> lock(_csCalls);
+        return _vFlushTimes;
+    }
+    Clock::time_point FirstDue() const {
+        std::lock_guard<std::mutex> lock(_csCalls);
+        return _stFirstDue;
+    }
+
+    std::chrono::milliseconds askAgain{40}; // set before the worker starts
+
+private:
+    mutable std::mutex _csCalls; // guards every member below
+    std::vector<int> _vCalls;
+    std::vector<Clock::time_point> _vFlushTimes;
+    bool _bWaiting = false;
+    Clock::time_point _stDue{};
+    Clock::time_point _stFirstDue{};
 };
 
 // A 1024-sample block: sample 0 is the id, the rest a ramp that the tail half changes freely.
@@ -218,6 +274,50 @@ TEST_F(AnalysisWorkerTest, QuickStopAndStartNeverRunsTwoLoops) {
     _worker.Join();
     EXPECT_FALSE(_target.Overlapped());
     EXPECT_FALSE(_worker.IsRunning());
+}
+
+// Blocks queued together reach the target before it is asked to show them, the target is asked
+// again when it said its frame is due, and what it still holds at a stop is shown.
+TEST_F(AnalysisWorkerTest, QueuedBlocksAreShownTogetherAndWhenDue) {
+    PacingTarget target;
+    _worker.SetTarget(&target);
+    for (int16_t id = 0; id < 5; ++id) {
+        _queue.Push(MakeBlock(id));
+    }
+    _bRecording = true;
+    _worker.Start();
+    // The first FlushScope asks to be called again 40 ms later; no block comes in between.
+    ASSERT_TRUE(WaitFor([&] { return target.FlushTimes().size() >= 2; }));
+    auto calls = target.Calls();
+    EXPECT_EQ(calls, (std::vector<int>{0, 1, 2, 3, 4, -1, -1}));
+    EXPECT_GE(target.FlushTimes()[1], target.FirstDue());
+
+    _queue.Push(MakeBlock(5));
+    ASSERT_TRUE(WaitFor([&] { return target.Calls().size() >= 8; }));
+    _bRecording = false;
+    _worker.Join();
+    calls = target.Calls();
+    ASSERT_GE(calls.size(), 9u);
+    EXPECT_EQ(calls[7], 5);
+    EXPECT_EQ(calls.back(), -2) << "the result of block 5 is shown before the worker ends";
+}
+
+// A result for another tab first makes the previous tab show what it holds.
+TEST_F(AnalysisWorkerTest, AnotherTargetMakesThePreviousOneShowWhatItHolds) {
+    PacingTarget first, second;
+    first.askAgain = std::chrono::seconds(30); // would hold its result for the whole test
+    _worker.SetTarget(&first);
+    _bRecording = true;
+    _worker.Start();
+    _queue.Push(MakeBlock(1));
+    ASSERT_TRUE(WaitFor([&] { return first.Calls().size() >= 2; }));
+    _worker.SetTarget(&second);
+    _queue.Push(MakeBlock(2));
+    ASSERT_TRUE(WaitFor([&] { return !second.Calls().empty(); }));
+    EXPECT_EQ(first.Calls(), (std::vector<int>{1, -1, -2}));
+    EXPECT_EQ(second.Calls()[0], 2);
+    _bRecording = false;
+    _worker.Join(); // before the targets go
 }
 
 TEST_F(AnalysisWorkerTest, SyntheticSourceEndToEnd) {

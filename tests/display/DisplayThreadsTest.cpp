@@ -46,6 +46,7 @@ private:
                 _samples[i] = int16_t(((int(i) * 37 + turn * 11) % 2000 - 1000) * 16);
             _transform.Transform(_samples.data());
             _target.UpdateScope(&_transform);
+            _target.FlushScope(ScopeTarget::Clock::now()); // the queue is always empty here
             ++turn;
             _nFrames.fetch_add(1);
         }
@@ -115,6 +116,7 @@ TEST_P(DisplayThreads, DrawingWhileResizingAndPainting) {
     const std::vector<int16_t> silence(512, 0);
     transform.Transform(silence.data());
     frame->UpdateScope(&transform);
+    frame->FlushScope(ScopeTarget::Clock::time_point::max());
     const QImage last = ctrl.Surface().Snapshot();
     EXPECT_EQ(last.size(), ctrl.contentsRect().size());
     QCoreApplication::processEvents();

@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -300,6 +302,35 @@ private slots:
         }
     }
 
+    // Results are drawn at most once per screen refresh (60 a second at most), all of them, and
+    // no frame is drawn without a result.
+    void framesArePacedToTheScreen() {
+        using Clock = ViewOScopeCtrl::Clock;
+        Scope<ViewOScopeCtrlWater> scope(300, 200);
+        QVERIFY(scope.Create());
+        const DrawSurface& surface = scope.ctrl.Surface();
+        const Clock::duration interval = scope.ctrl.FrameInterval();
+        QVERIFY(interval >= std::chrono::microseconds(1000000 / 60));
+        QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
+        QCOMPARE(surface.PublishedFrames(), quint64(0));
+
+        scope.ctrl.TakeScope(&scope.transform);
+        const Clock::time_point first = Clock::now();
+        QVERIFY(!scope.ctrl.FlushScope(first)); // the first frame at once
+        QCOMPARE(surface.PublishedFrames(), quint64(1));
+        scope.ctrl.TakeScope(&scope.transform);
+        scope.ctrl.TakeScope(&scope.transform);
+        const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(Clock::now());
+        QVERIFY(due.has_value());
+        QVERIFY(*due >= first + interval);
+        QCOMPARE(surface.PublishedFrames(), quint64(1)); // not yet
+        QVERIFY(!scope.ctrl.FlushScope(*due));
+        QCOMPARE(surface.PublishedFrames(), quint64(2)); // both results in one frame
+        QCOMPARE(scope.ctrl.Row(), 3);
+        QVERIFY(!scope.ctrl.FlushScope(*due + interval));
+        QCOMPARE(surface.PublishedFrames(), quint64(2));
+    }
+
     // ---- frames ----
 
     void displayCommandsWhileAFrameIsActive_data() {
@@ -437,6 +468,7 @@ private slots:
         const std::vector<int16_t> samples(512, 0);
         transform.Transform(samples.data());
         frame.UpdateScope(&transform);
+        frame.FlushScope(ScopeTarget::Clock::time_point::max()); // as the worker's last call does
         const QImage drawn = frame.HostedControl().Surface().Snapshot();
         QVERIFY(!drawn.isNull());
         QCOMPARE(drawn.size(), frame.HostedControl().contentsRect().size());

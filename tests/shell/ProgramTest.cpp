@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,9 @@ public:
         _pInner->UpdateScope(pTransform);
         _nInside.fetch_sub(1);
         _nResults.fetch_add(1);
+    }
+    std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
+        return _pInner->FlushScope(now);
     }
     uint64_t Results() const { return _nResults.load(); }
     int MostInside() const { return _nMostInside.load(); }

@@ -113,16 +113,20 @@ int CompareArea(int w, int h, const std::vector<QPointF>& pts, double bottom, co
     return filled;
 }
 
-// A window that shows its surface's last frame, as a display control does.
+// A window that shows its surface's last frame, as a display control does, and keeps what each
+// paint was asked to repaint.
 class SurfaceWindow : public QWidget {
 public:
     SurfaceWindow() : surface(this, kBackground) { setAttribute(Qt::WA_OpaquePaintEvent); }
     DrawSurface surface;
+    QPoint origin; // where the picture sits
+    QRegion painted;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        painted |= event->region();
         QPainter p(this);
-        if (!surface.Paint(p, QPointF(0, 0)))
+        if (!surface.Paint(p, origin, event->region()))
             p.fillRect(rect(), kBackground);
     }
 };
@@ -167,6 +171,38 @@ private slots:
             }
             QTRY_COMPARE(surface.PaintedFrame(), published);
         }
+    }
+
+    // After the first frame the window repaints only the pixels a frame changed, wherever the
+    // picture sits in it, and shows them.
+    void repaintCoversWhatChanged() {
+        SurfaceWindow window;
+        window.resize(120, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DrawSurface& surface = window.surface;
+        const QPoint origin(3, 2);
+        window.origin = origin;
+        surface.Resize(QSize(100, 60), 1.0, origin);
+        QVERIFY(surface.BeginDraw());
+        surface.Clear(kBackground);
+        surface.EndDraw();
+        QTRY_COMPARE(surface.PaintedFrame(), quint64(1));
+
+        window.painted = QRegion();
+        QVERIFY(surface.BeginDraw());
+        surface.DrawHLine(10, 30, 40.5f, kInk);
+        surface.DrawVLine(70.5f, 5, 9, kOther);
+        surface.EndDraw();
+        QTRY_COMPARE(surface.PaintedFrame(), quint64(2));
+        const QRegion changed =
+            QRegion(QRect(10, 40, 20, 1)).united(QRect(70, 5, 1, 4)).translated(origin);
+        QVERIFY(window.painted.subtracted(changed).isEmpty());
+        QVERIFY(changed.subtracted(window.painted).isEmpty());
+        const QImage shown = window.grab().toImage();
+        QCOMPARE(QColor(shown.pixel(origin + QPoint(12, 40))), kInk);
+        QCOMPARE(QColor(shown.pixel(origin + QPoint(70, 7))), kOther);
+        QCOMPARE(QColor(shown.pixel(origin + QPoint(12, 41))), kBackground);
     }
 
     void clearFillsEverything() {

@@ -1,0 +1,389 @@
+// Frames of several results: a display that draws the results taken since its last frame at once
+// must show exactly the picture that drawing each result as a frame of its own shows. The
+// reference here draws every result with the surface's own drawing operations, following the
+// displays' drawing rules step by step; the displays under test take the results one by one
+// (TakeScope) and draw them in frames of several (FlushScope), writing only what changes.
+#include "display/ViewOScopeCtrlFreq.h"
+#include "display/ViewOScopeCtrlWater.h"
+#include "display/ViewOscopeCtrlSineWave.h"
+#include "display/geometry/GridGeometry.h"
+#include "display/geometry/SpectrumClearSchedule.h"
+#include "display/geometry/SpectrumGeometry.h"
+#include "display/geometry/WaterfallGeometry.h"
+#include "display/geometry/WaveformGeometry.h"
+#include "dsp/SpectrumTransform.h"
+#include "platform/core/Profile.h"
+#include "res/CommandIds.h"
+#include "settings/Settings.h"
+#include "tests/support/TestMain.h"
+
+#include <QSettings>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+const QColor kClear(0, 0, 64);
+const QColor kAmber(255, 201, 14);
+const QColor kGrey(100, 100, 100);
+const QColor kWhite(255, 255, 255);
+const QColor kMaroon(128, 0, 0);
+constexpr int64_t kStart = 1000; // the clock at construction
+
+QString FirstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("first difference at (%1, %2): %3 instead of %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
+    return {};
+}
+
+// A surface of its own on which the reference draws.
+struct Reference {
+    Reference() : surface(nullptr, kClear) {}
+    void Resize(QSize size) { surface.Resize(size, 1.0); }
+    QImage Picture() const { return surface.Snapshot(); }
+    DrawSurface surface;
+};
+
+void Grid(DrawSurface& s, const std::vector<int>& columns, const std::vector<int>& rows) {
+    for (const int x : columns)
+        s.DrawVLine(float(x), 0.0f, s.Height(), kGrey);
+    for (const int y : rows)
+        s.DrawHLine(0.0f, s.Width(), float(y), kGrey);
+}
+
+// One spectrum as a frame of its own: clear when the schedule says so, the amber area under the
+// outline, the grid, the labels (white at the bottom and the top after a clear, maroon at the
+// bottom otherwise) and the 3-pixel marker lines.
+void SpectrumFrame(Reference& r, SpectrumClearSchedule& schedule, const std::vector<double>& m,
+                   int sensitivity, bool clearRequested, int interval, int64_t now,
+                   const std::vector<int32_t>& markers) {
+    DrawSurface& s = r.surface;
+    QVERIFY(s.BeginDraw());
+    const float w = s.Width(), h = s.Height();
+    const uint32_t rate = 11025, points = 512, count = 256;
+    const double ppb = SpectrumGeometry::PixelsPerBin(w, points);
+    const bool cleared = schedule.NextFrame(clearRequested, interval, now);
+    if (cleared)
+        s.Clear(kClear);
+    std::vector<SpectrumGeometry::Point> pts(count + 2);
+    SpectrumGeometry::Outline(m.data(), count, ppb, w, h, sensitivity, pts.data());
+    std::vector<QPointF> outline;
+    for (uint32_t i = 0; i <= count; ++i)
+        outline.emplace_back(pts[i].x, pts[i].y);
+    s.FillAreaUnderPolyline(outline.data(), int(outline.size()), h, kAmber);
+    std::vector<int> columns, rows, labels;
+    SpectrumGeometry::GridColumns(w, columns);
+    SpectrumGeometry::GridRows(h, rows);
+    Grid(s, columns, rows);
+    SpectrumGeometry::LabelColumns(int(w), labels);
+    const LabelFormat bottom{LabelFormat::Paragraph::Far}, top{LabelFormat::Paragraph::Near};
+    for (const int x : labels) {
+        const QString text =
+            QString::number(SpectrumGeometry::LabelFrequency(x, ppb, rate, points));
+        const float tw = s.TextWidth(text, bottom);
+        const QRectF box(x - tw / 2.0f, 0.0f, tw, h);
+        s.DrawText(text, box, cleared ? kWhite : kMaroon, bottom);
+        if (cleared)
+            s.DrawText(text, box, kWhite, top);
+    }
+    for (const int32_t f : markers) {
+        const std::optional<float> x = SpectrumGeometry::MarkerX(f, rate, points, ppb);
+        if (!x || !SpectrumGeometry::LineTouchesClient(*x, 3.0f, w))
+            continue;
+        const QPointF bar[2] = {QPointF(*x - 1.5f, 0.0), QPointF(*x + 1.5f, 0.0)};
+        s.FillAreaUnderPolyline(bar, 2, h, kMaroon);
+    }
+    s.EndDraw();
+}
+
+// One step of a run: a result, or something done between two frames.
+struct Step {
+    enum Kind { Result, Frame, Clock, ClearScreen, Markers, Resize } kind;
+    int a = 0; // Result: its shape; Clock: seconds to add; Markers: which list; Resize: width
+    int b = 0; // Resize: height
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<Step>)
+
+namespace {
+
+std::vector<double> SpectrumShape(int shape, std::mt19937& rng) {
+    // Shapes: low noise, a few tall peaks reaching the top labels, a broad hump, silence.
+    std::vector<double> m(512, 0.0);
+    std::uniform_real_distribution<double> noise(0, 6000), tall(30000, 60000);
+    for (int i = 0; i < 256; ++i) {
+        switch (shape % 4) {
+        case 0:
+            m[size_t(i)] = noise(rng);
+            break;
+        case 1:
+            m[size_t(i)] = i % 37 == 5 ? tall(rng) : noise(rng) / 4;
+            break;
+        case 2:
+            m[size_t(i)] = 20000.0 * std::exp(-std::pow((i - 40 - shape * 7 % 150) / 30.0, 2));
+            break;
+        default:
+            break;
+        }
+    }
+    return m;
+}
+
+const std::vector<int32_t> kMarkerLists[] = {{}, {1000, 2500, 4400}, {1000, 3100}};
+
+void ClearProfile() {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
+              Profile::kApplication)
+        .clear();
+}
+
+// A created control of w x h client pixels in a host window.
+template <class Ctrl> struct Hosted {
+    template <typename... Args> explicit Hosted(int w, int h, Args... args) : ctrl(args...) {
+        Resize(w, h);
+        ctrl.Create(&host);
+        host.show();
+        QCoreApplication::processEvents();
+        transform.Init(11025);
+    }
+    void Resize(int w, int h) {
+        const int frame = ctrl.frameWidth();
+        host.resize(w + 2 * frame, h + 2 * frame);
+        QCoreApplication::processEvents();
+    }
+    QImage Frame() {
+        ctrl.FlushScope(ViewOScopeCtrl::Clock::time_point::max());
+        return ctrl.Surface().Snapshot();
+    }
+    QWidget host;
+    Ctrl ctrl;
+    SpectrumTransform transform;
+};
+
+} // namespace
+
+class TestDisplayFrames : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ClearProfile(); }
+
+    void spectrumFramesEqualOneFramePerResult_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<std::vector<Step>>("steps");
+        using S = Step;
+        const S r0{S::Result, 0}, r1{S::Result, 1}, r2{S::Result, 2}, r3{S::Result, 3};
+        const S frame{S::Frame}, tick{S::Clock, 1};
+        QTest::newRow("every result clears")
+            << 0 << std::vector<S>{r0, frame, r1, r2, frame, r2, r0, r1, r1, frame, r3, frame};
+        QTest::newRow("piling up, timed clears inside frames")
+            << 3 << std::vector<S>{r1, r0,    frame, r2,    r1,   frame, tick,  r0,   tick, r1,
+                                   r2, tick,  r0,    frame, r1,   r1,    frame, tick, tick, tick,
+                                   r2, frame, r0,    tick,  tick, tick,  r1,    r1,   frame};
+        QTest::newRow("clear screen, markers and sizes between frames")
+            << 5
+            << std::vector<S>{r1,
+                              frame,
+                              r2,
+                              r1,
+                              frame,
+                              S{S::ClearScreen},
+                              r0,
+                              r1,
+                              frame,
+                              S{S::Markers, 1},
+                              r2,
+                              frame,
+                              r1,
+                              frame,
+                              S{S::Resize, 700, 260},
+                              r0,
+                              frame,
+                              r1,
+                              r1,
+                              frame,
+                              S{S::Markers, 2},
+                              r2,
+                              frame,
+                              S{S::ClearScreen},
+                              r0,
+                              frame,
+                              S{S::Resize, 720, 300},
+                              frame,
+                              r1,
+                              frame};
+        QTest::newRow("a clear at the end of a frame, then piling onto it")
+            << 2 << std::vector<S>{r1, r2,    tick, tick, r1,   frame, r0,    r2,
+                                   r1, frame, tick, r2,   tick, r1,    frame, S{S::Markers, 1},
+                                   r1, frame};
+    }
+    void spectrumFramesEqualOneFramePerResult() {
+        QFETCH(int, interval);
+        QFETCH(std::vector<Step>, steps);
+        Profile::Set(Settings::RefreshInterval, interval);
+        auto now = std::make_shared<std::atomic<int64_t>>(kStart);
+        Hosted<ViewOScopeCtrlFreq> display(720, 300, nullptr, nullptr,
+                                           [now] { return now->load(); });
+        Reference reference;
+        reference.Resize(QSize(720, 300));
+        SpectrumClearSchedule schedule(kStart);
+        std::vector<int32_t> markers = kMarkerLists[1];
+        display.ctrl.Markers().Assign(markers);
+        bool clearRequested = true; // the first frame always clears
+        std::mt19937 rng(17);
+        int frames = 0;
+        for (const Step& step : steps) {
+            switch (step.kind) {
+            case Step::Result: {
+                const std::vector<double> m = SpectrumShape(step.a + frames, rng);
+                display.transform._vMagnitude = m;
+                display.ctrl.TakeScope(&display.transform);
+                SpectrumFrame(reference, schedule, m, 128, std::exchange(clearRequested, false),
+                              interval, now->load(), markers);
+                break;
+            }
+            case Step::Frame: {
+                const QImage shown = display.Frame();
+                const QImage expected = reference.Picture();
+                QVERIFY2(shown == expected, qPrintable(QStringLiteral("frame %1: ").arg(frames) +
+                                                       FirstDifference(shown, expected)));
+                ++frames;
+                break;
+            }
+            case Step::Clock:
+                now->fetch_add(step.a);
+                break;
+            case Step::ClearScreen:
+                QVERIFY(display.ctrl.OnCmdMsg(Cmd::ID_CLS, nullptr));
+                clearRequested = true;
+                break;
+            case Step::Markers:
+                markers = kMarkerLists[step.a];
+                display.ctrl.Markers().Assign(markers);
+                break;
+            case Step::Resize:
+                display.Resize(step.a, step.b);
+                QCOMPARE(display.ctrl.contentsRect().size(), QSize(step.a, step.b));
+                reference.Resize(QSize(step.a, step.b));
+                break;
+            }
+        }
+        QVERIFY(frames >= 4);
+        // The frames really held several results of each kind: amber, white and maroon labels.
+        const QImage last = display.ctrl.Surface().Snapshot();
+        QVERIFY(last.pixelColor(50, last.height() - 5) == kAmber);
+    }
+
+    // The waterfall: rows of several results at once, across the wipe at the bottom and across a
+    // resize that leaves the old picture under the new grid.
+    void waterfallFramesEqualOneFramePerResult() {
+        Hosted<ViewOScopeCtrlWater> display(420, 64, nullptr);
+        Reference reference;
+        reference.Resize(QSize(420, 64));
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> level(0, 40000);
+        int row = 0;
+        const int batches[] = {1, 7, 30, 2, 19, 41, 3, 60, 5};
+        for (int b = 0; b < int(std::size(batches)); ++b) {
+            if (b == 6) {
+                display.Resize(380, 90);
+                reference.Resize(QSize(380, 90));
+            }
+            for (int k = 0; k < batches[b]; ++k) {
+                std::vector<double> m(512);
+                for (double& v : m)
+                    v = level(rng) * (k % 3 == 0 ? 0.1 : 1.0);
+                display.transform._vMagnitude = m;
+                display.ctrl.TakeScope(&display.transform);
+
+                DrawSurface& s = reference.surface;
+                QVERIFY(s.BeginDraw());
+                const float w = s.Width(), h = s.Height();
+                if (row == 0)
+                    s.Clear(kClear);
+                const double binWidth = double(w) / 256;
+                for (int i = 0; i < 256; ++i) {
+                    const auto& c = WaterfallGeometry::kLevelColours[WaterfallGeometry::LevelIndex(
+                        WaterfallGeometry::Level(m[size_t(i)], 128))];
+                    const WaterfallGeometry::Segment seg =
+                        WaterfallGeometry::BinSegment(i, binWidth);
+                    s.DrawLine(QPointF(seg.x0, row), QPointF(seg.x1, row), QColor(c.r, c.g, c.b),
+                               1.0f);
+                }
+                row = WaterfallGeometry::NextRow(row, h);
+                Grid(s, GridGeometry::VerticalLines(w), GridGeometry::HorizontalFromBottom(h));
+                for (const auto& label : WaterfallGeometry::DataLabels(w, 11025, 512)) {
+                    const QString text = QString::fromStdString(label.text);
+                    const LabelFormat bottom{LabelFormat::Paragraph::Far};
+                    const float tw = s.TextWidth(text, bottom);
+                    s.DrawText(text,
+                               QRectF(QPointF(label.x - tw / 2, 0), QPointF(label.x + tw / 2, h)),
+                               kWhite, bottom);
+                }
+                s.EndDraw();
+            }
+            const QImage shown = display.Frame();
+            const QImage expected = reference.Picture();
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("batch %1: ").arg(b) +
+                                                   FirstDifference(shown, expected)));
+            QCOMPARE(display.ctrl.Row(), row);
+        }
+    }
+
+    // The waveform: each result replaces the picture, so a frame of several shows the newest,
+    // also over the trace of the frame before and after a resize.
+    void waveformFrameShowsTheNewestResult() {
+        Hosted<ViewOscopeCtrlSineWave> display(500, 200, nullptr);
+        Reference reference;
+        reference.Resize(QSize(500, 200));
+        std::vector<int16_t> samples(512);
+        for (int frame = 0; frame < 4; ++frame) {
+            if (frame == 2) {
+                display.Resize(430, 170);
+                reference.Resize(QSize(430, 170));
+            }
+            for (int k = 0; k < 3; ++k) {
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] = int16_t((int(i) * (k + 3 + frame) % 97 - 48) * (150 + 60 * k));
+                display.transform._pSamples = samples.data();
+                display.ctrl.TakeScope(&display.transform);
+            }
+            DrawSurface& s = reference.surface;
+            QVERIFY(s.BeginDraw());
+            s.Clear(kClear);
+            std::vector<ScopePoint> pts(512);
+            WaveformGeometry::Points(samples.data(), 512, s.Width(), s.Height(), 128, pts.data());
+            for (size_t i = 0; i + 1 < pts.size(); ++i)
+                s.DrawLine(QPointF(pts[i].x, pts[i].y), QPointF(pts[i + 1].x, pts[i + 1].y), kAmber,
+                           1.0f);
+            Grid(s, GridGeometry::VerticalLines(s.Width()),
+                 GridGeometry::HorizontalFromMiddle(s.Height()));
+            s.EndDraw();
+            const quint64 before = display.ctrl.Surface().PublishedFrames();
+            const QImage shown = display.Frame();
+            QCOMPARE(display.ctrl.Surface().PublishedFrames(), before + 1);
+            const QImage expected = reference.Picture();
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("frame %1: ").arg(frame) +
+                                                   FirstDifference(shown, expected)));
+        }
+    }
+};
+
+ORVANE_QTEST_MAIN(TestDisplayFrames)
+
+#include "DisplayFramesTest.moc"
