@@ -85,18 +85,19 @@ QList<KeyPath> Paths(const RibbonDefinition& def) {
     for (const RibbonCategoryDef& category : def.categories) {
         for (const RibbonPanelDef& panel : category.panels) {
             for (const RibbonElementDef& e : panel.elements) {
+                // A menu's items have paths whether or not the menu button has a command.
+                for (const RibbonElementDef& item : e.items)
+                    paths.append({item.id,
+                                  {e.keyTip, Mnemonic(item.text)},
+                                  panel.keyTip,
+                                  category.keyTip,
+                                  true});
                 if (e.id <= 0)
                     continue;
                 KeyPath path{e.id, {}, panel.keyTip, category.keyTip};
                 switch (e.kind) {
                 case RibbonKind::MenuButton:
                     path.keys = {e.commandKeyTip};
-                    for (const RibbonElementDef& item : e.items)
-                        paths.append({item.id,
-                                      {e.keyTip, Mnemonic(item.text)},
-                                      panel.keyTip,
-                                      category.keyTip,
-                                      true});
                     break;
                 case RibbonKind::ComboBox:
                     path.keys = {e.keyTip};

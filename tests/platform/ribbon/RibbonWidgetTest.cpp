@@ -551,7 +551,10 @@ private slots:
         const int narrowest = _ribbon->minimumSizeHint().width();
         QVERIFY2(narrowest <= 640, qPrintable(QString::number(narrowest)));
         QVERIFY(narrowest < widest);
-        const QList<RibbonPanel*> panels = Panels(_ribbon.get());
+        // The Home category's panels, the one shown.
+        QList<RibbonPanel*> panels = Panels(_ribbon.get());
+        const QStringList home{"SoundCard", "View", "Window", "Spectrum"};
+        panels.removeIf([&](RibbonPanel* p) { return !home.contains(p->Caption()); });
         QCOMPARE(panels.size(), 4);
         // 0 large, 1 small, 2 collapsed: never more reduced as the ribbon widens again.
         auto stage = [&](const RibbonPanel* panel) {
