@@ -978,9 +978,9 @@ struct RibbonBar::Impl {
         categories[activeCategory].area->hide();
         activeCategory = index;
         Fit(q->width());
+        // Showing it lays the row out at once (Qt activates the layouts above a widget it shows),
+        // so key tips shown right away stand on their elements.
         categories[activeCategory].area->show();
-        // Lay the new row out now, so that key tips shown right away stand on their elements.
-        content->layout()->activate();
         OrderAllTabs();
         MarkDirty();
     }
