@@ -970,7 +970,7 @@ struct RibbonBar::Impl {
         if (index < 0 || index >= categories.size())
             return;
         for (int c = 0; c < categories.size(); ++c)
-            categories[c].tab->setChecked(c == index); // a click on the selected tab unchecks it
+            categories[c].tab->setChecked(c == index); // also the selected tab a click unchecked
         if (index == activeCategory)
             return;
         for (const PanelSlot& slot : std::as_const(categories[activeCategory].panels))
@@ -982,7 +982,6 @@ struct RibbonBar::Impl {
         // so key tips shown right away stand on their elements.
         categories[activeCategory].area->show();
         OrderAllTabs();
-        MarkDirty();
     }
 
     // Shows tips as the key tips of level; popup: the drop-down they stand in (level 3), whose
