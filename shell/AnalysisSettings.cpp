@@ -1,6 +1,7 @@
 #include "shell/AnalysisSettings.h"
 
 #include "platform/core/Profile.h"
+#include "res/CommandIds.h"
 #include "settings/Settings.h"
 
 #include <cmath>
@@ -34,6 +35,48 @@ bool IsMeasuring(const AnalysisOptions& options) {
     const AnalysisOptions o = options.Clamped();
     return !o.IsClassicTransform() || o._averaging != AveragingMode::Off ||
            o._peakHold != PeakHoldMode::Off;
+}
+
+bool ApplyCommand(int id, AnalysisOptions& options) {
+    if (id >= Cmd::ID_ANALYSIS_SIZE_512 && id <= Cmd::ID_ANALYSIS_SIZE_65536) {
+        options._nPoints = 512u << (id - Cmd::ID_ANALYSIS_SIZE_512);
+        return true;
+    }
+    switch (id) {
+    case Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR:
+        options._window = WindowKind::Rectangular;
+        break;
+    case Cmd::ID_ANALYSIS_WINDOW_HANN:
+        options._window = WindowKind::Hann;
+        break;
+    case Cmd::ID_ANALYSIS_WINDOW_BLACKMAN_HARRIS:
+        options._window = WindowKind::BlackmanHarris;
+        break;
+    case Cmd::ID_ANALYSIS_WINDOW_FLATTOP:
+        options._window = WindowKind::FlatTop;
+        break;
+    case Cmd::ID_ANALYSIS_AVERAGING_OFF:
+        options._averaging = AveragingMode::Off;
+        break;
+    case Cmd::ID_ANALYSIS_AVERAGING_EXPONENTIAL:
+        options._averaging = AveragingMode::Exponential;
+        break;
+    case Cmd::ID_ANALYSIS_AVERAGING_LINEAR:
+        options._averaging = AveragingMode::Linear;
+        break;
+    case Cmd::ID_ANALYSIS_PEAK_OFF:
+        options._peakHold = PeakHoldMode::Off;
+        break;
+    case Cmd::ID_ANALYSIS_PEAK_DECAY:
+        options._peakHold = PeakHoldMode::Decay;
+        break;
+    case Cmd::ID_ANALYSIS_PEAK_INFINITE:
+        options._peakHold = PeakHoldMode::Infinite;
+        break;
+    default:
+        return false;
+    }
+    return true;
 }
 
 } // namespace AnalysisSettings

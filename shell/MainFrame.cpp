@@ -298,6 +298,16 @@ void CMainFrame::SaveWorkspace() {
 }
 
 bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
+    AnalysisOptions chosen = _analysisOptions;
+    if (AnalysisSettings::ApplyCommand(id, chosen)) {
+        if (pCmdUI) {
+            pCmdUI->SetCheck(chosen == _analysisOptions);
+        } else {
+            SetAnalysisOptions(chosen);
+            AnalysisSettings::Save(chosen);
+        }
+        return true;
+    }
     if (id >= Cmd::ID_VIEW_APPLOOK_WIN_2000 && id <= Cmd::ID_VIEW_APPLOOK_SYSTEM) {
         if (pCmdUI)
             UpdateLookRadio(pCmdUI);

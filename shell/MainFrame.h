@@ -24,8 +24,8 @@ struct ShortcutRow;
 // (spectrum "Orvane", waveform "SineWave", waterfall "WaterFall"), and a status bar with the
 // panes "Pane 1" and "Pane 2" and the prompt of the ribbon element under the pointer ("Ready"
 // otherwise). It owns the capture object and the analysis worker for its whole life, and handles
-// the capture, device, web, look and window commands itself; every other command goes to the
-// active child frame and then to the application object.
+// the capture, device, web, look, window and analysis (the Analysis tab's) commands itself; every
+// other command goes to the active child frame and then to the application object.
 //
 // Keyboard: the shortcuts of shell/KeyboardShortcuts.h; the window opens with the focus on the
 // active display, so that Space reaches the window rather than a ribbon control.
@@ -51,7 +51,9 @@ public:
     void LoadWorkspace();
     void SaveWorkspace();
 
-    // The frame's own commands: 131, 205..220, 32771, 32772, 32773, 32779..32782, 57670.
+    // The frame's own commands: 131, 205..220, 32771, 32772, 32773, 32779..32782, 57670, and the
+    // Analysis tab's 33001..33032: a choice is applied at once (SetAnalysisOptions), stored in
+    // the profile, and its menu item is the one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     // Where the ribbon sends commands: active child frame, this frame, the application object.
     CommandTarget& Router() { return _router; }

@@ -93,8 +93,9 @@ private:
     std::shared_ptr<RibbonShared> _pContext;
 };
 
-// The tab of a category in the tab row; the selected one joins the category area below and is
-// outlined in the tab text's colour, so that it stands out from the row in every look.
+// The tab of a category in the tab row; the selected one (checked) joins the category area below
+// and is outlined in the tab text's colour, so that it stands out from the row in every look.
+// The ribbon decides which tab is checked: a click only asks for the category.
 class CategoryTab : public QToolButton {
 public:
     CategoryTab(const QString& caption, std::shared_ptr<RibbonShared> context, QWidget* parent)
@@ -104,7 +105,6 @@ public:
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus);
         setCheckable(true);
-        setChecked(true);
         setFixedHeight(kTabRowHeight - 4);
         setMinimumWidth(fontMetrics().horizontalAdvance(text()) + 28);
     }
@@ -247,6 +247,13 @@ struct RibbonBar::Impl {
         QList<KeyTip> keyTips; // of the panel's elements
         Form form = Form::Large;
     };
+    // A category: its tab and the row of its panels, shown only while the category is active.
+    // A hidden category keeps the forms it last had; it is fitted again when it is shown.
+    struct CategorySlot {
+        CategoryTab* tab = nullptr; // in the tab row
+        QWidget* area = nullptr;    // the row of panels; owned by content
+        QList<PanelSlot> panels;    // left to right
+    };
 
     RibbonBar* q;
     std::shared_ptr<RibbonShared> context = std::make_shared<RibbonShared>();
@@ -261,8 +268,10 @@ struct RibbonBar::Impl {
     ApplicationMenu* applicationMenu = nullptr; // owned by q (a popup child)
     QList<RibbonElement*> elements;             // ribbon order; each owned by its widget or menu
     QMap<QObject*, int> promptOf; // element widget -> command id whose prompt it shows
-    QList<PanelSlot> panelSlots;  // the shown category's panels, left to right
-    QList<QWidget*> tabRowFocus;  // focusable widgets of the tab row, left to right
+    QList<CategorySlot> categories;
+    // The category shown. Kept for the session only: every load starts with the first.
+    int activeCategory = 0;
+    QList<QWidget*> tabRowFocus; // focusable widgets of the tab row, left to right
     QPointer<RibbonFocusFrame> focusRing;
     bool refitPending = false;
 
@@ -326,9 +335,11 @@ struct RibbonBar::Impl {
         appButton = nullptr;
         delete applicationMenu;
         applicationMenu = nullptr;
-        for (PanelSlot& slot : panelSlots)
-            delete slot.popup;
-        panelSlots.clear();
+        for (CategorySlot& category : categories)
+            for (PanelSlot& slot : category.panels)
+                delete slot.popup;
+        categories.clear();
+        activeCategory = 0;
         tabRowFocus.clear();
         elements.clear();
         promptOf.clear();
@@ -363,8 +374,9 @@ struct RibbonBar::Impl {
             if (group)
                 group->addAction(item);
             created.append(item);
-            QObject::connect(item, &QAction::triggered, q, [this, item](bool checked) {
+            QObject::connect(item, &QAction::triggered, q, [this, item, parent](bool checked) {
                 item->setChecked(!checked); // the mark is the command-update's
+                ClosePopupOf(parent);       // a choice ends a collapsed panel's drop-down too
                 Fire(item->GetID());
             });
             QObject::connect(item, &QAction::hovered, q,
@@ -415,8 +427,8 @@ struct RibbonBar::Impl {
             ShowKeyTips(3, applicationKeyTips, applicationMenu, 1);
     }
 
-    void OpenPanel(int index, bool withKeyTips) {
-        PanelSlot& slot = panelSlots[index];
+    void OpenPanel(int category, int index, bool withKeyTips) {
+        PanelSlot& slot = categories[category].panels[index];
         HideKeyTips();
         q->UpdateCommandUI();
         slot.popup->ShowBelow(slot.stub);
@@ -474,26 +486,33 @@ struct RibbonBar::Impl {
         quickRow->setSpacing(1);
         row->addWidget(quickAccess);
 
-        QList<CategoryTab*> tabs;
-        for (const RibbonCategoryDef& category : def.categories) {
-            auto* tab = new CategoryTab(category.caption, context, tabRow);
-            row->addWidget(tab, 0, Qt::AlignBottom);
-            tabs.append(tab);
+        for (int c = 0; c < def.categories.size(); ++c) {
+            CategorySlot category;
+            category.tab = new CategoryTab(def.categories[c].caption, context, tabRow);
+            category.tab->setChecked(c == activeCategory);
+            row->addWidget(category.tab, 0, Qt::AlignBottom);
+            QObject::connect(category.tab, &QToolButton::clicked, q,
+                             [this, c] { SelectCategory(c); });
+            categories.append(category);
         }
         row->addStretch();
 
-        // Category area. One category is shown; further categories would need tab switching,
-        // which this program's single "Home" does not.
-        auto* area = new QWidget(content);
-        auto* panels = new QHBoxLayout(area);
-        panels->setContentsMargins(kAreaMargin, kAreaMargin, kAreaMargin, kAreaMargin);
-        panels->setSpacing(kPanelSpacing);
-        column->addWidget(area);
+        // Category areas, one row of panels each; only the active category's is shown.
         QList<QPair<int, RibbonButtonWidget*>> categoryButtons;
         for (int c = 0; c < def.categories.size(); ++c) {
             const RibbonCategoryDef& category = def.categories[c];
+            QWidget* area = new QWidget(content);
+            categories[c].area = area;
+            auto* panels = new QHBoxLayout(area);
+            panels->setContentsMargins(kAreaMargin, kAreaMargin, kAreaMargin, kAreaMargin);
+            panels->setSpacing(kPanelSpacing);
+            column->addWidget(area);
+            area->setVisible(c == activeCategory);
             if (!category.keyTip.isEmpty())
-                topKeyTips.append({category.keyTip, tabs[c], [this] { ShowCategoryKeyTips(); }});
+                topKeyTips.append({category.keyTip, categories[c].tab, [this, c] {
+                                       SelectCategory(c);
+                                       ShowCategoryKeyTips();
+                                   }});
             for (const RibbonPanelDef& panelDef : category.panels) {
                 PanelSlot slot;
                 slot.keyTip = panelDef.keyTip;
@@ -520,16 +539,12 @@ struct RibbonBar::Impl {
                         sliders.append(slider);
                 }
                 NameSliders(labels, sliders);
-                if (c > 0) {
-                    slot.holder->hide();
-                    continue;
-                }
                 panels->addWidget(slot.holder);
-                AddCollapsedForm(slot, panelDef, category);
-                panelSlots.append(slot);
+                AddCollapsedForm(c, slot, panelDef, category);
+                categories[c].panels.append(slot);
             }
+            panels->addStretch();
         }
-        panels->addStretch();
 
         // Quick access toolbar: copies of category buttons, kept in step with their originals.
         for (int id : def.quickAccess) {
@@ -580,22 +595,25 @@ struct RibbonBar::Impl {
         elements = ordered;
 
         q->layout()->addWidget(content);
-        // High enough for every panel in every form, so that narrowing never cuts one off.
+        // High enough for every panel of every category in every form, so that neither
+        // narrowing nor another category changes the ribbon's height or cuts a panel off.
         int panelHeight = 0;
-        for (const PanelSlot& slot : std::as_const(panelSlots))
-            for (RibbonPanel::Form form : {RibbonPanel::Form::Large, RibbonPanel::Form::Small})
-                panelHeight = std::max(panelHeight, slot.panel->SizeHintFor(form).height());
-        for (const PanelSlot& slot : std::as_const(panelSlots))
-            slot.stub->setFixedHeight(panelHeight);
+        for (const CategorySlot& category : std::as_const(categories))
+            for (const PanelSlot& slot : category.panels)
+                for (RibbonPanel::Form form : {RibbonPanel::Form::Large, RibbonPanel::Form::Small})
+                    panelHeight = std::max(panelHeight, slot.panel->SizeHintFor(form).height());
+        for (const CategorySlot& category : std::as_const(categories))
+            for (const PanelSlot& slot : category.panels)
+                slot.stub->setFixedHeight(panelHeight);
         q->setFixedHeight(2 + (kTabRowHeight - 2) + 2 * kAreaMargin + panelHeight);
         OrderAllTabs();
     }
 
     // The collapsed form of a panel: a button with the panel's caption and image that opens the
     // panel in a drop-down. Hidden while the panel stands in the row.
-    void AddCollapsedForm(PanelSlot& slot, const RibbonPanelDef& panelDef,
+    void AddCollapsedForm(int categoryIndex, PanelSlot& slot, const RibbonPanelDef& panelDef,
                           const RibbonCategoryDef& category) {
-        const int index = static_cast<int>(panelSlots.size());
+        const int index = static_cast<int>(categories[categoryIndex].panels.size());
         slot.stub = new RibbonButtonWidget(0, RibbonButtonWidget::Shape::Large, category.smallStrip,
                                            category.largeStrip, context, slot.holder);
         slot.stub->SetText(panelDef.caption);
@@ -605,7 +623,7 @@ struct RibbonBar::Impl {
         slot.stub->hide();
         slot.holderRow->addWidget(slot.stub, 0, Qt::AlignTop);
         QObject::connect(slot.stub, &QToolButton::clicked, q,
-                         [this, index] { OpenPanel(index, false); });
+                         [this, categoryIndex, index] { OpenPanel(categoryIndex, index, false); });
         slot.popup = new RibbonPopup(context, q);
         auto* popupLayout = new QHBoxLayout(slot.popup);
         popupLayout->setContentsMargins(kAreaMargin, kAreaMargin, kAreaMargin, kAreaMargin);
@@ -749,7 +767,7 @@ struct RibbonBar::Impl {
 
     void OrderAllTabs() {
         QList<QWidget*> mainOrder = tabRowFocus;
-        for (const PanelSlot& slot : std::as_const(panelSlots)) {
+        for (const PanelSlot& slot : ShownPanels()) {
             const QList<QWidget*> targets = FocusTargets(slot.panel);
             if (slot.form == Form::Collapsed) {
                 mainOrder.append(slot.stub);
@@ -761,8 +779,14 @@ struct RibbonBar::Impl {
         OrderTabs(mainOrder);
     }
 
-    // The width of the category row with the panels in forms, margins included.
-    int RowWidth(const QList<Form>& forms) const {
+    // The shown category's panels, left to right; none while no category is loaded.
+    const QList<PanelSlot>& ShownPanels() const {
+        static const QList<PanelSlot> none;
+        return categories.isEmpty() ? none : categories[activeCategory].panels;
+    }
+
+    // The width of a category row with its panels in forms, margins included.
+    static int RowWidth(const QList<PanelSlot>& panelSlots, const QList<Form>& forms) {
         int width = 2 * kAreaMargin + kPanelSpacing * std::max(0, int(panelSlots.size()) - 1);
         for (qsizetype i = 0; i < panelSlots.size(); ++i) {
             const PanelSlot& slot = panelSlots[i];
@@ -781,16 +805,25 @@ struct RibbonBar::Impl {
         return width;
     }
 
-    QList<Form> AllIn(Form form) const { return QList<Form>(panelSlots.size(), form); }
+    // The widest of the category rows with every panel in form: the ribbon asks for room for
+    // whichever category is shown, so that choosing another never needs a wider window.
+    int WidestRow(Form form) const {
+        int widest = 0;
+        for (const CategorySlot& category : categories)
+            widest = std::max(widest,
+                              RowWidth(category.panels, QList<Form>(category.panels.size(), form)));
+        return widest;
+    }
 
-    // Chooses the forms for width: the steps a narrowing ribbon takes are every panel from the
-    // right drawn small (where that is narrower), then every panel from the right collapsed; the
-    // first step that fits is taken, the last when none does.
+    // Chooses the forms of the shown category's panels for width: the steps a narrowing ribbon
+    // takes are every panel from the right drawn small (where that is narrower), then every panel
+    // from the right collapsed; the first step that fits is taken, the last when none does.
     void Fit(int width) {
         refitPending = false;
-        if (!loaded || panelSlots.isEmpty())
+        if (!loaded || categories.isEmpty() || categories[activeCategory].panels.isEmpty())
             return;
-        QList<Form> forms = AllIn(Form::Large);
+        QList<PanelSlot>& panelSlots = categories[activeCategory].panels;
+        QList<Form> forms(panelSlots.size(), Form::Large);
         QList<QList<Form>> steps{forms};
         for (qsizetype i = panelSlots.size() - 1; i >= 0; --i) {
             const RibbonPanel* panel = panelSlots[i].panel;
@@ -806,7 +839,7 @@ struct RibbonBar::Impl {
         }
         const QList<Form>* chosen = &steps.last();
         for (const QList<Form>& step : steps) {
-            if (RowWidth(step) <= width) {
+            if (RowWidth(panelSlots, step) <= width) {
                 chosen = &step;
                 break;
             }
@@ -896,9 +929,10 @@ struct RibbonBar::Impl {
             return q->isAncestorOf(widget) || widget == q;
         if (window == applicationMenu)
             return true;
-        for (const PanelSlot& slot : panelSlots)
-            if (window == slot.popup)
-                return true;
+        for (const CategorySlot& category : categories)
+            for (const PanelSlot& slot : category.panels)
+                if (window == slot.popup)
+                    return true;
         return false;
     }
 
@@ -914,16 +948,40 @@ struct RibbonBar::Impl {
         focusRing->Ring(focus, onTabRow ? context->colors.tabText : context->colors.focusFrame);
     }
 
+    // The key tips of the shown category's elements, a collapsed panel's own tip in place of
+    // its elements'.
     void ShowCategoryKeyTips() {
         QList<KeyTip> tips;
+        const QList<PanelSlot>& panelSlots = ShownPanels();
         for (int i = 0; i < panelSlots.size(); ++i) {
             const PanelSlot& slot = panelSlots[i];
             if (slot.form != Form::Collapsed)
                 tips += slot.keyTips;
             else if (!slot.keyTip.isEmpty())
-                tips.append({slot.keyTip, slot.stub, [this, i] { OpenPanel(i, true); }});
+                tips.append({slot.keyTip, slot.stub,
+                             [this, c = activeCategory, i] { OpenPanel(c, i, true); }});
         }
         ShowKeyTips(2, tips, nullptr, 1);
+    }
+
+    // Shows category index in place of the one shown, fitted to the ribbon's width; its tab is
+    // the one selected. Does nothing for an index out of range.
+    void SelectCategory(int index) {
+        if (index < 0 || index >= categories.size())
+            return;
+        for (int c = 0; c < categories.size(); ++c)
+            categories[c].tab->setChecked(c == index); // also the selected tab a click unchecked
+        if (index == activeCategory)
+            return;
+        for (const PanelSlot& slot : std::as_const(categories[activeCategory].panels))
+            slot.popup->hide();
+        categories[activeCategory].area->hide();
+        activeCategory = index;
+        Fit(q->width());
+        // Showing it lays the row out at once (Qt activates the layouts above a widget it shows),
+        // so key tips shown right away stand on their elements.
+        categories[activeCategory].area->show();
+        OrderAllTabs();
     }
 
     // Shows tips as the key tips of level; popup: the drop-down they stand in (level 3), whose
@@ -1130,6 +1188,10 @@ void RibbonBar::SetWindows7Look(bool on) {
     _impl->ApplyColors();
 }
 
+int RibbonBar::ActiveCategory() const {
+    return _impl->activeCategory;
+}
+
 int RibbonBar::KeyTipLevel() const {
     return _impl->keyTipLevel;
 }
@@ -1137,17 +1199,16 @@ int RibbonBar::KeyTipLevel() const {
 QSize RibbonBar::sizeHint() const {
     if (!_impl->loaded)
         return QWidget::sizeHint();
-    return {std::max(_impl->tabRow->sizeHint().width(),
-                     _impl->RowWidth(_impl->AllIn(Impl::Form::Large))),
+    return {std::max(_impl->tabRow->sizeHint().width(), _impl->WidestRow(Impl::Form::Large)),
             height()};
 }
 
 QSize RibbonBar::minimumSizeHint() const {
     if (!_impl->loaded)
         return QWidget::minimumSizeHint();
-    return {std::max(_impl->tabRow->minimumSizeHint().width(),
-                     _impl->RowWidth(_impl->AllIn(Impl::Form::Collapsed))),
-            height()};
+    return {
+        std::max(_impl->tabRow->minimumSizeHint().width(), _impl->WidestRow(Impl::Form::Collapsed)),
+        height()};
 }
 
 void RibbonBar::resizeEvent(QResizeEvent* event) {
@@ -1175,7 +1236,7 @@ bool RibbonBar::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (type == QEvent::LayoutRequest) {
-        for (const Impl::PanelSlot& slot : std::as_const(_impl->panelSlots))
+        for (const Impl::PanelSlot& slot : _impl->ShownPanels())
             if (widget == slot.panel)
                 _impl->ScheduleFit();
         return false;

@@ -1,14 +1,19 @@
 #pragma once
 
-// The ribbon: application button with its "File" menu, quick access toolbar, the "Home" category
-// with its panels, and the Style/Help/About buttons at the right end of the tab row. It is built
-// from the ribbon definition in res/ and reaches the program only through command ids:
-// elements are looked up by id, and using an element sends its id along the command route
-// (platform/ribbon/CommandTarget.h).
+// The ribbon: application button with its "File" menu, quick access toolbar, the categories
+// ("Home", ...) with their panels, and the Style/Help/About buttons at the right end of the tab
+// row. It is built from the ribbon definition in res/ and reaches the program only through command
+// ids: elements are looked up by id (in every category, shown or not), and using an element sends
+// its id along the command route (platform/ribbon/CommandTarget.h).
 //
-// Width: when the ribbon is narrower than its panels need, panels take smaller forms from the
-// right: first their large buttons are drawn small, then each panel collapses into one button
-// that opens it as a drop-down. minimumSizeHint() is the width with every panel collapsed.
+// Categories: one is shown at a time, the first after every load. Clicking another category's tab
+// (or typing its key tip) shows that one's panels instead; the choice lasts until the next load.
+//
+// Width: when the ribbon is narrower than its panels need, the shown category's panels take
+// smaller forms from the right: first their large buttons are drawn small, then each panel
+// collapses into one button that opens it as a drop-down. sizeHint() is the width at which every
+// category shows all its panels large, minimumSizeHint() the width with every panel collapsed in
+// the widest category, so that showing another category never needs another window size.
 //
 // Keyboard: every element takes the focus by Tab, shown by a ring in the look's colours (see
 // RibbonColors); key tips (below) reach every element. UI thread only.
@@ -114,12 +119,16 @@ public:
     // The flat Windows 7 drawing of the ribbon (square application button, no gradients).
     void SetWindows7Look(bool on);
 
+    // The index (in the definition) of the category shown.
+    int ActiveCategory() const;
+
     // Key tips (Alt pressed and released alone): 0 hidden, 1 on the tab row (the quick access
-    // buttons numbered 1, 2, ...), 2 on the elements and collapsed panels of the category, 3 in a
-    // drop-down the ribbon opened (the application menu, a collapsed panel). Typing a key tip's
-    // letter uses its element: a button is clicked, a button with a menu opens it (the menu's
-    // items answer to their underlined letters), a drop-down list opens, a slider takes the focus
-    // (the arrow keys move it). Esc goes back one level.
+    // buttons numbered 1, 2, ...; a category's tip shows that category), 2 on the elements and
+    // collapsed panels of the shown category, 3 in a drop-down the ribbon opened (the application
+    // menu, a collapsed panel). Typing a key tip's letter uses its element: a button is clicked,
+    // a button with a menu opens it (the menu's items answer to their underlined letters), a
+    // drop-down list opens, a slider takes the focus (the arrow keys move it). Esc goes back one
+    // level; the category shown stays.
     int KeyTipLevel() const;
 
     QSize sizeHint() const override;

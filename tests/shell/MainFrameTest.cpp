@@ -1,7 +1,7 @@
 // The main window as a whole, without a sound server: start-up layout, command routing, looks,
-// the web and message commands, the Start/Stop buttons, the window title, the windows dialog,
-// the About box, the context menu, the saved workspace, the keyboard shortcuts and the width the
-// window needs.
+// the analysis choices, the web and message commands, the Start/Stop buttons, the window title,
+// the windows dialog, the About box, the context menu, the saved workspace, the keyboard shortcuts
+// and the width the window needs.
 #include "shell/MainFrame.h"
 #include "capture/AnalysisWorker.h"
 #include "platform/core/Profile.h"
@@ -9,9 +9,11 @@
 #include "platform/desktop/UrlOpener.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonDefinition.h"
+#include "platform/ribbon/RibbonMenuItem.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/AboutDlg.h"
+#include "shell/AnalysisSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/DisplayTable.h"
 #include "shell/KeyboardShortcuts.h"
@@ -23,6 +25,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
@@ -73,6 +76,20 @@ void Press(CMainFrame& frame, const QString& keys) {
     const QKeyCombination key = QKeySequence(keys)[0];
     QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
     QTest::keyClick(to, key.key(), key.keyboardModifiers());
+}
+
+RibbonMenuItem* MenuItem(CMainFrame& frame, int id) {
+    return dynamic_cast<RibbonMenuItem*>(frame.GetRibbonBar()->FindByID(id).value(0));
+}
+
+// The ids of the items of the menu that holds item (its radio group).
+QList<int> MenuOf(const RibbonMenuItem* item) {
+    QList<int> ids;
+    if (item && item->actionGroup())
+        for (QAction* action : item->actionGroup()->actions())
+            if (auto* other = dynamic_cast<RibbonMenuItem*>(action))
+                ids.append(other->GetID());
+    return ids;
 }
 
 QList<RibbonButton*> StartButtons(CMainFrame& frame) {
@@ -260,6 +277,111 @@ private slots:
         Restart();
         QCOMPARE(_app->_iAppLook, id);
         QVERIFY(Update(id).IsChecked());
+    }
+
+    // A fresh profile marks the classic analysis in every menu of the Analysis tab, and the
+    // worker runs the classic transform.
+    void freshProfileMarksTheClassicAnalysis() {
+        QVERIFY(Frame().GetAnalysisOptions() == AnalysisOptions{});
+        QVERIFY(!AnalysisSettings::IsMeasuring(Frame().GetAnalysisOptions()));
+        Frame().GetRibbonBar()->UpdateCommandUI();
+        for (int id : {Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR, Cmd::ID_ANALYSIS_SIZE_512,
+                       Cmd::ID_ANALYSIS_AVERAGING_OFF, Cmd::ID_ANALYSIS_PEAK_OFF}) {
+            const RibbonMenuItem* item = MenuItem(Frame(), id);
+            QVERIFY(item);
+            const QList<int> menu = MenuOf(item);
+            QVERIFY(menu.size() >= 3);
+            for (int other : menu)
+                QCOMPARE(MenuItem(Frame(), other)->isChecked(), other == id);
+        }
+    }
+
+    // Each choice of the Analysis tab, made from its menu after another choice of the same menu:
+    // the options change as the row says and reach the worker at once, the worker measures exactly
+    // when the row says, the item is the one marked in its menu, and the profile keeps the choice
+    // for the next start.
+    void analysisChoiceIsAppliedMarkedAndKept_data() {
+        QTest::addColumn<int>("from"); // chosen first, from the same menu
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("window"); // WindowKind
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("averaging"); // AveragingMode
+        QTest::addColumn<int>("peakHold");  // PeakHoldMode
+        QTest::addColumn<bool>("measuring");
+        const int rect = Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR;
+        const int size512 = Cmd::ID_ANALYSIS_SIZE_512;
+        const int averagingOff = Cmd::ID_ANALYSIS_AVERAGING_OFF;
+        const int peakOff = Cmd::ID_ANALYSIS_PEAK_OFF;
+        QTest::addRow("rectangular")
+            << Cmd::ID_ANALYSIS_WINDOW_HANN << rect << 0 << 512 << 0 << 0 << false;
+        QTest::addRow("Hann") << rect << Cmd::ID_ANALYSIS_WINDOW_HANN << 1 << 512 << 0 << 0 << true;
+        QTest::addRow("Blackman-Harris")
+            << rect << Cmd::ID_ANALYSIS_WINDOW_BLACKMAN_HARRIS << 2 << 512 << 0 << 0 << true;
+        QTest::addRow("flat-top") << rect << Cmd::ID_ANALYSIS_WINDOW_FLATTOP << 3 << 512 << 0 << 0
+                                  << true;
+        QTest::addRow("512 points")
+            << Cmd::ID_ANALYSIS_SIZE_1024 << size512 << 0 << 512 << 0 << 0 << false;
+        const int sizes[] = {Cmd::ID_ANALYSIS_SIZE_1024,  Cmd::ID_ANALYSIS_SIZE_2048,
+                             Cmd::ID_ANALYSIS_SIZE_4096,  Cmd::ID_ANALYSIS_SIZE_8192,
+                             Cmd::ID_ANALYSIS_SIZE_16384, Cmd::ID_ANALYSIS_SIZE_32768,
+                             Cmd::ID_ANALYSIS_SIZE_65536};
+        const int points[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
+        for (size_t i = 0; i < std::size(sizes); ++i)
+            QTest::addRow("%d points", points[i])
+                << size512 << sizes[i] << 0 << points[i] << 0 << 0 << true;
+        QTest::addRow("no averaging") << Cmd::ID_ANALYSIS_AVERAGING_EXPONENTIAL << averagingOff << 0
+                                      << 512 << 0 << 0 << false;
+        QTest::addRow("exponential averaging")
+            << averagingOff << Cmd::ID_ANALYSIS_AVERAGING_EXPONENTIAL << 0 << 512 << 1 << 0 << true;
+        QTest::addRow("linear averaging")
+            << averagingOff << Cmd::ID_ANALYSIS_AVERAGING_LINEAR << 0 << 512 << 2 << 0 << true;
+        QTest::addRow("no peak hold")
+            << Cmd::ID_ANALYSIS_PEAK_DECAY << peakOff << 0 << 512 << 0 << 0 << false;
+        QTest::addRow("falling peaks")
+            << peakOff << Cmd::ID_ANALYSIS_PEAK_DECAY << 0 << 512 << 0 << 1 << true;
+        QTest::addRow("peaks held")
+            << peakOff << Cmd::ID_ANALYSIS_PEAK_INFINITE << 0 << 512 << 0 << 2 << true;
+    }
+    void analysisChoiceIsAppliedMarkedAndKept() {
+        QFETCH(int, from);
+        QFETCH(int, id);
+        QFETCH(int, window);
+        QFETCH(int, points);
+        QFETCH(int, averaging);
+        QFETCH(int, peakHold);
+        QFETCH(bool, measuring);
+        AnalysisOptions expected;
+        expected._window = static_cast<WindowKind>(window);
+        expected._nPoints = static_cast<uint32_t>(points);
+        expected._averaging = static_cast<AveragingMode>(averaging);
+        expected._peakHold = static_cast<PeakHoldMode>(peakHold);
+
+        RibbonMenuItem* item = MenuItem(Frame(), id);
+        QVERIFY(item);
+        const QList<int> menu = MenuOf(item);
+        QVERIFY(menu.contains(from) && menu.contains(id));
+        // Chosen as the user does, from the ribbon's menu.
+        MenuItem(Frame(), from)->trigger();
+        QVERIFY(Frame().GetAnalysisOptions() != expected);
+        QVERIFY(!Update(id).IsChecked());
+        item->trigger();
+
+        auto expectChosen = [&] {
+            QVERIFY(Frame().GetAnalysisOptions() == expected);
+            QVERIFY(Frame().SoundCard()._analysisOptions.Published() == expected);
+            QCOMPARE(AnalysisSettings::IsMeasuring(Frame().GetAnalysisOptions()), measuring);
+            Frame().GetRibbonBar()->UpdateCommandUI();
+            for (int other : menu) {
+                QCOMPARE(Update(other).IsChecked(), other == id);
+                QCOMPARE(MenuItem(Frame(), other)->isChecked(), other == id);
+            }
+        };
+        expectChosen();
+        if (QTest::currentTestFailed())
+            return;
+        Restart();
+        QVERIFY(AnalysisSettings::Load() == expected);
+        expectChosen();
     }
 
     void liveUpdateShowsItsMessageOnly() {

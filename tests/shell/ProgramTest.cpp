@@ -1,12 +1,14 @@
 // The whole program with real capture on the private sound server: a tone played into a device
 // shows up where it belongs on the spectrum, Start/Stop never runs two workers, closing and a
-// device change while capturing are safe, and Refresh follows an unplugged device.
+// device change while capturing are safe, an analysis choice reaches the running worker, and
+// Refresh follows an unplugged device.
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
 #include "display/ViewScopeFrame.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonMenuItem.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/MainFrame.h"
@@ -33,7 +35,8 @@ namespace {
 constexpr int kRate = 11025; // the capture rate of a fresh profile
 
 // Stands between the worker and a child frame: counts results and the most calls ever inside
-// UpdateScope at the same time (two workers would show as 2).
+// UpdateScope at the same time (two workers would show as 2), and notes the last result's record
+// and size.
 class WatchingTarget final : public ScopeTarget {
 public:
     explicit WatchingTarget(ScopeTarget* inner) : _pInner(inner) {}
@@ -42,6 +45,8 @@ public:
         int most = _nMostInside.load();
         while (inside > most && !_nMostInside.compare_exchange_weak(most, inside)) {
         }
+        _pLast.store(pTransform);
+        _nLastPoints.store(pTransform->_nPoints);
         _pInner->UpdateScope(pTransform);
         _nInside.fetch_sub(1);
         _nResults.fetch_add(1);
@@ -51,12 +56,18 @@ public:
     }
     uint64_t Results() const { return _nResults.load(); }
     int MostInside() const { return _nMostInside.load(); }
+    // The record the last result came in (only compared, never read: it is the worker's) and its
+    // number of points.
+    const SpectrumTransform* Last() const { return _pLast.load(); }
+    uint32_t LastPoints() const { return _nLastPoints.load(); }
 
 private:
     ScopeTarget* _pInner;
     std::atomic<int> _nInside{0};
     std::atomic<int> _nMostInside{0};
     std::atomic<uint64_t> _nResults{0};
+    std::atomic<const SpectrumTransform*> _pLast{nullptr};
+    std::atomic<uint32_t> _nLastPoints{0};
 };
 
 class QuietMessageBox final : public MessageBoxLayer {
@@ -281,6 +292,44 @@ private slots:
             },
             10000));
         QCOMPARE(MostInside(), 1);
+        QVERIFY(Command(Cmd::ID_STARTSOUND));
+    }
+
+    // A choice on the Analysis tab while capture runs reaches the worker from its next blocks on:
+    // a larger transform is measured and shown at its size, and the classic choices bring back
+    // the classic transform. Capture runs on throughout.
+    void analysisChoiceWhileCapturingReachesTheWorker() {
+        PrivateDevice device(QStringLiteral("e2e_analysis"));
+        QVERIFY(device.IsValid());
+        QVERIFY(device.WaitUntilListed(true));
+        QVERIFY(device.Play(Tone(1000, 3000, 20)));
+        QVERIFY(ChooseDevice(device.Description()));
+        QVERIFY(Command(Cmd::ID_STARTSOUND));
+        WatchingTarget* spectrum = _watchers.at(dynamic_cast<ScopeTarget*>(Windows().at(0))).get();
+        const SpectrumTransform* classic = &Frame().SoundCard()._transform[0];
+        QVERIFY(QTest::qWaitFor([&] { return spectrum->Last() == classic; }, 10000));
+        auto choose = [&](int id) {
+            auto* item =
+                dynamic_cast<RibbonMenuItem*>(Frame().GetRibbonBar()->FindByID(id).value(0));
+            QVERIFY(item);
+            item->trigger();
+        };
+
+        choose(Cmd::ID_ANALYSIS_SIZE_4096);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return spectrum->Last() != classic && spectrum->LastPoints() == 4096; }, 10000));
+        choose(Cmd::ID_ANALYSIS_WINDOW_HANN);
+        choose(Cmd::ID_ANALYSIS_SIZE_512);
+        // Hann at 512 points is still measured, not the classic transform.
+        const uint64_t seen = Results();
+        QVERIFY(QTest::qWaitFor([&] { return Results() > seen + 3; }, 10000));
+        QVERIFY(spectrum->Last() != classic);
+        QCOMPARE(spectrum->LastPoints(), 512u);
+        choose(Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR);
+        QVERIFY(QTest::qWaitFor([&] { return spectrum->Last() == classic; }, 10000));
+        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QCOMPARE(MostInside(), 1);
+        QVERIFY(_messages.shown.isEmpty());
         QVERIFY(Command(Cmd::ID_STARTSOUND));
     }
 

@@ -146,15 +146,21 @@ TEST_P(CommandTable, RowIsDefinedAsListed) {
 
 INSTANTIATE_TEST_SUITE_P(Ribbon, CommandTable, ::testing::ValuesIn(kCommands));
 
+// The Analysis tab is the program's own; MainFrameTest checks what its commands do.
 TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
-    const RibbonDefinition def = LoadShipped();
+    RibbonDefinition def = LoadShipped();
+    ASSERT_EQ(def.categories.size(), 2);
+    ASSERT_EQ(def.categories[1].caption, QStringLiteral("Analysis"));
+    def.categories.removeLast();
     QList<int> listed;
     for (const CommandRow& row : kCommands)
         listed.append(row.id);
     for (int id : Places(def).uniqueKeys())
         EXPECT_TRUE(listed.contains(id)) << id;
     for (int id : def.prompts.keys())
-        EXPECT_TRUE(listed.contains(id)) << "prompt without element " << id;
+        EXPECT_TRUE(listed.contains(id) || (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR &&
+                                            id <= Cmd::ID_ANALYSIS_PEAK_INFINITE))
+            << "prompt without element " << id;
 }
 
 TEST(RibbonDefinitionShipped, LayoutAndSettings) {
@@ -193,7 +199,7 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     EXPECT_EQ(def.tabElements[1].id, Cmd::ID_HELP);
     EXPECT_EQ(def.tabElements[2].id, Cmd::ID_APP_ABOUT);
 
-    ASSERT_EQ(def.categories.size(), 1);
+    ASSERT_EQ(def.categories.size(), 2); // Home, then the program's own Analysis tab
     const RibbonCategoryDef& home = def.categories[0];
     EXPECT_EQ(home.caption, QStringLiteral("Home"));
     EXPECT_EQ(home.keyTip, QStringLiteral("H"));

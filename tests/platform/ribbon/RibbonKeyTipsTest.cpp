@@ -1,11 +1,13 @@
 // Key tips of the shipped ribbon: walked in the definition (every command has a key-tip path, no
-// two tips shown together are alike), then typed into the built ribbon at its widest and its
-// narrowest, where every path must reach its command.
+// two tips shown together are alike), then typed into the built ribbon at its widest, its
+// narrowest and narrower still, where every path must reach its command, in whichever category it
+// stands (the category's tip shows that category).
 
 #include "platform/ribbon/CommandTarget.h"
 #include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonComboWidget.h"
 #include "platform/ribbon/RibbonDefinition.h"
+#include "platform/ribbon/RibbonPanel.h"
 #include "platform/ribbon/RibbonShared.h"
 #include "platform/ribbon/RibbonSliderWidget.h"
 #include "tests/support/TestMain.h"
@@ -60,11 +62,12 @@ enum class Then { Nothing, ChooseFromList, MoveSlider };
 
 struct KeyPath {
     int id;
-    QStringList keys;      // after Alt; a collapsed panel adds its own tip before the element's
+    QStringList keys;      // after Alt (and, in a category, its tip and a collapsed panel's)
     QString panelKey;      // the key of the element's panel; empty outside the category
     QString categoryKey;   // the key of the element's category; empty outside the category
     bool menuItem = false; // the last key is a menu item's underlined letter
     Then then = Then::Nothing;
+    QString panel{}; // the caption of the element's panel; empty outside the category
 };
 
 // Every command's key-tip path, as the definition gives it.
@@ -85,18 +88,22 @@ QList<KeyPath> Paths(const RibbonDefinition& def) {
     for (const RibbonCategoryDef& category : def.categories) {
         for (const RibbonPanelDef& panel : category.panels) {
             for (const RibbonElementDef& e : panel.elements) {
+                // A menu's items have paths whether or not the menu button has a command.
+                for (const RibbonElementDef& item : e.items)
+                    paths.append({item.id,
+                                  {e.keyTip, Mnemonic(item.text)},
+                                  panel.keyTip,
+                                  category.keyTip,
+                                  true,
+                                  Then::Nothing,
+                                  panel.caption});
                 if (e.id <= 0)
                     continue;
                 KeyPath path{e.id, {}, panel.keyTip, category.keyTip};
+                path.panel = panel.caption;
                 switch (e.kind) {
                 case RibbonKind::MenuButton:
                     path.keys = {e.commandKeyTip};
-                    for (const RibbonElementDef& item : e.items)
-                        paths.append({item.id,
-                                      {e.keyTip, Mnemonic(item.text)},
-                                      panel.keyTip,
-                                      category.keyTip,
-                                      true});
                     break;
                 case RibbonKind::ComboBox:
                     path.keys = {e.keyTip};
@@ -174,10 +181,33 @@ private:
         QTest::keyClick(to, key.at(0).toLatin1());
     }
 
+    // width: the ribbon's widest (0), its narrowest (-1), or that many pixels.
     void ShowAt(int width) {
+        if (width == 0)
+            width = _ribbon->sizeHint().width();
+        else if (width < 0)
+            width = _ribbon->minimumSizeHint().width();
         _ribbon->resize(width, _ribbon->height());
         QCoreApplication::processEvents();
         QCOMPARE(_ribbon->width(), width);
+    }
+
+    // Whether the panel with this caption stands collapsed behind its button now.
+    bool Collapsed(const QString& caption) const {
+        for (const RibbonPanel* panel : _ribbon->findChildren<RibbonPanel*>())
+            if (panel->Caption() == caption)
+                return panel->window() != _ribbon.get();
+        return false;
+    }
+
+    // The widths the built ribbon is tried at: its widest, its narrowest (where the categories
+    // with many panels collapse them), and narrower than any window, where every panel of every
+    // category is collapsed.
+    static void WidthRows() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("widest") << 0;
+        QTest::newRow("narrowest") << -1;
+        QTest::newRow("every panel collapsed") << 120;
     }
 
 private slots:
@@ -278,35 +308,43 @@ private slots:
         }
     }
 
-    void everyPathReachesItsCommand_data() {
-        QTest::addColumn<bool>("narrow");
-        QTest::newRow("widest") << false;
-        QTest::newRow("narrowest") << true;
-    }
+    void everyPathReachesItsCommand_data() { WidthRows(); }
     void everyPathReachesItsCommand() {
-        QFETCH(bool, narrow);
-        ShowAt(narrow ? _ribbon->minimumSizeHint().width() : _ribbon->sizeHint().width());
+        QFETCH(int, width);
+        ShowAt(width);
         for (RibbonElement* element : _ribbon->FindByID(32771))
             if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
                 combo->AddItem(QStringLiteral("First card"));
                 combo->AddItem(QStringLiteral("Second card"));
                 combo->SelectItem(0);
             }
-        const QList<KeyPath> paths = Paths(Shipped());
+        const RibbonDefinition def = Shipped();
+        const QList<KeyPath> paths = Paths(def);
         QVERIFY(paths.size() > 20);
+        QSet<QString> categoriesReached;
         for (const KeyPath& path : paths) {
             const QString what = Describe(path);
             _target.executed.clear();
             PressAlt();
             QCOMPARE(_ribbon->KeyTipLevel(), 1);
-            QStringList keys = path.keys;
             if (!path.categoryKey.isEmpty()) {
-                // The panel's own tip comes first when the ribbon shows it collapsed.
-                if (narrow)
-                    keys.prepend(path.panelKey);
-                keys.prepend(path.categoryKey);
+                TypeKey(path.categoryKey);
+                QVERIFY2(_ribbon->KeyTipLevel() == 2, qPrintable(what));
+                // The panel's own tip comes next when the ribbon shows it collapsed. The first
+                // category, with the most panels, sets the narrowest width: there all its panels
+                // are collapsed.
+                const bool collapsed = Collapsed(path.panel);
+                const bool first = path.categoryKey == def.categories.first().keyTip;
+                if (width == 0)
+                    QVERIFY2(!collapsed, qPrintable(what));
+                if (width > 0 || (width < 0 && first))
+                    QVERIFY2(collapsed, qPrintable(what));
+                if (collapsed) {
+                    TypeKey(path.panelKey);
+                    QVERIFY2(_ribbon->KeyTipLevel() == 3, qPrintable(what));
+                }
             }
-            for (const QString& key : std::as_const(keys))
+            for (const QString& key : path.keys)
                 TypeKey(key);
             switch (path.then) {
             case Then::Nothing:
@@ -332,21 +370,23 @@ private slots:
                 _target.executed == QList<int>{path.id},
                 qPrintable(
                     QStringLiteral("%1 ran %2 commands").arg(what).arg(_target.executed.size())));
+            if (!path.categoryKey.isEmpty()) {
+                // The category stays shown after its command.
+                QCOMPARE(def.categories.value(_ribbon->ActiveCategory()).keyTip, path.categoryKey);
+                categoriesReached.insert(path.categoryKey);
+            }
             CloseDropDowns();
             QCOMPARE(_ribbon->KeyTipLevel(), 0);
         }
+        QCOMPARE(categoriesReached.size(), def.categories.size());
     }
 
     // What the built ribbon shows at each level has no two tips alike, at every width.
-    void shownTipsAreUniqueAtEveryLevel_data() {
-        QTest::addColumn<bool>("narrow");
-        QTest::newRow("widest") << false;
-        QTest::newRow("narrowest") << true;
-    }
+    void shownTipsAreUniqueAtEveryLevel_data() { WidthRows(); }
     void shownTipsAreUniqueAtEveryLevel() {
-        QFETCH(bool, narrow);
+        QFETCH(int, width);
         const RibbonDefinition def = Shipped();
-        ShowAt(narrow ? _ribbon->minimumSizeHint().width() : _ribbon->sizeHint().width());
+        ShowAt(width);
 
         PressAlt();
         const QStringList top = ShownBadges();
@@ -363,37 +403,56 @@ private slots:
         QCOMPARE(_ribbon->KeyTipLevel(), 1);
         QVERIFY(!QApplication::activePopupWidget());
 
-        const RibbonCategoryDef& home = def.categories.first();
-        TypeKey(home.keyTip);
-        QCOMPARE(_ribbon->KeyTipLevel(), 2);
-        const QStringList category = ShownBadges();
-        QCOMPARE(Repeated(category), QStringList());
-        if (!narrow) {
+        // Each category, the last first so that the first is shown again at the end: its own
+        // tips and no other category's.
+        QVERIFY(!def.categories.isEmpty());
+        for (qsizetype c = def.categories.size() - 1; c >= 0; --c) {
+            const RibbonCategoryDef& shown = def.categories[c];
+            TypeKey(shown.keyTip);
+            QCOMPARE(_ribbon->KeyTipLevel(), 2);
+            QCOMPARE(_ribbon->ActiveCategory(), c);
+            const QStringList category = ShownBadges();
             QVERIFY(!category.isEmpty());
-            return;
-        }
-        // Every panel is collapsed: the category shows one tip per panel, and each opens its
-        // panel with the panel's elements' tips.
-        QStringList panelTips;
-        for (const RibbonPanelDef& panel : home.panels)
-            panelTips << panel.keyTip;
-        QCOMPARE(QSet<QString>(category.begin(), category.end()),
-                 QSet<QString>(panelTips.begin(), panelTips.end()));
-        for (const RibbonPanelDef& panel : home.panels) {
-            TypeKey(panel.keyTip);
-            QCOMPARE(_ribbon->KeyTipLevel(), 3);
-            QVERIFY(QApplication::activePopupWidget());
-            const QStringList inside = ShownBadges();
-            QCOMPARE(Repeated(inside), QStringList());
+            QCOMPARE(Repeated(category), QStringList());
+            // A collapsed panel shows its own tip, any other its elements' tips.
             QStringList expected;
-            for (const RibbonElementDef& e : panel.elements)
-                expected << e.keyTip << e.commandKeyTip;
+            QList<const RibbonPanelDef*> collapsed;
+            for (const RibbonPanelDef& panel : shown.panels) {
+                if (Collapsed(panel.caption)) {
+                    expected << panel.keyTip;
+                    collapsed << &panel;
+                    continue;
+                }
+                for (const RibbonElementDef& e : panel.elements)
+                    expected << e.keyTip << e.commandKeyTip;
+            }
             expected.removeAll(QString());
-            QCOMPARE(QSet<QString>(inside.begin(), inside.end()),
+            QCOMPARE(QSet<QString>(category.begin(), category.end()),
                      QSet<QString>(expected.begin(), expected.end()));
+            if (width == 0)
+                QVERIFY(collapsed.isEmpty());
+            if (width > 0 || (width < 0 && c == 0)) // as in everyPathReachesItsCommand
+                QCOMPARE(collapsed.size(), shown.panels.size());
+            // Each collapsed panel's tip opens it with its elements' tips.
+            for (const RibbonPanelDef* panelDef : collapsed) {
+                const RibbonPanelDef& panel = *panelDef;
+                TypeKey(panel.keyTip);
+                QCOMPARE(_ribbon->KeyTipLevel(), 3);
+                QVERIFY(QApplication::activePopupWidget());
+                const QStringList inside = ShownBadges();
+                QCOMPARE(Repeated(inside), QStringList());
+                QStringList own;
+                for (const RibbonElementDef& e : panel.elements)
+                    own << e.keyTip << e.commandKeyTip;
+                own.removeAll(QString());
+                QCOMPARE(QSet<QString>(inside.begin(), inside.end()),
+                         QSet<QString>(own.begin(), own.end()));
+                QTest::keyClick(KeyReceiver(_ribbon.get()), Qt::Key_Escape);
+                QCOMPARE(_ribbon->KeyTipLevel(), 2); // back in the category
+                QVERIFY(!QApplication::activePopupWidget());
+            }
             QTest::keyClick(KeyReceiver(_ribbon.get()), Qt::Key_Escape);
-            QCOMPARE(_ribbon->KeyTipLevel(), 2); // back in the category
-            QVERIFY(!QApplication::activePopupWidget());
+            QCOMPARE(_ribbon->KeyTipLevel(), 1);
         }
     }
 };

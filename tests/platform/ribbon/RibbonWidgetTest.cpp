@@ -1,8 +1,8 @@
 // The ribbon widget built from the shipped definition: elements by id, the twin Start buttons,
 // the drop-down list and sliders as the user and the program use them, command routing and
-// command-update, prompts on hover and key tips, Tab and the focus ring, panels that collapse on a
-// narrow ribbon, names for screen readers, the Style menu, and what the ribbon paints in which
-// colour.
+// command-update, prompts on hover and key tips, Tab and the focus ring, the category tabs,
+// panels that collapse on a narrow ribbon, names for screen readers, the Style menu, and what the
+// ribbon paints in which colour.
 
 #include "platform/ribbon/CommandTarget.h"
 #include "platform/ribbon/Ribbon.h"
@@ -10,6 +10,7 @@
 #include "platform/ribbon/RibbonCheckBoxWidget.h"
 #include "platform/ribbon/RibbonColors.h"
 #include "platform/ribbon/RibbonComboWidget.h"
+#include "platform/ribbon/RibbonDefinition.h"
 #include "platform/ribbon/RibbonFocusFrame.h"
 #include "platform/ribbon/RibbonMenuItem.h"
 #include "platform/ribbon/RibbonPanel.h"
@@ -21,6 +22,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QCursor>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -94,10 +96,43 @@ bool Reducible(const RibbonPanel* panel) {
            panel->SizeHintFor(RibbonPanel::Form::Large).width();
 }
 
+// The button that stands for panel while it is collapsed (hidden while it is not). A menu button
+// without a command of its own may bear a panel's caption too ("Window"): it has a menu.
 RibbonButtonWidget* CollapsedButton(QWidget* ribbon, const RibbonPanel* panel) {
     for (auto* button : ribbon->findChildren<RibbonButtonWidget*>())
-        if (button->GetID() == 0 && button->GetText() == panel->Caption() &&
+        if (button->GetID() == 0 && !button->menu() && button->GetText() == panel->Caption() &&
             button->window() == ribbon->window())
+            return button;
+    return nullptr;
+}
+
+RibbonDefinition Shipped() {
+    QFile file(QString::fromLatin1(RibbonBar::kDefinitionResource));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ParseRibbonDefinition(QString::fromUtf8(file.readAll())).value_or(RibbonDefinition());
+}
+
+// The panels of the category with this caption in the shipped definition, left to right,
+// wherever the ribbon holds them now.
+QList<RibbonPanel*> PanelsOf(QWidget* ribbon, const QString& category) {
+    QList<RibbonPanel*> ordered;
+    const QList<RibbonPanel*> all = Panels(ribbon);
+    for (const RibbonCategoryDef& def : Shipped().categories) {
+        if (def.caption != category)
+            continue;
+        for (const RibbonPanelDef& panelDef : def.panels)
+            for (RibbonPanel* panel : all)
+                if (panel->Caption() == panelDef.caption)
+                    ordered.append(panel);
+    }
+    return ordered;
+}
+
+// The tab of the category with this caption on the tab row.
+QToolButton* CategoryTab(QWidget* ribbon, const QString& caption) {
+    for (auto* button : ribbon->findChildren<QToolButton*>())
+        if (button->isCheckable() && button->text() == caption)
             return button;
     return nullptr;
 }
@@ -140,6 +175,24 @@ const Row kRows[] = {
     {218, "Office 2007 (&Aqua Style)", 1},
     {219, "Win&dows 7", 1},
     {220, "S&ystem", 1},
+    {33001, "&Rectangular", 1},
+    {33002, "&Hann", 1},
+    {33003, "&Blackman-Harris", 1},
+    {33004, "&Flat-top", 1},
+    {33010, "&512 points", 1},
+    {33011, "&1024 points", 1},
+    {33012, "&2048 points", 1},
+    {33013, "&4096 points", 1},
+    {33014, "&8192 points", 1},
+    {33015, "16&384 points", 1},
+    {33016, "32&768 points", 1},
+    {33017, "&65536 points", 1},
+    {33020, "&Off", 1},
+    {33021, "&Exponential", 1},
+    {33022, "&Linear", 1},
+    {33030, "&Off", 1},
+    {33031, "&Falling", 1},
+    {33032, "&Until Cleared", 1},
 };
 
 } // namespace
@@ -544,15 +597,30 @@ private slots:
         QCOMPARE(_target.executed, (QList<int>{Cmd::ID_REFRESH, Cmd::ID_REFRESH}));
     }
 
-    // Narrowing takes the panels from large to small forms to collapsed ones, right to left,
-    // never beyond the ribbon's edge; the narrowest ribbon is at most 640 pixels.
+    // Narrowing takes the shown category's panels from large to small forms to collapsed ones,
+    // right to left, never beyond the ribbon's edge unless even the collapsed panels do not fit;
+    // the narrowest ribbon is at most 640 pixels, whichever category is shown.
+    void narrowRibbonCollapsesItsPanels_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("panelCount");
+        QTest::addColumn<QString>("lastPanel");
+        QTest::addColumn<int>("usedInDropDown"); // an element of the last panel
+        QTest::newRow("Home") << "Home" << 4 << "Spectrum" << Cmd::ID_CLS;
+        QTest::newRow("Analysis") << "Analysis" << 2 << "Levels" << Cmd::ID_ANALYSIS_PEAK_INFINITE;
+    }
     void narrowRibbonCollapsesItsPanels() {
+        QFETCH(QString, category);
+        QFETCH(int, panelCount);
+        QFETCH(QString, lastPanel);
+        QFETCH(int, usedInDropDown);
         const int widest = _ribbon->sizeHint().width();
         const int narrowest = _ribbon->minimumSizeHint().width();
         QVERIFY2(narrowest <= 640, qPrintable(QString::number(narrowest)));
         QVERIFY(narrowest < widest);
-        const QList<RibbonPanel*> panels = Panels(_ribbon.get());
-        QCOMPARE(panels.size(), 4);
+        QTest::mouseClick(CategoryTab(_ribbon.get(), category), Qt::LeftButton);
+        QCOMPARE(_ribbon->minimumSizeHint().width(), narrowest); // the same for every category
+        const QList<RibbonPanel*> panels = PanelsOf(_ribbon.get(), category);
+        QCOMPARE(panels.size(), panelCount);
         // 0 large, 1 small, 2 collapsed: never more reduced as the ribbon widens again.
         auto stage = [&](const RibbonPanel* panel) {
             if (panel->window() != _ribbon.get())
@@ -560,16 +628,24 @@ private slots:
             return panel->GetForm() == RibbonPanel::Form::Large ? 0 : 1;
         };
         QList<int> before(panels.size(), 2);
-        for (int width = narrowest; width <= widest + 20; width += 15) {
+        int collapsedAt = 0; // the widest width seen with every panel collapsed
+        // From below the point where every panel is collapsed (a category with few panels gets
+        // there far below the narrowest ribbon) to beyond the widest.
+        for (int width = 120; width <= widest + 20; width += 15) {
             _ribbon->resize(width, _ribbon->height());
             QCoreApplication::processEvents();
             QList<int> stages;
-            for (const RibbonPanel* panel : panels) {
+            for (const RibbonPanel* panel : panels)
                 stages.append(stage(panel));
+            const bool allCollapsed = stages == QList<int>(panels.size(), 2);
+            for (qsizetype i = 0; i < panels.size(); ++i) {
+                const RibbonPanel* panel = panels[i];
                 QWidget* shown =
-                    stages.last() == 2 ? CollapsedButton(_ribbon.get(), panel) : (QWidget*)panel;
+                    stages[i] == 2 ? CollapsedButton(_ribbon.get(), panel) : (QWidget*)panel;
                 QVERIFY(shown && shown->isVisible());
                 const QRect r(shown->mapTo(_ribbon.get(), QPoint()), shown->size());
+                if (allCollapsed && width < narrowest)
+                    continue; // the last resort: nothing narrower exists
                 QVERIFY2(r.right() < width, qPrintable(QStringLiteral("%1 at width %2: right %3")
                                                            .arg(panel->Caption())
                                                            .arg(width)
@@ -585,26 +661,135 @@ private slots:
                     if (Reducible(panels[right]))
                         QVERIFY(stages[right] >= 1);
             }
+            if (allCollapsed)
+                collapsedAt = width;
             before = stages;
         }
         QCOMPARE(before, QList<int>(panels.size(), 0));
+        QVERIFY(collapsedAt > 0);
 
-        // A collapsed panel opens in a drop-down, large, with its elements working there.
-        HandleAll();
-        _ribbon->resize(narrowest, _ribbon->height());
+        // Narrowed while another category is shown, the category comes back fitted at once.
+        const QString other = category == QLatin1String("Home") ? "Analysis" : "Home";
+        QTest::mouseClick(CategoryTab(_ribbon.get(), other), Qt::LeftButton);
+        _ribbon->resize(collapsedAt, _ribbon->height());
         QCoreApplication::processEvents();
+        QTest::mouseClick(CategoryTab(_ribbon.get(), category), Qt::LeftButton);
+        for (const RibbonPanel* panel : panels)
+            QVERIFY2(stage(panel) == 2, qPrintable(panel->Caption()));
+
+        // A collapsed panel opens in a drop-down, large, with its elements working there; using
+        // one closes the drop-down.
+        HandleAll();
         _ribbon->UpdateCommandUI();
-        RibbonPanel* spectrum = panels.last();
-        RibbonButtonWidget* button = CollapsedButton(_ribbon.get(), spectrum);
+        RibbonPanel* last = panels.last();
+        QCOMPARE(last->Caption(), lastPanel);
+        RibbonButtonWidget* button = CollapsedButton(_ribbon.get(), last);
         QVERIFY(button);
+        const QRect r(button->mapTo(_ribbon.get(), QPoint()), button->size());
+        QVERIFY(r.right() < collapsedAt);
         button->click();
-        QCOMPARE(QApplication::activePopupWidget(), spectrum->window());
-        QCOMPARE(spectrum->GetForm(), RibbonPanel::Form::Large);
-        auto* cls = qobject_cast<QToolButton*>(WidgetOf(Only<RibbonElement>(Cmd::ID_CLS)));
-        QVERIFY(spectrum->isAncestorOf(cls));
-        cls->click();
-        QCOMPARE(_target.executed, QList<int>{Cmd::ID_CLS});
+        QCOMPARE(QApplication::activePopupWidget(), last->window());
+        QCOMPARE(last->GetForm(), RibbonPanel::Form::Large);
+        RibbonElement* element = Only<RibbonElement>(usedInDropDown);
+        if (auto* item = dynamic_cast<RibbonMenuItem*>(element)) {
+            auto* menu = qobject_cast<QMenu*>(item->parent());
+            QVERIFY(menu && last->isAncestorOf(menu->parentWidget()));
+            item->trigger();
+        } else {
+            auto* tool = qobject_cast<QToolButton*>(WidgetOf(element));
+            QVERIFY(tool && last->isAncestorOf(tool));
+            tool->click();
+        }
+        QCOMPARE(_target.executed, QList<int>{usedInDropDown});
         QVERIFY(!QApplication::activePopupWidget()); // using it closed the drop-down
+    }
+
+    // Clicking a category's tab shows that category's panels in place of the others' and selects
+    // its tab; Alt and the category's key tip do the same, with the tips standing on the
+    // elements they use. The ribbon's height stays.
+    void categoryTabsShowTheirOwnPanels() {
+        HandleAll();
+        _ribbon->UpdateCommandUI();
+        QToolButton* home = CategoryTab(_ribbon.get(), QStringLiteral("Home"));
+        QToolButton* analysis = CategoryTab(_ribbon.get(), QStringLiteral("Analysis"));
+        QVERIFY(home && analysis);
+        const int height = _ribbon->height();
+        auto expectShown = [&](const QString& shown, const QString& hidden) {
+            QCOMPARE(home->isChecked(), shown == QLatin1String("Home"));
+            QCOMPARE(analysis->isChecked(), shown == QLatin1String("Analysis"));
+            QCOMPARE(_ribbon->ActiveCategory(), shown == QLatin1String("Home") ? 0 : 1);
+            for (RibbonPanel* panel : PanelsOf(_ribbon.get(), shown)) {
+                QVERIFY2(panel->isVisible(), qPrintable(panel->Caption()));
+                const QRect r(panel->mapTo(_ribbon.get(), QPoint()), panel->size());
+                QVERIFY2(_ribbon->rect().contains(r), qPrintable(panel->Caption()));
+            }
+            for (RibbonPanel* panel : PanelsOf(_ribbon.get(), hidden))
+                QVERIFY2(!panel->isVisible(), qPrintable(panel->Caption()));
+            QCOMPARE(_ribbon->height(), height);
+        };
+        expectShown(QStringLiteral("Home"), QStringLiteral("Analysis")); // as at every start
+
+        QTest::mouseClick(analysis, Qt::LeftButton);
+        expectShown(QStringLiteral("Analysis"), QStringLiteral("Home"));
+        QTest::mouseClick(analysis, Qt::LeftButton); // the selected tab stays selected
+        expectShown(QStringLiteral("Analysis"), QStringLiteral("Home"));
+        // Its elements work: the FFT size menu's items are there, marked by command-update.
+        _target.handled[Cmd::ID_ANALYSIS_SIZE_4096] = {true, true};
+        _ribbon->UpdateCommandUI();
+        auto* size4096 = Only<RibbonMenuItem>(Cmd::ID_ANALYSIS_SIZE_4096);
+        QVERIFY(size4096 && size4096->isChecked() && size4096->actionGroup());
+        QVERIFY(!Only<RibbonMenuItem>(Cmd::ID_ANALYSIS_SIZE_512)->isChecked());
+        size4096->trigger();
+        QCOMPARE(_target.executed, QList<int>{Cmd::ID_ANALYSIS_SIZE_4096});
+
+        QTest::mouseClick(home, Qt::LeftButton);
+        expectShown(QStringLiteral("Home"), QStringLiteral("Analysis"));
+
+        // Alt, N: the Analysis tab, with the key tips of its elements on those elements.
+        PressAlt(_ribbon.get());
+        QTest::keyClick(_ribbon.get(), Qt::Key_N);
+        QCOMPARE(_ribbon->KeyTipLevel(), 2);
+        expectShown(QStringLiteral("Analysis"), QStringLiteral("Home"));
+        const struct {
+            const char* letter;
+            const char* button;
+        } tips[] = {{"W", "Window"}, {"S", "FFT Size"}, {"V", "Averaging"}, {"P", "Peak Hold"}};
+        QList<QLabel*> badges;
+        for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
+            if (label->isVisible())
+                badges.append(label);
+        QCOMPARE(badges.size(), std::size(tips));
+        for (const auto& tip : tips) {
+            RibbonButtonWidget* button = nullptr;
+            for (auto* b : _ribbon->findChildren<RibbonButtonWidget*>())
+                if (b->isVisible() && b->GetText() == QLatin1String(tip.button))
+                    button = b;
+            QVERIFY2(button, tip.button);
+            const QRect area(button->mapTo(_ribbon.get(), QPoint()), button->size());
+            bool onIt = false;
+            for (QLabel* badge : badges)
+                onIt = onIt ||
+                       (badge->text() == QLatin1String(tip.letter) &&
+                        area.contains(QPoint(badge->geometry().center().x(), area.center().y())));
+            QVERIFY2(onIt, tip.letter);
+        }
+        // Esc leaves the category shown; Alt, H goes back to Home.
+        QTest::keyClick(_ribbon.get(), Qt::Key_Escape);
+        QCOMPARE(_ribbon->KeyTipLevel(), 1);
+        QCOMPARE(_ribbon->ActiveCategory(), 1);
+        QTest::keyClick(_ribbon.get(), Qt::Key_H);
+        QCOMPARE(_ribbon->KeyTipLevel(), 2);
+        expectShown(QStringLiteral("Home"), QStringLiteral("Analysis"));
+        QTest::keyClick(_ribbon.get(), Qt::Key_Escape);
+        QTest::keyClick(_ribbon.get(), Qt::Key_Escape);
+        QCOMPARE(_ribbon->KeyTipLevel(), 0);
+
+        // Loading again starts with the first category.
+        QTest::mouseClick(analysis, Qt::LeftButton);
+        QVERIFY(_ribbon->LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
+        QCOMPARE(_ribbon->ActiveCategory(), 0);
+        QVERIFY(CategoryTab(_ribbon.get(), QStringLiteral("Home"))->isChecked());
+        QVERIFY(!CategoryTab(_ribbon.get(), QStringLiteral("Analysis"))->isChecked());
     }
 
     void everyControlHasAnAccessibleName() {
