@@ -29,6 +29,7 @@ Keyboard shortcuts:
   Space                     Start or stop capture.
   F5                        Refresh the device list.
   Ctrl+1, Ctrl+2, Ctrl+3    Show the spectrum, the waveform, the waterfall.
+  Ctrl+F                    Freeze or release the picture (capture goes on).
   Ctrl+S                    Save a picture of the active display.
   Ctrl+C                    Copy a picture of the active display.
   F1                        Open the help page.

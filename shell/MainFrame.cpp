@@ -20,12 +20,16 @@
 #include "shell/WindowListDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -267,12 +271,59 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* pWindow) {
     // The sliders show the values of the display now in front.
     if (auto* frame = FrameInterface<ViewScopeFrame>(pWindow))
         frame->HostedControl().ShowSliders();
-    ScopeTarget* target = FrameInterface<ScopeTarget>(pWindow);
+    TargetActiveDisplay();
+    setWindowTitle(pWindow->windowTitle() + QStringLiteral(" - Orvane"));
+    _wndRibbonBar->UpdateCommandUI();
+}
+
+void CMainFrame::TargetActiveDisplay() {
+    QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
+    ScopeTarget* target = _bFrozen ? nullptr : FrameInterface<ScopeTarget>(active);
     if (target && _decorator)
         target = _decorator(target);
     _worker.SetTarget(target);
-    setWindowTitle(pWindow->windowTitle() + QStringLiteral(" - Orvane"));
-    _wndRibbonBar->UpdateCommandUI();
+}
+
+void CMainFrame::OnFreeze() {
+    _bFrozen = !_bFrozen;
+    // Frozen, the worker still takes and analyses every block but shows none of them.
+    TargetActiveDisplay();
+    if (_bFrozen)
+        statusBar()->showMessage(QStringLiteral("Frozen: the picture holds while capture goes on"));
+    else
+        statusBar()->clearMessage();
+}
+
+QImage CMainFrame::ActivePicture() const {
+    QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
+    auto* frame = FrameInterface<ViewScopeFrame>(active);
+    return frame ? frame->HostedControl().Surface().Snapshot() : QImage();
+}
+
+void CMainFrame::OnSavePicture() {
+    const QImage picture = ActivePicture();
+    if (picture.isNull())
+        return; // the command is disabled until the display has drawn a frame
+    const QString title = _pMdiArea->activeSubWindow()->windowTitle();
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+            .filePath(title + QStringLiteral(".png"));
+    const QString path =
+        _choosePicturePath
+            ? _choosePicturePath(suggested)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Save Picture"), suggested,
+                                           QStringLiteral("PNG images (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!picture.save(path, "PNG"))
+        AppMessageBox().Show(QStringLiteral("The picture could not be saved to %1.").arg(path),
+                             MessageBoxLayer::Icon::Error);
+}
+
+void CMainFrame::OnCopyPicture() {
+    const QImage picture = ActivePicture();
+    if (!picture.isNull())
+        QGuiApplication::clipboard()->setImage(picture);
 }
 
 void CMainFrame::SetTargetDecorator(TargetDecorator decorator) {
@@ -305,6 +356,26 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
         } else {
             SetAnalysisOptions(chosen);
             AnalysisSettings::Save(chosen);
+        }
+        return true;
+    }
+    if (id == Cmd::ID_FREEZE) {
+        if (pCmdUI)
+            pCmdUI->SetCheck(_bFrozen);
+        else
+            OnFreeze();
+        return true;
+    }
+    if (id == Cmd::ID_SAVE_PICTURE || id == Cmd::ID_COPY_PICTURE) {
+        if (pCmdUI) {
+            // Enabled once the active display has drawn a frame.
+            QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
+            auto* frame = FrameInterface<ViewScopeFrame>(active);
+            pCmdUI->Enable(frame && frame->HostedControl().Surface().PublishedFrames() > 0);
+        } else if (id == Cmd::ID_SAVE_PICTURE) {
+            OnSavePicture();
+        } else {
+            OnCopyPicture();
         }
         return true;
     }

@@ -67,6 +67,18 @@ public:
     void OnHelpPage();
     void OnSendErrorReport();
     void SelectLook(int id);
+    // Freeze: the displays keep their picture while capture, analysis, averaging and peak hold
+    // go on; again to show live results.
+    void OnFreeze();
+    bool IsFrozen() const { return _bFrozen; }
+    // The active display's last picture saved as PNG (to a file the user chooses) or copied to
+    // the clipboard.
+    void OnSavePicture();
+    void OnCopyPicture();
+    // Where Save Picture writes: asks the user by default; empty means cancelled. For tests.
+    void SetPicturePathChooser(std::function<QString(const QString& suggested)> choose) {
+        _choosePicturePath = std::move(choose);
+    }
     // The measurement analysis's options, handed to the worker (from its next block on); the
     // worker measures whenever they ask for more than the classic transform.
     void SetAnalysisOptions(const AnalysisOptions& options);
@@ -103,6 +115,10 @@ protected:
 
 private:
     void OnSubWindowActivated(QMdiSubWindow* pWindow);
+    // Hands the worker the active display's frame (none while frozen).
+    void TargetActiveDisplay();
+    // The active display's last finished picture; null when it has none yet.
+    QImage ActivePicture() const;
     void AddChildFrame(ViewScopeFrame* pFrame, const QString& title);
     void InstallShortcuts();
     QWidget* NextInTabOrder(QWidget* from, bool forward);
@@ -125,4 +141,6 @@ private:
     bool _bShown = false;             // the first show has activated the spectrum tab
     AnalysisOptions _analysisOptions; // as last handed to the worker
     bool _bAlwaysMeasure = false;     // SetAlwaysMeasure
+    bool _bFrozen = false;            // OnFreeze
+    std::function<QString(const QString&)> _choosePicturePath;
 };

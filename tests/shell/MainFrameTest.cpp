@@ -4,6 +4,7 @@
 // and the width the window needs.
 #include "shell/MainFrame.h"
 #include "capture/AnalysisWorker.h"
+#include "display/ViewScopeFrame.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/UrlOpener.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
@@ -46,6 +48,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <cmath>
 
 #include <memory>
 
@@ -652,11 +655,63 @@ private slots:
         QApplication::setPalette(system.palette);
     }
 
+    // Freeze holds the picture while the worker goes on taking blocks; Save Picture and Copy
+    // Picture give the picture the active display shows.
+    void freezeHoldsThePictureAndThePictureCanBeSavedAndCopied() {
+        Activate(1); // the waveform: every block draws a frame
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        WaveInFake& fake = FakeAudioBackend::Newest()->Fake();
+        std::vector<int16_t> block(1024);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = int16_t(8000.0 * std::sin(0.3 * double(i)));
+        auto* display = dynamic_cast<ViewScopeFrame*>(Frame().MdiArea()->activeSubWindow());
+        QVERIFY(display);
+        DrawSurface& surface = display->HostedControl().Surface();
+        auto deliver = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                QVERIFY(fake.DeliverFull(block.data()));
+        };
+        auto drained = [&] { return Frame().SoundCard()._queue[0].Count() == 0; };
+        deliver(3);
+        QTRY_VERIFY(surface.PublishedFrames() > 0);
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_FREEZE, nullptr));
+        QTRY_VERIFY(drained());
+        const quint64 frozenAt = surface.PublishedFrames();
+        const QImage held = surface.Snapshot();
+        deliver(5);
+        QTRY_VERIFY(drained()); // the blocks are still taken
+        QCOMPARE(surface.PublishedFrames(), frozenAt);
+        QCOMPARE(surface.Snapshot(), held);
+        QVERIFY(Frame().statusBar()->currentMessage().startsWith(QStringLiteral("Frozen")));
+
+        const QString path = _profileDir.filePath(QStringLiteral("picture.png"));
+        Frame().SetPicturePathChooser([&path](const QString& suggested) {
+            return suggested.endsWith(QStringLiteral("SineWave.png")) ? path : QString();
+        });
+        CmdUI save(Cmd::ID_SAVE_PICTURE);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_PICTURE, &save) && save.IsEnabled());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_PICTURE, nullptr));
+        QCOMPARE(QImage(path).convertToFormat(held.format()), held);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_COPY_PICTURE, nullptr));
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(held.format()), held);
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_FREEZE, nullptr));
+        deliver(2);
+        QTRY_VERIFY(surface.PublishedFrames() > frozenAt);
+        QVERIFY(_messages.shown.isEmpty());
+    }
+
     // Each shortcut of the table does what its row says, through the command route.
     void shortcutsRunTheirCommands() {
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
-        QCOMPARE(ShortcutTable().size(), size_t(7));
+        QCOMPARE(ShortcutTable().size(), size_t(10));
+        int chosen = 0; // Save Picture asks for a file only once a display has a picture
+        Frame().SetPicturePathChooser([&chosen](const QString&) {
+            ++chosen;
+            return QString();
+        });
         for (const ShortcutRow& row : ShortcutTable()) {
             const QString keys = QString::fromLatin1(row.keys);
             _urls.opened.clear();
@@ -683,6 +738,20 @@ private slots:
             case Cmd::ID_HELP:
                 Press(Frame(), keys);
                 QCOMPARE(_urls.opened, QStringList{QString::fromLatin1(WebAddresses::HelpPageUrl)});
+                break;
+            case Cmd::ID_FREEZE:
+                Press(Frame(), keys);
+                QVERIFY(Frame().IsFrozen());
+                Press(Frame(), keys);
+                QVERIFY(!Frame().IsFrozen());
+                break;
+            case Cmd::ID_SAVE_PICTURE:
+            case Cmd::ID_COPY_PICTURE:
+                // Nothing drawn yet: the commands are disabled and the keys do nothing.
+                QGuiApplication::clipboard()->clear();
+                Press(Frame(), keys);
+                QCOMPARE(chosen, 0);
+                QVERIFY(QGuiApplication::clipboard()->image().isNull());
                 break;
             case Cmd::ID_APP_EXIT:
                 Press(Frame(), keys);

@@ -193,6 +193,9 @@ const Row kRows[] = {
     {33030, "&Off", 1},
     {33031, "&Falling", 1},
     {33032, "&Until Cleared", 1},
+    {Cmd::ID_FREEZE, "Freeze", 1},
+    {Cmd::ID_SAVE_PICTURE, "Save Picture", 1},
+    {Cmd::ID_COPY_PICTURE, "Copy Picture", 1},
 };
 
 } // namespace
@@ -606,7 +609,7 @@ private slots:
         QTest::addColumn<QString>("lastPanel");
         QTest::addColumn<int>("usedInDropDown"); // an element of the last panel
         QTest::newRow("Home") << "Home" << 4 << "Spectrum" << Cmd::ID_CLS;
-        QTest::newRow("Analysis") << "Analysis" << 2 << "Levels" << Cmd::ID_ANALYSIS_PEAK_INFINITE;
+        QTest::newRow("Analysis") << "Analysis" << 3 << "Picture" << Cmd::ID_SAVE_PICTURE;
     }
     void narrowRibbonCollapsesItsPanels() {
         QFETCH(QString, category);
@@ -753,16 +756,21 @@ private slots:
         const struct {
             const char* letter;
             const char* button;
-        } tips[] = {{"W", "Window"}, {"S", "FFT Size"}, {"V", "Averaging"}, {"P", "Peak Hold"}};
+        } tips[] = {{"W", "Window"},      {"S", "FFT Size"}, {"V", "Averaging"},
+                    {"P", "Peak Hold"},   {"Z", "Freeze"},   {"G", "Save Picture"},
+                    {"C", "Copy Picture"}};
         QList<QLabel*> badges;
         for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
             if (label->isVisible())
                 badges.append(label);
         QCOMPARE(badges.size(), std::size(tips));
         for (const auto& tip : tips) {
-            RibbonButtonWidget* button = nullptr;
+            QWidget* button = nullptr;
             for (auto* b : _ribbon->findChildren<RibbonButtonWidget*>())
                 if (b->isVisible() && b->GetText() == QLatin1String(tip.button))
+                    button = b;
+            for (auto* b : _ribbon->findChildren<QCheckBox*>())
+                if (b->isVisible() && b->text() == QLatin1String(tip.button))
                     button = b;
             QVERIFY2(button, tip.button);
             const QRect area(button->mapTo(_ribbon.get(), QPoint()), button->size());
