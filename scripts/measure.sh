@@ -168,7 +168,7 @@ for size in $sizes; do
     ours=${total[orvane-48000-$size]:-}
     theirs=${total[jaaa-$size]:-}
     if [ -n "$ours" ] && [ -n "$theirs" ]; then
-        ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", b > 0 ? a / b : 99 }')
+        ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 99) }')
         echo "ratio at 48000 Hz in $size: Orvane $ours % / JAAA $theirs % = $ratio"
         awk -v r="$ratio" 'BEGIN { exit !(r <= 1.0) }' ||
             { echo "measure: the desktop's CPU at 48000 Hz in $size is above JAAA's" >&2; failed=1; }
