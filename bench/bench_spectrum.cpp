@@ -1,5 +1,7 @@
 // One frame of the spectrum display with 20 markers at 800 x 600 and 1920 x 1080: the work the
-// analysis worker does for every block. Target: median under 1 ms at 1920 x 1080.
+// analysis worker does for every frame. Each frame shows another spectrum (a frame writes only
+// what changed, so one spectrum drawn again and again would cost nothing). Target: median under
+// 1 ms at 1920 x 1080.
 #include "display/ViewOScopeCtrlFreq.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/core/Profile.h"
@@ -16,10 +18,10 @@
 
 namespace {
 
-// A jagged spectrum: a tone over noise, as the transform delivers it.
-void FillTransform(SpectrumTransform& transform) {
+// A jagged spectrum: a tone over noise, as the transform delivers it; seed picks the noise.
+void FillTransform(SpectrumTransform& transform, unsigned seed = 7) {
     transform.Init(11025);
-    std::mt19937 random(7);
+    std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, 2000.0);
     std::vector<int16_t> samples(SpectrumTransform::kPoints);
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -43,20 +45,23 @@ struct Display {
         for (int i = 0; i < 20; ++i)
             markers.push_back(250 * (i + 1));
         ctrl.Markers().Assign(markers);
-        FillTransform(transform);
+        for (unsigned i = 0; i < std::size(transforms); ++i)
+            FillTransform(transforms[i], 7 + i);
     }
+    SpectrumTransform& Next() { return transforms[next++ % std::size(transforms)]; }
 
     QWidget host;
     ViewOScopeCtrlFreq ctrl;
-    SpectrumTransform transform;
+    SpectrumTransform transforms[8];
+    size_t next = 0;
 };
 
 // Frames as the worker draws them, with the queued repaint requests run now and then as the UI
 // thread would.
 void RunFrames(benchmark::State& state, Display& display) {
-    display.ctrl.DrawScope(&display.transform);
+    display.ctrl.DrawScope(&display.Next());
     for (auto _ : state) {
-        display.ctrl.DrawScope(&display.transform);
+        display.ctrl.DrawScope(&display.Next());
         if ((state.iterations() & 63) == 0) {
             state.PauseTiming();
             QCoreApplication::processEvents();
@@ -74,6 +79,23 @@ void BM_SpectrumFrameClearing(benchmark::State& state) {
 void BM_SpectrumFramePilingUp(benchmark::State& state) {
     Display display(5, int(state.range(0)), int(state.range(1)));
     RunFrames(state, display);
+}
+
+// A burst of three results shown as one frame, as the worker hands them over at 48 kHz.
+void BM_SpectrumFrameOfThree(benchmark::State& state) {
+    Display display(0, int(state.range(0)), int(state.range(1)));
+    display.ctrl.DrawScope(&display.Next());
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i)
+            display.ctrl.TakeScope(&display.Next());
+        display.ctrl.FlushScope(ViewOScopeCtrl::Clock::time_point::max());
+        if ((state.iterations() & 63) == 0) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -129,6 +151,7 @@ BENCHMARK(BM_SurfaceLabelsOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SurfaceMarkersOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumFrameClearing)->Apply(Sizes);
 BENCHMARK(BM_SpectrumFramePilingUp)->Apply(Sizes);
+BENCHMARK(BM_SpectrumFrameOfThree)->Apply(Sizes);
 
 int main(int argc, char** argv) {
     // Offscreen, and a private home so the display reads no developer settings or markers.

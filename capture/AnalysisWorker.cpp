@@ -7,6 +7,7 @@
 #include "dsp/SpectrumTransform.h"
 
 #include <algorithm>
+#include <pthread.h>
 
 namespace {
 
@@ -61,6 +62,8 @@ bool AnalysisWorker::IsRunning() const {
 }
 
 void AnalysisWorker::Run() {
+    // Named so that a profile or a debugger tells it from the program's other threads.
+    pthread_setname_np(pthread_self(), "orvane-analysis");
     bool draining = false; // blocks were taken since the queue was last found empty
     Clock::time_point drainStart{};
     std::optional<Clock::time_point> due; // when the target asked to be called again

@@ -102,22 +102,28 @@ void SpectrumPicture::WriteAll(DrawSurface& surface) {
 }
 
 void SpectrumPicture::WritePlainRows(DrawSurface& surface, const int* lo, const int* hi) {
+    // Column by column: a column changes only between its old and its new top, and neighbouring
+    // columns of a jagged spectrum change far apart.
     const int w = _backdrop.Width();
+    if (w == 0 || _backdrop.Height() == 0)
+        return;
+    QRgb* const pixels = surface.PixelRow(0);
+    const uint8_t* const codes = _backdrop.Row(0);
+    const size_t stride = surface.PixelStride();
     for (int x0 = 0; x0 < w; x0 += kTile) {
         const int count = std::min(kTile, w - x0);
         int from = _backdrop.Height(), to = 0;
-        for (int i = 0; i < count; ++i) {
-            if (lo[x0 + i] < hi[x0 + i]) {
-                from = std::min(from, lo[x0 + i]);
-                to = std::max(to, hi[x0 + i]);
-            }
-        }
-        for (int y = from; y < to; ++y) {
-            QRgb* row = surface.PixelRow(y) + x0;
-            const uint8_t* codes = _backdrop.Row(y) + x0;
-            for (int i = 0; i < count; ++i) {
-                if (codes[i] == kPlain && y >= lo[x0 + i] && y < hi[x0 + i])
-                    row[i] = y >= _vAmberTop[size_t(x0 + i)] ? _rgbFill : _rgbClear;
+        for (int x = x0; x < x0 + count; ++x) {
+            if (lo[x] >= hi[x])
+                continue;
+            from = std::min(from, lo[x]);
+            to = std::max(to, hi[x]);
+            const int amber = _vAmberTop[size_t(x)];
+            QRgb* p = pixels + size_t(lo[x]) * stride + size_t(x);
+            const uint8_t* c = codes + size_t(lo[x]) * size_t(w) + size_t(x);
+            for (int y = lo[x]; y < hi[x]; ++y, p += stride, c += w) {
+                if (*c == kPlain)
+                    *p = y >= amber ? _rgbFill : _rgbClear;
             }
         }
         if (from < to)

@@ -85,9 +85,11 @@ cpu_seconds() {
 }
 share() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.2f", 100 * (b - a) / s }'; }
 
-printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s\n' program rate window \
-    self sound X total fps lat_p50 lat_p99 e2e_p50 e2e_p99 rss shown start
-row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s\n' "$@"; }
+# CPU in % of one core; latencies in ms; rss in MB; shown: launch -> window shown, start: Start ->
+# first frame, block: Start -> first block from the sound layer (ms).
+printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' program rate window \
+    self sound X total fps lat_p50 lat_p99 e2e_p50 e2e_p99 rss shown start block
+row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
 failed=0
@@ -110,7 +112,8 @@ for size in $sizes; do
         rss=$(value peak_rss_mb) p99=$(value e2e_p99_ms)
         row orvane "$rate" "$size" "$self" "$sound" "$x" "$sum" "$(value frames_per_second)" \
             "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
-            "$rss" "$(value window_shown_ms)" "$(value start_to_first_frame_ms)"
+            "$rss" "$(value window_shown_ms)" "$(value start_to_first_frame_ms)" \
+            "$(value start_to_first_block_ms)"
         [ "$(value latency_samples)" -gt 0 ] ||
             { echo "measure: no frame reached the screen at $rate Hz in $size" >&2; failed=1; }
         awk -v v="$rss" 'BEGIN { exit !(v < 60) }' ||
@@ -157,7 +160,7 @@ for size in $sizes; do
         self=$(share "$a1" "$a2" "$span") sound=$(share "$b1" "$b2" "$span") x=$(share "$c1" "$c2" "$span")
         sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
         total[jaaa-$size]=$sum
-        row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" -
+        row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - -
         stop_started
         unset JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION
     fi
@@ -168,7 +171,7 @@ for size in $sizes; do
     ours=${total[orvane-48000-$size]:-}
     theirs=${total[jaaa-$size]:-}
     if [ -n "$ours" ] && [ -n "$theirs" ]; then
-        ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", b > 0 ? a / b : 99 }')
+        ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 99) }')
         echo "ratio at 48000 Hz in $size: Orvane $ours % / JAAA $theirs % = $ratio"
         awk -v r="$ratio" 'BEGIN { exit !(r <= 1.0) }' ||
             { echo "measure: the desktop's CPU at 48000 Hz in $size is above JAAA's" >&2; failed=1; }

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 #include <QWidget>
@@ -18,7 +19,7 @@ namespace {
 constexpr size_t kMaxDirtyRects = 1024;
 
 // A repaint asks the display server to copy each rectangle on its own.
-constexpr size_t kMaxRepaintRects = 32;
+constexpr size_t kMaxRepaintRects = 16;
 
 // Labels are numbers along an axis; a few hundred distinct ones cover every width.
 constexpr qsizetype kMaxCachedLabels = 512;
@@ -161,25 +162,74 @@ void DrawSurface::Resize(QSize logicalSize, qreal devicePixelRatio, QPoint origi
     _dPendingDpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
 }
 
+namespace {
+
+// The window's own pixels behind painter, when they are a plain 32-bit image that an opaque
+// picture may be copied into row by row, and the painter's offset into them; nothing otherwise.
+// QPainter's own image drawing would do the same copy, but splits a large one between the
+// threads of Qt's thread pool, waking them for every repaint.
+std::optional<std::pair<QImage*, QPoint>> CopyTarget(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* target = static_cast<QImage*>(device);
+    const QTransform transform = painter.deviceTransform();
+    const QPoint offset(int(transform.dx()), int(transform.dy()));
+    if (transform.type() > QTransform::TxTranslate || offset.x() != transform.dx() ||
+        offset.y() != transform.dy() || target->devicePixelRatio() != 1.0 ||
+        (target->format() != QImage::Format_RGB32 &&
+         target->format() != QImage::Format_ARGB32_Premultiplied) ||
+        !target->isDetached())
+        return std::nullopt;
+    return std::make_pair(target, offset);
+}
+
+} // namespace
+
 bool DrawSurface::Paint(QPainter& painter, QPointF topLeft, const QRegion& exposed) const {
     std::lock_guard lock(_mxPicture);
     if (!_bPublished || _picture.isNull())
         return false;
-    if (exposed.isEmpty()) {
+    const qreal dpr = _picture.devicePixelRatio();
+    const std::optional<std::pair<QImage*, QPoint>> target =
+        _picture.format() == QImage::Format_RGB32 && dpr == 1.0 && !exposed.isEmpty() &&
+                topLeft.toPoint() == topLeft
+            ? CopyTarget(painter)
+            : std::nullopt;
+    if (target) {
+        // An opaque picture: the exposed part of it is copied into the window's pixels.
+        QImage& window = *target->first;
+        const QPoint origin = topLeft.toPoint();
+        const QRect picture(origin, _picture.size());
+        const auto bytes = [](int pixels) { return size_t(pixels) * sizeof(QRgb); };
+        for (const QRect& rect : exposed) {
+            const QRect part = rect & picture & window.rect().translated(-target->second);
+            if (part.isEmpty())
+                continue;
+            const QPoint to = part.topLeft() + target->second;
+            const QPoint from = part.topLeft() - origin;
+            for (int y = 0; y < part.height(); ++y)
+                std::memcpy(window.scanLine(to.y() + y) + bytes(to.x()),
+                            _picture.constScanLine(from.y() + y) + bytes(from.x()),
+                            bytes(part.width()));
+        }
+    } else if (exposed.isEmpty()) {
         painter.drawImage(topLeft, _picture);
     } else {
         // Rectangle by rectangle, source and target of one size: an opaque picture then goes to
         // the window as a plain copy of each rectangle.
-        const qreal dpr = _picture.devicePixelRatio();
         const QRectF picture(topLeft, QSizeF(_picture.size()) / dpr);
         for (const QRect& rect : exposed) {
-            const QRectF target = QRectF(rect).intersected(picture);
-            if (target.isEmpty())
+            const QRectF part = QRectF(rect).intersected(picture);
+            if (part.isEmpty())
                 continue;
-            const QRectF source((target.left() - topLeft.x()) * dpr,
-                                (target.top() - topLeft.y()) * dpr, target.width() * dpr,
-                                target.height() * dpr);
-            painter.drawImage(target, _picture, source);
+            const QRectF source((part.left() - topLeft.x()) * dpr, (part.top() - topLeft.y()) * dpr,
+                                part.width() * dpr, part.height() * dpr);
+            painter.drawImage(part, _picture, source);
         }
     }
     _nPaintedFrame = _nPublishedFrames.load(std::memory_order_relaxed);
@@ -276,6 +326,8 @@ void DrawSurface::EndDraw() {
 }
 
 void DrawSurface::RequestRepaint() {
+    // Requests are already joined (one queued at a time): the repaint happens here and now rather
+    // than after one more pass of the event loop.
     _bRepaintQueued.store(false);
     RectSet damage;
     qreal dpr = 1.0;
@@ -287,7 +339,7 @@ void DrawSurface::RequestRepaint() {
         device = _picture.size();
     }
     if (damage.all || dpr != 1.0) {
-        _pWindow->update(QRect(_origin, (QSizeF(device) / dpr).toSize()));
+        _pWindow->repaint(QRect(_origin, (QSizeF(device) / dpr).toSize()));
         return;
     }
     if (damage.rects.empty())
@@ -311,7 +363,7 @@ void DrawSurface::RequestRepaint() {
     QRegion region;
     for (const QRect& rect : rects)
         region += rect;
-    _pWindow->update(region.translated(_origin));
+    _pWindow->repaint(region.translated(_origin));
 }
 
 QPainter& DrawSurface::Painter() {

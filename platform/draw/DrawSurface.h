@@ -147,6 +147,9 @@ public:
     // Row y (0 <= y < Height()) of the picture: Width() pixels of 0xffRRGGBB. Only while
     // CanWritePixels(); whatever is written must be opaque.
     QRgb* PixelRow(int y);
+    // The distance from one row to the next, in pixels (rows lie one after the other in memory).
+    // Only while CanWritePixels().
+    size_t PixelStride() const { return size_t(_picture.bytesPerLine()) / sizeof(QRgb); }
     // Reports that the frame wrote the pixels in rect itself, for the repaint and the next Clear.
     void MarkWritten(QRect rect);
     // The pixels DrawText(text, box, colour, format) sets with an opaque colour while

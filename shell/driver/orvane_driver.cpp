@@ -17,7 +17,7 @@
 //   first sample, taken as that moment minus the block's duration (e2e_*_ms): Qt Multimedia
 //   reports no capture times, so this is the estimate;
 // - launch -> window shown (when ORVANE_LAUNCH_NS holds the CLOCK_REALTIME nanoseconds of the
-//   launch) and Start -> first frame on screen.
+//   launch), Start -> first frame on screen, and Start -> first block from the sound layer.
 #include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
@@ -114,6 +114,8 @@ public:
             const uint64_t frame = _pSurface->PublishedFrames() + 1;
             std::lock_guard<std::mutex> lock(_csWaiting);
             _dqWaiting.push_back({_worker.BlockQueuedAt(), frame});
+            if (!_stFirstBlock)
+                _stFirstBlock = _worker.BlockQueuedAt();
         }
         _pInner->UpdateScope(pTransform);
         _nResults.fetch_add(1);
@@ -136,14 +138,20 @@ public:
         return shown;
     }
     uint64_t Results() const { return _nResults.load(); }
+    // When the first block handed to this target was queued.
+    std::optional<Clock::time_point> FirstBlock() {
+        std::lock_guard<std::mutex> lock(_csWaiting);
+        return _stFirstBlock;
+    }
 
 private:
     ScopeTarget* _pInner;
     const DrawSurface* _pSurface; // not owned
     const AnalysisWorker& _worker;
     std::atomic<uint64_t> _nResults{0};
-    std::mutex _csWaiting; // guards _dqWaiting
+    std::mutex _csWaiting; // guards _dqWaiting and _stFirstBlock
     std::deque<Waiting> _dqWaiting;
+    std::optional<Clock::time_point> _stFirstBlock;
 };
 
 // What the measurement gathers on the UI thread.
@@ -333,6 +341,11 @@ int main(int argc, char** argv) {
         return found == counters.end() ? target : found->second.get();
     });
     RunFor(200);
+    // Nothing can be timed on screen before the window is: wait for its first exposure.
+    for (int waited = 0; measure && !m.shownNs && waited < 5000; waited += 50)
+        RunFor(50);
+    if (measure && !m.shownNs)
+        return Fail(QStringLiteral("the main window was not shown within 5 s"));
 
     // The device, as a user would pick it: select the entry, then the combo box's command.
     if (parser.isSet(QStringLiteral("device"))) {
@@ -423,6 +436,12 @@ int main(int argc, char** argv) {
             std::printf("window_shown_ms %.1f\n", (*m.shownNs - launch.toLongLong()) / 1e6);
         if (m.firstFrame)
             std::printf("start_to_first_frame_ms %.1f\n", Ms(*m.firstFrame - *m.started));
+        std::optional<Clock::time_point> firstBlock;
+        for (const auto& [target, counter] : counters)
+            if (const std::optional<Clock::time_point> t = counter->FirstBlock())
+                firstBlock = firstBlock ? std::min(*firstBlock, *t) : *t;
+        if (firstBlock)
+            std::printf("start_to_first_block_ms %.1f\n", Ms(*firstBlock - *m.started));
         std::printf("cpu_percent_self %.2f\n", 100.0 * cpuSelf / elapsed);
         for (const auto& [name, cpu] : cpuOthers)
             std::printf("cpu_percent_%s %.2f\n", qPrintable(name), 100.0 * cpu / elapsed);

@@ -2,6 +2,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -199,10 +200,14 @@ private slots:
             QRegion(QRect(10, 40, 20, 1)).united(QRect(70, 5, 1, 4)).translated(origin);
         QVERIFY(window.painted.subtracted(changed).isEmpty());
         QVERIFY(changed.subtracted(window.painted).isEmpty());
-        const QImage shown = window.grab().toImage();
-        QCOMPARE(QColor(shown.pixel(origin + QPoint(12, 40))), kInk);
-        QCOMPARE(QColor(shown.pixel(origin + QPoint(70, 7))), kOther);
-        QCOMPARE(QColor(shown.pixel(origin + QPoint(12, 41))), kBackground);
+        // What the repaint left in the window's own pixels, and what painting it anew shows.
+        QPaintDevice* store = window.backingStore()->paintDevice();
+        QVERIFY(store && store->devType() == QInternal::Image);
+        for (const QImage& shown : {*static_cast<QImage*>(store), window.grab().toImage()}) {
+            QCOMPARE(QColor(shown.pixel(origin + QPoint(12, 40))), kInk);
+            QCOMPARE(QColor(shown.pixel(origin + QPoint(70, 7))), kOther);
+            QCOMPARE(QColor(shown.pixel(origin + QPoint(12, 41))), kBackground);
+        }
     }
 
     void clearFillsEverything() {
