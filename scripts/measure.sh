@@ -73,7 +73,12 @@ start_x() {
     DISPLAY=$display openbox >/dev/null 2>&1 &
     started+=("$!")
     for _ in $(seq 50); do
-        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
+        if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; then
+            # It announces itself before it is ready to manage windows: a window mapped in
+            # between may never be shown.
+            sleep 1
+            return 0
+        fi
         sleep 0.1
     done
     die "openbox did not start on $display"
