@@ -60,15 +60,17 @@ template <class Ctrl> void BM_DrawScope(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
-// The UI thread's part of a frame: the window's paint of the published picture, here into an
-// image of the format an X11 backing store of an opaque window uses.
+// The UI thread's part of a frame: the window's paint of the whole published picture (a paint
+// after a resize; a frame's own repaint covers only what changed), here into an image of the
+// format an X11 backing store of an opaque window uses.
 template <class Ctrl> void BM_Paint(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
     bench.ctrl.DrawScope(&bench.transform);
     QImage target(bench.ctrl.size(), QImage::Format_RGB32);
+    const QRegion exposed(QRect(QPoint(1, 1), bench.ctrl.contentsRect().size()));
     for (auto _ : state) {
         QPainter painter(&target);
-        benchmark::DoNotOptimize(bench.ctrl.Surface().Paint(painter, QPointF(1, 1)));
+        benchmark::DoNotOptimize(bench.ctrl.Surface().Paint(painter, QPointF(1, 1), exposed));
     }
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }

@@ -47,8 +47,10 @@ source "$root/scripts/demo-common.sh"
 orvane_driver_build "$root" || die "build failed"
 orvane_driver_session || die "cannot start the private sound server"
 pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid") || die "no sound server pid"
+# At the virtual device's own rate (scripts/pulse.sh), so that the sound server's cost is that
+# of recording, not of resampling the player's stream.
 sine="$ORVANE_DEMO_WORK/sine.wav"
-sox -n -r 48000 -c 1 -b 16 "$sine" synth 10 sine 1000 vol 0.5 || die "cannot make the sine with sox"
+sox -n -r 44100 -c 1 -b 16 "$sine" synth 10 sine 1000 vol 0.5 || die "cannot make the sine with sox"
 orvane_driver_play "$sine" || die "cannot play the sine into the virtual capture device"
 
 # Processes started here, ended by their pid when a run ends or the script exits.
@@ -73,7 +75,12 @@ start_x() {
     DISPLAY=$display openbox >/dev/null 2>&1 &
     started+=("$!")
     for _ in $(seq 50); do
-        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return 0
+        if DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; then
+            # It announces itself before it is ready to manage windows: a window mapped in
+            # between may never be shown.
+            sleep 1
+            return 0
+        fi
         sleep 0.1
     done
     die "openbox did not start on $display"

@@ -229,15 +229,19 @@ private:
     bool _bInside = false;
 };
 
-// Notes the first exposure of the main window.
+// Notes the first exposure of a window (the main window is the program's first). Watches the
+// whole application from before the window exists, so that no exposure can come first.
 class ExposeWatcher final : public QObject {
 public:
     explicit ExposeWatcher(Measurement& m) : _m(m) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Expose && !_m.shownNs)
-            _m.shownNs = RealtimeNs();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !_m.shownNs) {
+            const auto* window = qobject_cast<const QWindow*>(watched);
+            if (window && window->isExposed())
+                _m.shownNs = RealtimeNs();
+        }
         return false;
     }
 
@@ -306,13 +310,12 @@ int main(int argc, char** argv) {
     }
 
     Measurement m;
+    ExposeWatcher exposeWatcher(m);
+    qapp.installEventFilter(&exposeWatcher);
     COrvaneApp app;
     if (!app.InitInstance())
         return Fail(QStringLiteral("the main window could not be created"));
     CMainFrame& frame = *app.MainFrame();
-    ExposeWatcher exposeWatcher(m);
-    if (QWindow* window = frame.windowHandle())
-        window->installEventFilter(&exposeWatcher);
     frame.resize(size[0].toInt(), size[1].toInt());
 
     std::map<ScopeTarget*, std::unique_ptr<CountingTarget>> counters;
@@ -342,9 +345,11 @@ int main(int argc, char** argv) {
     });
     RunFor(200);
     // Nothing can be timed on screen before the window is: wait for its first exposure.
-    for (int waited = 0; measure && !m.shownNs && waited < 5000; waited += 50)
+    const auto exposed = [&] { return frame.windowHandle() && frame.windowHandle()->isExposed(); };
+    for (int waited = 0; measure && !exposed() && waited < 5000; waited += 50)
         RunFor(50);
-    if (measure && !m.shownNs)
+    qapp.removeEventFilter(&exposeWatcher);
+    if (measure && !exposed())
         return Fail(QStringLiteral("the main window was not shown within 5 s"));
 
     // The device, as a user would pick it: select the entry, then the combo box's command.
