@@ -99,6 +99,7 @@ printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' pro
 row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
+wakes=()
 failed=0
 for size in $sizes; do
     for rate in $rates; do
@@ -121,6 +122,7 @@ for size in $sizes; do
             "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
             "$rss" "$(value window_shown_ms)" "$(value start_to_first_frame_ms)" \
             "$(value start_to_first_block_ms)"
+        wakes+=("$rate Hz $size: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); printf "%s %s, ", $1, $2 }' <<<"$result" | sed 's/, $//')")
         [ "$(value latency_samples)" -gt 0 ] ||
             { echo "measure: no frame reached the screen at $rate Hz in $size" >&2; failed=1; }
         awk -v v="$rss" 'BEGIN { exit !(v < 60) }' ||
@@ -173,6 +175,9 @@ for size in $sizes; do
     fi
 done
 
+echo
+echo "Orvane's threads: wake-ups a second"
+for line in "${wakes[@]}"; do echo "  $line"; done
 echo
 for size in $sizes; do
     ours=${total[orvane-48000-$size]:-}

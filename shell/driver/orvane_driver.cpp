@@ -10,7 +10,8 @@
 // - the CPU share of one core of this process and of the processes named in ORVANE_MEASURE_PIDS
 //   ("name:pid,name:pid"; read from /proc/<pid>/stat), as cpu_percent_self, cpu_percent_<name>;
 // - its peak resident memory (peak_rss_mb);
-// - frames shown and results analysed per second;
+// - frames shown and results analysed per second, and how often each of its threads woke up a
+//   second (wakeups_per_second_<thread name>, from the threads' voluntary context switches);
 // - the latency of every analysed block: from the moment its samples reached the program (the
 //   capture queued the block) to the end of the repaint that shows it on screen, painted and
 //   handed to the display server (latency_*_ms); and the same from the capture of the block's
@@ -83,6 +84,27 @@ std::optional<double> CpuSeconds(const QString& pid) {
     // Fields 14 and 15 of the line (utime, stime) are 11 and 12 after the name.
     const double ticks = fields[11].toDouble() + fields[12].toDouble();
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// How often each of this process's threads has gone to sleep so far (voluntary context switches;
+// each is followed by a wake-up), by thread name; threads of one name are added up.
+std::map<QString, long long> SleepsByThread() {
+    std::map<QString, long long> sleeps;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        for (QChar& c : name)
+            if (!c.isLetterOrNumber() && c != u'-')
+                c = u'_';
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                sleeps[name] += line.mid(24).trimmed().toLongLong();
+    }
+    return sleeps;
 }
 
 double PeakRssMb() {
@@ -387,6 +409,7 @@ int main(int argc, char** argv) {
     const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::CreationOrder);
     double cpuSelf = 0, elapsed = 0;
     std::map<QString, double> cpuOthers;
+    std::map<QString, long long> wakeups; // by thread name, in the measured time
     uint64_t results = 0;
     for (const QString& tab : parser.value(QStringLiteral("tabs")).split(u',')) {
         const auto found = tabIndex.find(tab);
@@ -405,12 +428,17 @@ int main(int argc, char** argv) {
         for (const auto& [name, pid] : watchedPids)
             othersBefore[name] = CpuSeconds(pid);
         const std::optional<double> selfBefore = CpuSeconds(QStringLiteral("self"));
+        const std::map<QString, long long> sleepsBefore = SleepsByThread();
         QElapsedTimer wall;
         wall.start();
         m.active = measure;
         RunFor(static_cast<int>(seconds * 1000));
         m.active = false;
         elapsed += wall.elapsed() / 1000.0;
+        for (const auto& [name, count] : SleepsByThread()) {
+            const auto before = sleepsBefore.find(name);
+            wakeups[name] += count - (before == sleepsBefore.end() ? 0 : before->second);
+        }
         cpuSelf += CpuSeconds(QStringLiteral("self")).value_or(0) - selfBefore.value_or(0);
         for (const auto& [name, pid] : watchedPids) {
             const std::optional<double> after = CpuSeconds(pid);
@@ -453,6 +481,9 @@ int main(int argc, char** argv) {
         std::printf("peak_rss_mb %.1f\n", PeakRssMb());
         std::printf("frames_per_second %.1f\n", m.framesShown / elapsed);
         std::printf("results_per_second %.1f\n", results / elapsed);
+        for (const auto& [name, count] : wakeups)
+            if (count > 0)
+                std::printf("wakeups_per_second_%s %.1f\n", qPrintable(name), count / elapsed);
         std::printf("latency_samples %zu\n", m.latencies.size());
         std::printf("latency_p50_ms %.2f\n", Percentile(m.latencies, 0.50));
         std::printf("latency_p99_ms %.2f\n", Percentile(m.latencies, 0.99));
