@@ -122,7 +122,9 @@ for size in $sizes; do
             "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
             "$rss" "$(value window_shown_ms)" "$(value start_to_first_frame_ms)" \
             "$(value start_to_first_block_ms)"
-        wakes+=("$rate Hz $size: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); printf "%s %s, ", $1, $2 }' <<<"$result" | sed 's/, $//')")
+        wakes+=("$rate Hz $size: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); w[$1] = $2 }
+            /^cpu_percent_thread_/ { sub(/^cpu_percent_thread_/, "", $1); c[$1] = $2 }
+            END { for (t in w) printf "%s %s/s %s%%, ", t, w[t], (t in c ? c[t] : 0) }' <<<"$result" | sed 's/, $//')")
         [ "$(value latency_samples)" -gt 0 ] ||
             { echo "measure: no frame reached the screen at $rate Hz in $size" >&2; failed=1; }
         awk -v v="$rss" 'BEGIN { exit !(v < 60) }' ||
@@ -176,7 +178,7 @@ for size in $sizes; do
 done
 
 echo
-echo "Orvane's threads: wake-ups a second"
+echo "Orvane's threads: wake-ups a second and CPU (% of one core)"
 for line in "${wakes[@]}"; do echo "  $line"; done
 echo
 for size in $sizes; do

@@ -11,7 +11,8 @@
 //   ("name:pid,name:pid"; read from /proc/<pid>/stat), as cpu_percent_self, cpu_percent_<name>;
 // - its peak resident memory (peak_rss_mb);
 // - frames shown and results analysed per second, and how often each of its threads woke up a
-//   second (wakeups_per_second_<thread name>, from the threads' voluntary context switches);
+//   second and its CPU share (wakeups_per_second_<thread name>, from the thread's voluntary
+//   context switches, and cpu_percent_thread_<thread name>);
 // - the latency of every analysed block: from the moment its samples reached the program (the
 //   capture queued the block) to the end of the repaint that shows it on screen, painted and
 //   handed to the display server (latency_*_ms); and the same from the capture of the block's
@@ -86,10 +87,15 @@ std::optional<double> CpuSeconds(const QString& pid) {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-// How often each of this process's threads has gone to sleep so far (voluntary context switches;
-// each is followed by a wake-up), by thread name; threads of one name are added up.
-std::map<QString, long long> SleepsByThread() {
-    std::map<QString, long long> sleeps;
+// Per thread name (threads of one name added up): how often each of this process's threads has
+// gone to sleep so far (voluntary context switches; each is followed by a wake-up), and its CPU
+// seconds so far.
+struct ThreadCounts {
+    long long sleeps = 0;
+    double cpu = 0;
+};
+std::map<QString, ThreadCounts> CountsByThread() {
+    std::map<QString, ThreadCounts> counts;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
@@ -100,11 +106,13 @@ std::map<QString, long long> SleepsByThread() {
         for (QChar& c : name)
             if (!c.isLetterOrNumber() && c != u'-')
                 c = u'_';
+        ThreadCounts& count = counts[name];
         for (const QByteArray& line : status.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:"))
-                sleeps[name] += line.mid(24).trimmed().toLongLong();
+                count.sleeps += line.mid(24).trimmed().toLongLong();
+        count.cpu += CpuSeconds(QStringLiteral("self/task/") + tid).value_or(0);
     }
-    return sleeps;
+    return counts;
 }
 
 double PeakRssMb() {
@@ -438,7 +446,7 @@ int main(int argc, char** argv) {
     const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::CreationOrder);
     double cpuSelf = 0, elapsed = 0;
     std::map<QString, double> cpuOthers;
-    std::map<QString, long long> wakeups; // by thread name, in the measured time
+    std::map<QString, ThreadCounts> threads; // by thread name, in the measured time
     uint64_t results = 0;
     for (const QString& tab : parser.value(QStringLiteral("tabs")).split(u',')) {
         const auto found = tabIndex.find(tab);
@@ -457,16 +465,19 @@ int main(int argc, char** argv) {
         for (const auto& [name, pid] : watchedPids)
             othersBefore[name] = CpuSeconds(pid);
         const std::optional<double> selfBefore = CpuSeconds(QStringLiteral("self"));
-        const std::map<QString, long long> sleepsBefore = SleepsByThread();
+        const std::map<QString, ThreadCounts> threadsBefore = CountsByThread();
         QElapsedTimer wall;
         wall.start();
         m.latencies.active.store(measure);
         RunFor(static_cast<int>(seconds * 1000));
         m.latencies.active.store(false);
         elapsed += wall.elapsed() / 1000.0;
-        for (const auto& [name, count] : SleepsByThread()) {
-            const auto before = sleepsBefore.find(name);
-            wakeups[name] += count - (before == sleepsBefore.end() ? 0 : before->second);
+        for (const auto& [name, count] : CountsByThread()) {
+            const auto before = threadsBefore.find(name);
+            const ThreadCounts earlier =
+                before == threadsBefore.end() ? ThreadCounts{} : before->second;
+            threads[name].sleeps += count.sleeps - earlier.sleeps;
+            threads[name].cpu += count.cpu - earlier.cpu;
         }
         cpuSelf += CpuSeconds(QStringLiteral("self")).value_or(0) - selfBefore.value_or(0);
         for (const auto& [name, pid] : watchedPids) {
@@ -510,9 +521,14 @@ int main(int argc, char** argv) {
         std::printf("peak_rss_mb %.1f\n", PeakRssMb());
         std::printf("frames_per_second %.1f\n", m.framesShown / elapsed);
         std::printf("results_per_second %.1f\n", results / elapsed);
-        for (const auto& [name, count] : wakeups)
-            if (count > 0)
-                std::printf("wakeups_per_second_%s %.1f\n", qPrintable(name), count / elapsed);
+        for (const auto& [name, count] : threads) {
+            if (count.sleeps > 0)
+                std::printf("wakeups_per_second_%s %.1f\n", qPrintable(name),
+                            count.sleeps / elapsed);
+            if (count.cpu > 0)
+                std::printf("cpu_percent_thread_%s %.2f\n", qPrintable(name),
+                            100.0 * count.cpu / elapsed);
+        }
         std::lock_guard<std::mutex> lock(m.latencies.csValues);
         const std::vector<double>& queued = m.latencies.queued;
         const std::vector<double>& endToEnd = m.latencies.endToEnd;
