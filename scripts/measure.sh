@@ -138,12 +138,14 @@ for size in $sizes; do
     if [ "$jaaa" = 1 ] && command -v jaaa >/dev/null && command -v jackd >/dev/null &&
         command -v jack_simple_client >/dev/null; then
         start_x
-        export JACK_DEFAULT_SERVER="orvane-measure-$$"
+        # One name for every run: JACK keeps a small table of the servers it has seen, and a new
+        # name each time would fill it. Two measurements at once on one machine would clash.
+        export JACK_DEFAULT_SERVER=orvane-measure
         export JACK_NO_AUDIO_RESERVATION=1
         jackd --no-realtime -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
         jack_pid=$!
         started+=("$jack_pid")
-        for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+        for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
         jack_lsp >/dev/null 2>&1 || die "jackd did not start"
         launch=$(date +%s%N)
         DISPLAY=$display jaaa -J >/dev/null 2>&1 &
