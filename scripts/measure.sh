@@ -99,6 +99,7 @@ printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' pro
 row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
+wakes=()
 failed=0
 for size in $sizes; do
     for rate in $rates; do
@@ -121,6 +122,9 @@ for size in $sizes; do
             "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
             "$rss" "$(value window_shown_ms)" "$(value start_to_first_frame_ms)" \
             "$(value start_to_first_block_ms)"
+        wakes+=("$rate Hz $size: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); w[$1] = $2 }
+            /^cpu_percent_thread_/ { sub(/^cpu_percent_thread_/, "", $1); c[$1] = $2 }
+            END { for (t in w) printf "%s %s/s %s%%, ", t, w[t], (t in c ? c[t] : 0) }' <<<"$result" | sed 's/, $//')")
         [ "$(value latency_samples)" -gt 0 ] ||
             { echo "measure: no frame reached the screen at $rate Hz in $size" >&2; failed=1; }
         awk -v v="$rss" 'BEGIN { exit !(v < 60) }' ||
@@ -134,12 +138,14 @@ for size in $sizes; do
     if [ "$jaaa" = 1 ] && command -v jaaa >/dev/null && command -v jackd >/dev/null &&
         command -v jack_simple_client >/dev/null; then
         start_x
-        export JACK_DEFAULT_SERVER="orvane-measure-$$"
+        # One name for every run: JACK keeps a small table of the servers it has seen, and a new
+        # name each time would fill it. Two measurements at once on one machine would clash.
+        export JACK_DEFAULT_SERVER=orvane-measure
         export JACK_NO_AUDIO_RESERVATION=1
         jackd --no-realtime -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
         jack_pid=$!
         started+=("$jack_pid")
-        for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+        for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
         jack_lsp >/dev/null 2>&1 || die "jackd did not start"
         launch=$(date +%s%N)
         DISPLAY=$display jaaa -J >/dev/null 2>&1 &
@@ -173,6 +179,9 @@ for size in $sizes; do
     fi
 done
 
+echo
+echo "Orvane's threads: wake-ups a second and CPU (% of one core)"
+for line in "${wakes[@]}"; do echo "  $line"; done
 echo
 for size in $sizes; do
     ours=${total[orvane-48000-$size]:-}

@@ -313,6 +313,10 @@ void DrawSurface::EndDraw() {
         _damage.Reset(false);
     }
     const bool changed = drawn && (_pendingDamage.all || !_pendingDamage.rects.empty());
+    // A frame that changed no pixel is on screen as soon as the one before it is.
+    if (drawn && !changed &&
+        _nPaintedFrame + 1 == _nPublishedFrames.load(std::memory_order_relaxed))
+        _nPaintedFrame = _nPublishedFrames.load(std::memory_order_relaxed);
     if (_frameLock.owns_lock())
         _frameLock.unlock();
     if (!changed)

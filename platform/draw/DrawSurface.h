@@ -81,8 +81,9 @@ public:
     // A deep copy of the last published frame in Format_ARGB32_Premultiplied (null before the
     // first one).
     QImage Snapshot() const;
-    // The number of the frame the last successful Paint showed: frames are numbered 1, 2, ... in
-    // the order they are published; 0 before the first paint that showed one.
+    // The number of the newest frame the window shows: frames are numbered 1, 2, ... in the
+    // order they are published; a Paint shows the last one published, and a frame that changed no
+    // pixel is shown as soon as the frame before it. 0 before the first paint that showed one.
     quint64 PaintedFrame() const;
 
     // ---- any thread ----
@@ -264,7 +265,7 @@ private:
     QImage _picture;                    // the frame being drawn, or else the last one drawn
     bool _bPublished = false;           // a frame has ended: the picture may be shown
     RectSet _pendingDamage;             // device pixels published but not yet asked to be repainted
-    mutable quint64 _nPaintedFrame = 0; // guarded by _mxPicture: the frame the last Paint showed
+    mutable quint64 _nPaintedFrame = 0; // guarded by _mxPicture: see PaintedFrame()
     // Written under _mxPicture by EndDraw; atomic so that anyone may read the count lock-free.
     std::atomic<quint64> _nPublishedFrames{0};
     mutable std::mutex _mxPending; // guards _pendingSize and _dPendingDpr

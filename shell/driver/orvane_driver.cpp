@@ -10,7 +10,9 @@
 // - the CPU share of one core of this process and of the processes named in ORVANE_MEASURE_PIDS
 //   ("name:pid,name:pid"; read from /proc/<pid>/stat), as cpu_percent_self, cpu_percent_<name>;
 // - its peak resident memory (peak_rss_mb);
-// - frames shown and results analysed per second;
+// - frames shown and results analysed per second, and how often each of its threads woke up a
+//   second and its CPU share (wakeups_per_second_<thread name>, from the thread's voluntary
+//   context switches, and cpu_percent_thread_<thread name>);
 // - the latency of every analysed block: from the moment its samples reached the program (the
 //   capture queued the block) to the end of the repaint that shows it on screen, painted and
 //   handed to the display server (latency_*_ms); and the same from the capture of the block's
@@ -85,6 +87,34 @@ std::optional<double> CpuSeconds(const QString& pid) {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+// Per thread name (threads of one name added up): how often each of this process's threads has
+// gone to sleep so far (voluntary context switches; each is followed by a wake-up), and its CPU
+// seconds so far.
+struct ThreadCounts {
+    long long sleeps = 0;
+    double cpu = 0;
+};
+std::map<QString, ThreadCounts> CountsByThread() {
+    std::map<QString, ThreadCounts> counts;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!comm.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+            continue;
+        QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        for (QChar& c : name)
+            if (!c.isLetterOrNumber() && c != u'-')
+                c = u'_';
+        ThreadCounts& count = counts[name];
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                count.sleeps += line.mid(24).trimmed().toLongLong();
+        count.cpu += CpuSeconds(QStringLiteral("self/task/") + tid).value_or(0);
+    }
+    return counts;
+}
+
 double PeakRssMb() {
     QFile file(QStringLiteral("/proc/self/status"));
     if (!file.open(QIODevice::ReadOnly))
@@ -94,6 +124,26 @@ double PeakRssMb() {
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
+
+// The latencies of the blocks, gathered on two threads: on the UI thread once a repaint is on
+// screen, and on the worker once a frame that changed no pixel (and so needs no repaint) is done.
+struct Latencies {
+    std::atomic<bool> active{false}; // inside the measured time
+    Clock::duration blockDuration{}; // of one captured block; set before Start
+    std::mutex csValues;             // guards the two lists
+    std::vector<double> queued;      // ms, queued -> on screen
+    std::vector<double> endToEnd;    // ms, first sample captured -> on screen
+
+    void Add(Clock::time_point shown, const std::vector<Clock::time_point>& queuedAt) {
+        if (!active.load() || queuedAt.empty())
+            return;
+        std::lock_guard<std::mutex> lock(csValues);
+        for (const Clock::time_point q : queuedAt) {
+            queued.push_back(Ms(shown - q));
+            endToEnd.push_back(Ms(shown - q + blockDuration));
+        }
+    }
+};
 
 // Stands between the worker and a child frame: counts the results and, when measuring, notes
 // for each when its block was queued and which frame of the display's surface shows it. Frames
@@ -105,10 +155,11 @@ public:
         Clock::time_point queued;
         uint64_t frame;
     };
-    // surface: where the inner target draws its results, worker: the worker that calls this;
-    // neither owned, surface may be null (nothing timed).
-    CountingTarget(ScopeTarget* inner, const DrawSurface* surface, const AnalysisWorker& worker)
-        : _pInner(inner), _pSurface(surface), _worker(worker) {}
+    // surface: where the inner target draws its results, worker: the worker that calls this,
+    // latencies: where the times go; none owned, surface may be null (nothing timed).
+    CountingTarget(ScopeTarget* inner, const DrawSurface* surface, const AnalysisWorker& worker,
+                   Latencies& latencies)
+        : _pInner(inner), _pSurface(surface), _worker(worker), _latencies(latencies) {}
     void UpdateScope(SpectrumTransform* pTransform) override {
         if (_pSurface) {
             const uint64_t frame = _pSurface->PublishedFrames() + 1;
@@ -121,21 +172,26 @@ public:
         _nResults.fetch_add(1);
     }
     std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
-        return _pInner->FlushScope(now);
+        const std::optional<Clock::time_point> due = _pInner->FlushScope(now);
+        Collect(Clock::now()); // a frame that changed nothing is on screen already
+        return due;
     }
-    // UI thread, once a repaint of the display has been painted and handed on: the results whose
-    // frame it showed, with when they were queued.
-    std::vector<Clock::time_point> Shown() {
-        std::vector<Clock::time_point> shown;
+    // Any thread: takes the results whose frame the window now shows, as shown at `shown`;
+    // returns how many.
+    size_t Collect(Clock::time_point shown) {
         if (!_pSurface)
-            return shown;
+            return 0;
         const uint64_t painted = _pSurface->PaintedFrame();
-        std::lock_guard<std::mutex> lock(_csWaiting);
-        while (!_dqWaiting.empty() && _dqWaiting.front().frame <= painted) {
-            shown.push_back(_dqWaiting.front().queued);
-            _dqWaiting.pop_front();
+        std::vector<Clock::time_point> queued;
+        {
+            std::lock_guard<std::mutex> lock(_csWaiting);
+            while (!_dqWaiting.empty() && _dqWaiting.front().frame <= painted) {
+                queued.push_back(_dqWaiting.front().queued);
+                _dqWaiting.pop_front();
+            }
         }
-        return shown;
+        _latencies.Add(shown, queued);
+        return queued.size();
     }
     uint64_t Results() const { return _nResults.load(); }
     // When the first block handed to this target was queued.
@@ -148,18 +204,16 @@ private:
     ScopeTarget* _pInner;
     const DrawSurface* _pSurface; // not owned
     const AnalysisWorker& _worker;
+    Latencies& _latencies;
     std::atomic<uint64_t> _nResults{0};
     std::mutex _csWaiting; // guards _dqWaiting and _stFirstBlock
     std::deque<Waiting> _dqWaiting;
     std::optional<Clock::time_point> _stFirstBlock;
 };
 
-// What the measurement gathers on the UI thread.
+// What the measurement gathers (on the UI thread, but for the latencies).
 struct Measurement {
-    bool active = false;                         // inside the measured time
-    Clock::duration blockDuration{};             // of one captured block
-    std::vector<double> latencies;               // ms, queued -> on screen
-    std::vector<double> endToEnd;                // ms, first sample captured -> on screen
+    Latencies latencies;
     uint64_t framesShown = 0;                    // repaints that showed a new frame
     std::optional<Clock::time_point> started;    // Start was pressed
     std::optional<Clock::time_point> firstFrame; // the first frame after Start was on screen
@@ -183,9 +237,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != _pWindow) {
-            if (event->type() == QEvent::Paint)
-                for (Display& d : _vDisplays)
-                    d.painted = d.painted || d.widget == watched;
+            if (event->type() != QEvent::Paint)
+                return false;
+            for (Display& d : _vDisplays) {
+                if (d.widget != watched)
+                    continue;
+                if (_bInside) {
+                    d.painted = true; // done once the window's repaint has been handed on
+                    return false;
+                }
+                // A paint outside the window's update request: the paint itself, then the time.
+                static_cast<QObject*>(watched)->event(event);
+                Done(*d.target);
+                return true;
+            }
             return false;
         }
         if (event->type() != QEvent::UpdateRequest || _bInside)
@@ -209,18 +274,12 @@ private:
 
     void Done(CountingTarget& target) {
         const Clock::time_point now = Clock::now();
-        const std::vector<Clock::time_point> shown = target.Shown();
-        if (shown.empty())
+        if (target.Collect(now) == 0)
             return;
         if (_m.started && !_m.firstFrame)
             _m.firstFrame = now;
-        if (!_m.active)
-            return;
-        ++_m.framesShown;
-        for (const Clock::time_point queued : shown) {
-            _m.latencies.push_back(Ms(now - queued));
-            _m.endToEnd.push_back(Ms(now - queued + _m.blockDuration));
-        }
+        if (_m.latencies.active.load())
+            ++_m.framesShown;
     }
 
     Measurement& _m;
@@ -334,7 +393,7 @@ int main(int argc, char** argv) {
                 shown = control;
         }
         auto counter = std::make_unique<CountingTarget>(target, shown ? &shown->Surface() : nullptr,
-                                                        frame.Worker());
+                                                        frame.Worker(), m.latencies);
         if (shown)
             watcher.Watch(shown, *counter);
         counters[target] = std::move(counter);
@@ -378,7 +437,7 @@ int main(int argc, char** argv) {
         return Fail(QStringLiteral("Start did not start capture"));
     const uint32_t rate = frame.SoundCard()._iSampleRate;
     const int blockSamples = int(QorSoundCard::kBufferBytes / 2); // one channel of 16 bits
-    m.blockDuration = std::chrono::duration_cast<Clock::duration>(
+    m.latencies.blockDuration = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(blockSamples) / std::max<uint32_t>(rate, 1)));
 
     const std::map<QString, int> tabIndex{{QStringLiteral("spectrum"), 0},
@@ -387,6 +446,7 @@ int main(int argc, char** argv) {
     const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::CreationOrder);
     double cpuSelf = 0, elapsed = 0;
     std::map<QString, double> cpuOthers;
+    std::map<QString, ThreadCounts> threads; // by thread name, in the measured time
     uint64_t results = 0;
     for (const QString& tab : parser.value(QStringLiteral("tabs")).split(u',')) {
         const auto found = tabIndex.find(tab);
@@ -405,12 +465,20 @@ int main(int argc, char** argv) {
         for (const auto& [name, pid] : watchedPids)
             othersBefore[name] = CpuSeconds(pid);
         const std::optional<double> selfBefore = CpuSeconds(QStringLiteral("self"));
+        const std::map<QString, ThreadCounts> threadsBefore = CountsByThread();
         QElapsedTimer wall;
         wall.start();
-        m.active = measure;
+        m.latencies.active.store(measure);
         RunFor(static_cast<int>(seconds * 1000));
-        m.active = false;
+        m.latencies.active.store(false);
         elapsed += wall.elapsed() / 1000.0;
+        for (const auto& [name, count] : CountsByThread()) {
+            const auto before = threadsBefore.find(name);
+            const ThreadCounts earlier =
+                before == threadsBefore.end() ? ThreadCounts{} : before->second;
+            threads[name].sleeps += count.sleeps - earlier.sleeps;
+            threads[name].cpu += count.cpu - earlier.cpu;
+        }
         cpuSelf += CpuSeconds(QStringLiteral("self")).value_or(0) - selfBefore.value_or(0);
         for (const auto& [name, pid] : watchedPids) {
             const std::optional<double> after = CpuSeconds(pid);
@@ -453,13 +521,24 @@ int main(int argc, char** argv) {
         std::printf("peak_rss_mb %.1f\n", PeakRssMb());
         std::printf("frames_per_second %.1f\n", m.framesShown / elapsed);
         std::printf("results_per_second %.1f\n", results / elapsed);
-        std::printf("latency_samples %zu\n", m.latencies.size());
-        std::printf("latency_p50_ms %.2f\n", Percentile(m.latencies, 0.50));
-        std::printf("latency_p99_ms %.2f\n", Percentile(m.latencies, 0.99));
-        std::printf("latency_max_ms %.2f\n", Percentile(m.latencies, 1.0));
-        std::printf("e2e_p50_ms %.2f\n", Percentile(m.endToEnd, 0.50));
-        std::printf("e2e_p99_ms %.2f\n", Percentile(m.endToEnd, 0.99));
-        std::printf("e2e_max_ms %.2f\n", Percentile(m.endToEnd, 1.0));
+        for (const auto& [name, count] : threads) {
+            if (count.sleeps > 0)
+                std::printf("wakeups_per_second_%s %.1f\n", qPrintable(name),
+                            count.sleeps / elapsed);
+            if (count.cpu > 0)
+                std::printf("cpu_percent_thread_%s %.2f\n", qPrintable(name),
+                            100.0 * count.cpu / elapsed);
+        }
+        std::lock_guard<std::mutex> lock(m.latencies.csValues);
+        const std::vector<double>& queued = m.latencies.queued;
+        const std::vector<double>& endToEnd = m.latencies.endToEnd;
+        std::printf("latency_samples %zu\n", queued.size());
+        std::printf("latency_p50_ms %.2f\n", Percentile(queued, 0.50));
+        std::printf("latency_p99_ms %.2f\n", Percentile(queued, 0.99));
+        std::printf("latency_max_ms %.2f\n", Percentile(queued, 1.0));
+        std::printf("e2e_p50_ms %.2f\n", Percentile(endToEnd, 0.50));
+        std::printf("e2e_p99_ms %.2f\n", Percentile(endToEnd, 0.99));
+        std::printf("e2e_max_ms %.2f\n", Percentile(endToEnd, 1.0));
     }
     return app.ExitInstance(0);
 }

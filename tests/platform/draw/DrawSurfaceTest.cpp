@@ -172,6 +172,11 @@ private slots:
             }
             QTRY_COMPARE(surface.PaintedFrame(), published);
         }
+        // A frame that changes no pixel needs no repaint: the window shows it already.
+        QVERIFY(surface.BeginDraw());
+        surface.EndDraw();
+        QCOMPARE(surface.PublishedFrames(), ++published);
+        QCOMPARE(surface.PaintedFrame(), published);
     }
 
     // After the first frame the window repaints only the pixels a frame changed, wherever the
