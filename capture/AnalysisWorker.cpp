@@ -160,5 +160,8 @@ bool AnalysisWorker::Measure(const SampleBlock* pBlock) {
     _measured._iSampleRate = _pAnalyser->SampleRate();
     _measured._vMagnitude.assign(magnitudes.begin(), magnitudes.end());
     _measured._vMagnitude.resize(_pAnalyser->Points(), 0.0);
+    _measured._vAverageLevel = _pAnalyser->Averages();
+    _measured._vPeakLevel = _pAnalyser->Peaks();
+    _measured._peak = _pAnalyser->Peak();
     return true;
 }

@@ -124,6 +124,16 @@ void ViewOScopeCtrl::DrawWaiting() {
     _stLastFrame = Clock::now();
 }
 
+void ViewOScopeCtrl::SetDisplayOptions(const DisplayOptions& options) {
+    const std::lock_guard lock(_csOptions);
+    _options = options.Clamped();
+}
+
+DisplayOptions ViewOScopeCtrl::Options() const {
+    const std::lock_guard lock(_csOptions);
+    return _options;
+}
+
 ViewOScopeCtrl::Clock::duration ViewOScopeCtrl::FrameInterval() const {
     return Clock::duration(_nFrameInterval.load());
 }

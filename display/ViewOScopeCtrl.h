@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/geometry/DisplayOptions.h"
 #include "platform/draw/DrawSurface.h"
 #include "platform/ribbon/CommandTarget.h"
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class RibbonBar;
@@ -78,6 +80,12 @@ public:
     // UI thread. The base has no sliders.
     virtual void ShowSliders() const {}
 
+    // How the display draws (axes, what goes over the data). UI thread; the worker reads a copy at
+    // the start of each frame (Options()), and the next frame draws the picture anew.
+    void SetDisplayOptions(const DisplayOptions& options);
+    // Any thread.
+    DisplayOptions Options() const;
+
     // The control's surface (tests and benchmarks read its published frames through it).
     DrawSurface& Surface() { return _surface; }
 
@@ -140,6 +148,8 @@ private:
     qreal _dPaintedDpr = 1.0;                // UI thread: the pixel ratio last told to the surface
     std::atomic<bool> _bCreated{false};      // set by Create on the UI thread, read by the worker
     std::atomic<Clock::rep> _nFrameInterval; // FrameInterval(), written by the UI thread
+    mutable std::mutex _csOptions;           // guards _options
+    DisplayOptions _options;
     // The worker's alone.
     int _nWaiting = 0;                // results taken since the last frame
     Clock::time_point _stLastFrame{}; // when the last frame was drawn

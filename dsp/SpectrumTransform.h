@@ -2,7 +2,10 @@
 
 #include <complex>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "dsp/PeakReadout.h"
 
 // The 512-point forward transform of one block of signed 16-bit samples, and the record the
 // displays read while they draw it.
@@ -47,6 +50,13 @@ public:
     std::vector<std::vector<std::complex<double>>> _vTwiddle;
     // |X[k]| / sqrt(512) for k < 256; entries 256..511 stay 0.
     std::vector<double> _vMagnitude;
+
+    // Set only on the record of the measurement analysis (SpectrumAnalyser), empty otherwise, and
+    // valid as _pSamples is: the averaged and the held levels in dBFS (N/2 each, empty while
+    // averaging or peak hold is off) and the reading of the strongest peak.
+    std::span<const double> _vAverageLevel;
+    std::span<const double> _vPeakLevel;
+    PeakReading _peak;
 
 private:
     void RequireInit() const;

@@ -54,4 +54,20 @@ inline constexpr IntSetting AverageFrames{"ANALYSIS", "AVERAGEFRAMES", 8, 2, 100
 inline constexpr IntSetting PeakHold{"ANALYSIS", "PEAKHOLD", 0, 0, 2};
 inline constexpr IntSetting PeakDecayTenths{"ANALYSIS", "PEAKDECAY", 200, 1, 2000};
 
+// How the displays draw, section "DISPLAY". The defaults are the displays as they have always
+// looked; every other value is opt-in (display/geometry/DisplayOptions.h).
+// Amplitude: 0 linear (the Sensitivity slider's scale), 1 dBFS from DBTOP down over DBRANGE dB.
+inline constexpr IntSetting AmplitudeScale{"DISPLAY", "AMPLITUDE", 0, 0, 1};
+inline constexpr IntSetting DbTop{"DISPLAY", "DBTOP", 0, -100, 20};
+// 60, 90 or 120; other values are taken as the nearest of them.
+inline constexpr IntSetting DbRange{"DISPLAY", "DBRANGE", 90, 60, 120};
+// Frequency axis: 0 linear, 1 logarithmic.
+inline constexpr IntSetting FrequencyScale{"DISPLAY", "FREQUENCY", 0, 0, 1};
+// 0 or 1 each: round tick values, labelled markers in a readable colour, the pointer's readout,
+// the strongest peak's readout.
+inline constexpr IntSetting RoundTicks{"DISPLAY", "ROUNDTICKS", 0, 0, 1};
+inline constexpr IntSetting MarkerLabels{"DISPLAY", "MARKERLABELS", 0, 0, 1};
+inline constexpr IntSetting CursorReadout{"DISPLAY", "CURSORREADOUT", 0, 0, 1};
+inline constexpr IntSetting PeakReadout{"DISPLAY", "PEAKREADOUT", 0, 0, 1};
+
 } // namespace Settings

@@ -12,6 +12,7 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "shell/AnalysisSettings.h"
+#include "shell/DisplaySettings.h"
 #include "shell/DisplayTable.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
@@ -130,6 +131,7 @@ bool CMainFrame::Create() {
     for (const DisplayRow& display : DisplayTable())
         AddChildFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title));
     SetAnalysisOptions(AnalysisSettings::Load());
+    SetDisplayOptions(DisplaySettings::Load());
     ActivateFirstTab();
     InstallShortcuts();
 
@@ -359,6 +361,17 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
         }
         return true;
     }
+    if (const DisplaySettings::Choice choice = DisplaySettings::ApplyCommand(id, _displayOptions);
+        choice.handled) {
+        if (pCmdUI) {
+            pCmdUI->Enable(choice.enabled);
+            pCmdUI->SetCheck(choice.checked);
+        } else if (choice.enabled) {
+            SetDisplayOptions(choice.options);
+            DisplaySettings::Save(choice.options);
+        }
+        return true;
+    }
     if (id == Cmd::ID_FREEZE) {
         if (pCmdUI)
             pCmdUI->SetCheck(_bFrozen);
@@ -459,6 +472,14 @@ void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
     _analysisOptions = options.Clamped();
     _SoundCard._analysisOptions.Publish(_analysisOptions);
     _worker.SetMeasuring(_bAlwaysMeasure || AnalysisSettings::IsMeasuring(_analysisOptions));
+}
+
+void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
+    _displayOptions = options.Clamped();
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        if (auto* frame = FrameInterface<ViewScopeFrame>(window))
+            frame->HostedControl().SetDisplayOptions(_displayOptions);
+    }
 }
 
 void CMainFrame::SetAlwaysMeasure(bool on) {

@@ -2,6 +2,7 @@
 
 #include "capture/AnalysisWorker.h"
 #include "capture/QorSoundCardMono.h"
+#include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/ribbon/CommandRouter.h"
@@ -52,8 +53,8 @@ public:
     void SaveWorkspace();
 
     // The frame's own commands: 131, 205..220, 32771, 32772, 32773, 32779..32782, 57670, and the
-    // Analysis tab's 33001..33032: a choice is applied at once (SetAnalysisOptions), stored in
-    // the profile, and its menu item is the one checked.
+    // Analysis tab's 33001..33065: a choice is applied at once (SetAnalysisOptions,
+    // SetDisplayOptions), stored in the profile, and its menu item is the one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     // Where the ribbon sends commands: active child frame, this frame, the application object.
     CommandTarget& Router() { return _router; }
@@ -83,6 +84,9 @@ public:
     // worker measures whenever they ask for more than the classic transform.
     void SetAnalysisOptions(const AnalysisOptions& options);
     const AnalysisOptions& GetAnalysisOptions() const { return _analysisOptions; }
+    // How the displays draw (the Analysis tab's Display panel), handed to every display.
+    void SetDisplayOptions(const DisplayOptions& options);
+    const DisplayOptions& GetDisplayOptions() const { return _displayOptions; }
     // Measure even with the classic options (the CSV export needs the analyser's levels).
     void SetAlwaysMeasure(bool on);
     void UpdateLookRadio(CmdUI* pCmdUI) const;
@@ -140,6 +144,7 @@ private:
     TargetDecorator _decorator;
     bool _bShown = false;             // the first show has activated the spectrum tab
     AnalysisOptions _analysisOptions; // as last handed to the worker
+    DisplayOptions _displayOptions;   // as last handed to the displays
     bool _bAlwaysMeasure = false;     // SetAlwaysMeasure
     bool _bFrozen = false;            // OnFreeze
     std::function<QString(const QString&)> _choosePicturePath;

@@ -196,6 +196,21 @@ const Row kRows[] = {
     {Cmd::ID_FREEZE, "Freeze", 1},
     {Cmd::ID_SAVE_PICTURE, "Save Picture", 1},
     {Cmd::ID_COPY_PICTURE, "Copy Picture", 1},
+    {Cmd::ID_DISPLAY_AMPLITUDE_LINEAR, "&Linear", 1},
+    {Cmd::ID_DISPLAY_AMPLITUDE_DB60, "dBFS, &60 dB", 1},
+    {Cmd::ID_DISPLAY_AMPLITUDE_DB90, "dBFS, &90 dB", 1},
+    {Cmd::ID_DISPLAY_AMPLITUDE_DB120, "dBFS, &120 dB", 1},
+    {Cmd::ID_DISPLAY_TOP_0, "&0 dBFS", 1},
+    {Cmd::ID_DISPLAY_TOP_10, "-&10 dBFS", 1},
+    {Cmd::ID_DISPLAY_TOP_20, "-&20 dBFS", 1},
+    {Cmd::ID_DISPLAY_TOP_30, "-&30 dBFS", 1},
+    {Cmd::ID_DISPLAY_TOP_40, "-&40 dBFS", 1},
+    {Cmd::ID_DISPLAY_FREQUENCY_LINEAR, "&Linear", 1},
+    {Cmd::ID_DISPLAY_FREQUENCY_LOG, "L&ogarithmic", 1},
+    {Cmd::ID_DISPLAY_ROUND_TICKS, "Round Ticks", 1},
+    {Cmd::ID_DISPLAY_MARKER_LABELS, "Marker Labels", 1},
+    {Cmd::ID_DISPLAY_CURSOR_READOUT, "Cursor Readout", 1},
+    {Cmd::ID_DISPLAY_PEAK_READOUT, "Peak Readout", 1},
 };
 
 } // namespace
@@ -609,7 +624,7 @@ private slots:
         QTest::addColumn<QString>("lastPanel");
         QTest::addColumn<int>("usedInDropDown"); // an element of the last panel
         QTest::newRow("Home") << "Home" << 4 << "Spectrum" << Cmd::ID_CLS;
-        QTest::newRow("Analysis") << "Analysis" << 3 << "Picture" << Cmd::ID_SAVE_PICTURE;
+        QTest::newRow("Analysis") << "Analysis" << 4 << "Display" << Cmd::ID_DISPLAY_FREQUENCY_LOG;
     }
     void narrowRibbonCollapsesItsPanels() {
         QFETCH(QString, category);
@@ -756,9 +771,11 @@ private slots:
         const struct {
             const char* letter;
             const char* button;
-        } tips[] = {{"W", "Window"},      {"S", "FFT Size"}, {"V", "Averaging"},
-                    {"P", "Peak Hold"},   {"Z", "Freeze"},   {"G", "Save Picture"},
-                    {"C", "Copy Picture"}};
+        } tips[] = {{"W", "Window"},         {"S", "FFT Size"},    {"V", "Averaging"},
+                    {"P", "Peak Hold"},      {"Z", "Freeze"},      {"G", "Save Picture"},
+                    {"C", "Copy Picture"},   {"A", "Amplitude"},   {"O", "Top"},
+                    {"F", "Frequency"},      {"R", "Round Ticks"}, {"M", "Marker Labels"},
+                    {"U", "Cursor Readout"}, {"K", "Peak Readout"}};
         QList<QLabel*> badges;
         for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
             if (label->isVisible())

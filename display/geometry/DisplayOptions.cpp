@@ -1,0 +1,32 @@
+#include "display/geometry/DisplayOptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool DisplayOptions::ChangesPicture() const {
+    DisplayOptions picture = *this;
+    picture._bCursorReadout = false;
+    return !picture.IsClassic();
+}
+
+DisplayOptions DisplayOptions::Clamped() const {
+    DisplayOptions o = *this;
+    const DisplayOptions defaults;
+    if (o._amplitude != AmplitudeScale::Linear && o._amplitude != AmplitudeScale::Dbfs)
+        o._amplitude = defaults._amplitude;
+    if (o._frequency != FrequencyScale::Linear && o._frequency != FrequencyScale::Logarithmic)
+        o._frequency = defaults._frequency;
+    o._dTopDb =
+        std::isnan(o._dTopDb) ? defaults._dTopDb : std::clamp(o._dTopDb, kMinTopDb, kMaxTopDb);
+    if (std::isnan(o._dRangeDb)) {
+        o._dRangeDb = defaults._dRangeDb;
+    } else {
+        double nearest = AmplitudeAxis::kRangesDb[0];
+        for (const double range : AmplitudeAxis::kRangesDb) {
+            if (std::abs(range - o._dRangeDb) < std::abs(nearest - o._dRangeDb))
+                nearest = range;
+        }
+        o._dRangeDb = nearest;
+    }
+    return o;
+}

@@ -1,0 +1,85 @@
+#include "shell/DisplaySettings.h"
+
+#include "platform/core/Profile.h"
+#include "res/CommandIds.h"
+#include "settings/Settings.h"
+
+#include <cmath>
+
+namespace DisplaySettings {
+
+DisplayOptions Load() {
+    DisplayOptions options;
+    options._amplitude = static_cast<AmplitudeScale>(Profile::Get(Settings::AmplitudeScale));
+    options._dTopDb = Profile::Get(Settings::DbTop);
+    options._dRangeDb = Profile::Get(Settings::DbRange);
+    options._frequency = static_cast<FrequencyScale>(Profile::Get(Settings::FrequencyScale));
+    options._bRoundTicks = Profile::Get(Settings::RoundTicks) != 0;
+    options._bMarkerLabels = Profile::Get(Settings::MarkerLabels) != 0;
+    options._bCursorReadout = Profile::Get(Settings::CursorReadout) != 0;
+    options._bPeakReadout = Profile::Get(Settings::PeakReadout) != 0;
+    return options.Clamped();
+}
+
+void Save(const DisplayOptions& options) {
+    const DisplayOptions o = options.Clamped();
+    Profile::Set(Settings::AmplitudeScale, static_cast<int>(o._amplitude));
+    Profile::Set(Settings::DbTop, static_cast<int>(std::lround(o._dTopDb)));
+    Profile::Set(Settings::DbRange, static_cast<int>(std::lround(o._dRangeDb)));
+    Profile::Set(Settings::FrequencyScale, static_cast<int>(o._frequency));
+    Profile::Set(Settings::RoundTicks, o._bRoundTicks ? 1 : 0);
+    Profile::Set(Settings::MarkerLabels, o._bMarkerLabels ? 1 : 0);
+    Profile::Set(Settings::CursorReadout, o._bCursorReadout ? 1 : 0);
+    Profile::Set(Settings::PeakReadout, o._bPeakReadout ? 1 : 0);
+}
+
+namespace {
+
+bool* Toggle(int id, DisplayOptions& o) {
+    switch (id) {
+    case Cmd::ID_DISPLAY_ROUND_TICKS:
+        return &o._bRoundTicks;
+    case Cmd::ID_DISPLAY_MARKER_LABELS:
+        return &o._bMarkerLabels;
+    case Cmd::ID_DISPLAY_CURSOR_READOUT:
+        return &o._bCursorReadout;
+    case Cmd::ID_DISPLAY_PEAK_READOUT:
+        return &o._bPeakReadout;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+Choice ApplyCommand(int id, const DisplayOptions& options) {
+    Choice choice;
+    choice.options = options;
+    DisplayOptions& o = choice.options;
+    if (bool* flag = Toggle(id, o)) {
+        choice.handled = true;
+        choice.checked = *flag;
+        *flag = !*flag;
+        return choice;
+    }
+    if (id == Cmd::ID_DISPLAY_AMPLITUDE_LINEAR) {
+        o._amplitude = AmplitudeScale::Linear;
+    } else if (id >= Cmd::ID_DISPLAY_AMPLITUDE_DB60 && id <= Cmd::ID_DISPLAY_AMPLITUDE_DB120) {
+        o._amplitude = AmplitudeScale::Dbfs;
+        o._dRangeDb = AmplitudeAxis::kRangesDb[id - Cmd::ID_DISPLAY_AMPLITUDE_DB60];
+    } else if (id >= Cmd::ID_DISPLAY_TOP_0 && id <= Cmd::ID_DISPLAY_TOP_40) {
+        o._dTopDb = -10.0 * (id - Cmd::ID_DISPLAY_TOP_0);
+        choice.enabled = options._amplitude == AmplitudeScale::Dbfs;
+    } else if (id == Cmd::ID_DISPLAY_FREQUENCY_LINEAR) {
+        o._frequency = FrequencyScale::Linear;
+    } else if (id == Cmd::ID_DISPLAY_FREQUENCY_LOG) {
+        o._frequency = FrequencyScale::Logarithmic;
+    } else {
+        return choice;
+    }
+    choice.handled = true;
+    choice.checked = o == options;
+    return choice;
+}
+
+} // namespace DisplaySettings
