@@ -98,6 +98,31 @@ void BM_SpectrumFrameOfThree(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
+// Every display option on: dBFS and logarithmic axes, round ticks, labelled markers, the peak
+// readout, and the average and peak-hold traces over the area.
+void BM_SpectrumFrameEveryOption(benchmark::State& state) {
+    Display display(5, int(state.range(0)), int(state.range(1)));
+    DisplayOptions options;
+    options._amplitude = AmplitudeScale::Dbfs;
+    options._frequency = FrequencyScale::Logarithmic;
+    options._bRoundTicks = options._bMarkerLabels = options._bPeakReadout = true;
+    display.ctrl.SetDisplayOptions(options);
+    std::vector<std::vector<double>> levels;
+    for (SpectrumTransform& t : display.transforms) {
+        std::vector<double> l(t._nPoints / 2);
+        for (size_t k = 0; k < l.size(); ++k)
+            l[k] = 20.0 * std::log10(std::max(t._vMagnitude[k], 1e-3) / (11.3 * 32767.0));
+        levels.push_back(std::move(l));
+    }
+    for (size_t i = 0; i < std::size(display.transforms); ++i) {
+        SpectrumTransform& t = display.transforms[i];
+        t._vAverageLevel = levels[i];
+        t._vPeakLevel = levels[(i + 1) % levels.size()];
+        t._peak = PeakReading{true, 46.4, 1000.0 + double(i), -9.0 - double(i)};
+    }
+    RunFrames(state, display);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({800, 600})->Args({1920, 1080});
     b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -152,6 +177,7 @@ BENCHMARK(BM_SurfaceMarkersOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumFrameClearing)->Apply(Sizes);
 BENCHMARK(BM_SpectrumFramePilingUp)->Apply(Sizes);
 BENCHMARK(BM_SpectrumFrameOfThree)->Apply(Sizes);
+BENCHMARK(BM_SpectrumFrameEveryOption)->Apply(Sizes);
 
 int main(int argc, char** argv) {
     // Offscreen, and a private home so the display reads no developer settings or markers.

@@ -1,6 +1,11 @@
 #include "display/ViewOScopeCtrlFreq.h"
 
+#include "display/geometry/Contrast.h"
+#include "display/geometry/FrequencyTicks.h"
+#include "display/geometry/LabelPlacement.h"
+#include "display/geometry/PolylineColumns.h"
 #include "display/geometry/ScopeSensitivity.h"
+#include "dsp/Dbfs.h"
 #include "dsp/SpectrumTransform.h"
 #include "markers/DlgMarkerManager.h"
 #include "markers/MarkerFile.h"
@@ -11,15 +16,35 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 namespace {
 
 constexpr float kMarkerWidth = 3.0f;
+constexpr float kLabelGap = 8.0f; // pixels kept free between two frequency labels
+constexpr float kInset = 3.0f;    // pixels between a label and the window's edge
+
+// The level in dBFS of a bin of magnitude m in an N-point record (the record's scale makes a
+// full-scale sine centred on a bin m = sqrt(N) / 2 * 32767 whatever the window).
+double LevelOf(double magnitude, uint32_t nPoints) {
+    const double fullScale = std::sqrt(double(nPoints)) / 2.0 * Dbfs::kFullScale;
+    const double level = 20.0 * std::log10(magnitude / fullScale);
+    return std::isnan(level) ? Dbfs::kFloor : std::max(level, Dbfs::kFloor);
+}
+double MagnitudeOf(double level, uint32_t nPoints) {
+    return std::pow(10.0, level / 20.0) * std::sqrt(double(nPoints)) / 2.0 * Dbfs::kFullScale;
+}
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('-'), QChar(0x2212));
+}
 
 int64_t SystemUtcSeconds() {
     using namespace std::chrono;
@@ -31,7 +56,9 @@ int64_t SystemUtcSeconds() {
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
     : ViewOScopeCtrl(pRibbon, parent),
       _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()),
-      _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}) {}
+      _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}),
+      _measured({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushAverage, kBrushPeak,
+                 kClearColour, kBrushWhite}) {}
 
 ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 
@@ -135,6 +162,9 @@ void ViewOScopeCtrlFreq::TakeResult(const SpectrumTransform& transform) {
     w.nPoints = transform._nPoints;
     w.sensitivity = _iSensitivity.load();
     w.seconds = _clock();
+    w.averages.assign(transform._vAverageLevel.begin(), transform._vAverageLevel.end());
+    w.peaks.assign(transform._vPeakLevel.begin(), transform._vPeakLevel.end());
+    w.peak = transform._peak;
 }
 
 void ViewOScopeCtrlFreq::MakeOutline(Waiting& w, float width, float height) {
@@ -164,12 +194,21 @@ void ViewOScopeCtrlFreq::DrawFrame() {
     }
     const float width = _surface.Width();
     const float height = _surface.Height();
+    const DisplayOptions options = Options();
     for (size_t k = 0; k < taken; ++k) {
         Waiting& w = _vWaiting[k];
         const bool clearRequested = _bClearScreen.exchange(false);
         w.cleared = _stLastClear.NextFrame(clearRequested, _iRefreshInterval.load(), w.seconds);
-        MakeOutline(w, width, height);
+        if (!options.ChangesPicture())
+            MakeOutline(w, width, height);
     }
+    if (options.ChangesPicture()) {
+        _picture.Forget();
+        DrawMeasured(taken, options);
+        _surface.EndDraw();
+        return;
+    }
+    _measured.Forget();
     _vMarkerCopy.clear();
     _vMarkers.CopyTo(_vMarkerCopy);
 
@@ -285,4 +324,185 @@ void ViewOScopeCtrlFreq::DrawMarkers(DrawSurface& surface, uint32_t sampleRate, 
                                 QPointF(*x + kMarkerWidth / 2.0f, 0.0)};
         surface.FillAreaUnderPolyline(top, 2, height, kBrushMarker);
     }
+}
+
+void ViewOScopeCtrlFreq::CollectMeasuredFigures(const MeasuredKey& key) {
+    MeasuredSpectrumPicture::Figures& f = _measuredFigures;
+    const DisplayOptions& o = key.options;
+    const float width = float(key.width), height = float(key.height);
+    const FrequencyAxis axis(o._frequency, width, key.sampleRate, key.nPoints);
+    _vBinX = axis.BinPositions();
+    f = MeasuredSpectrumPicture::Figures{};
+    f.width = key.width;
+    f.height = key.height;
+    const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
+
+    // Frequencies along the bottom, none cut by an edge.
+    std::vector<FrequencyTicks::Tick> ticks;
+    if (o._bRoundTicks) {
+        const float room = _surface.TextWidth(QStringLiteral("22.05 kHz"), kLabelFormatBottom);
+        ticks = FrequencyTicks::RoundTicks(axis, room + kLabelGap);
+        for (const FrequencyTicks::Tick& tick : ticks)
+            f.gridColumns.push_back(int(std::lround(tick.x)));
+    } else {
+        ticks = FrequencyTicks::HundredPixelTicks(axis);
+        SpectrumGeometry::GridColumns(width, f.gridColumns);
+    }
+    for (const FrequencyTicks::Tick& tick : ticks) {
+        const QString text = Text(tick.text);
+        const float w = _surface.TextWidth(text, kLabelFormatBottom);
+        const float left = LabelPlacement::Inside(tick.x, w, width);
+        f.labels.push_back({text, QRectF(left, 0.0, w, height), kLabelFormatBottom, false});
+    }
+
+    // Levels along the left edge.
+    const AmplitudeAxis amplitude = o._amplitude == AmplitudeScale::Dbfs
+                                        ? AmplitudeAxis::Dbfs(height, o._dTopDb, o._dRangeDb)
+                                        : AmplitudeAxis::Linear(height, key.sensitivity);
+    if (amplitude.Scale() == AmplitudeScale::Dbfs) {
+        for (const AmplitudeAxis::Tick& tick : amplitude.Ticks(lineHeight)) {
+            f.gridRows.push_back(int(std::lround(tick.y)));
+            const QString text = Text(tick.text);
+            const float top =
+                LabelPlacement::Inside(tick.y, lineHeight, height - AmplitudeAxis::kBaseline);
+            f.labels.push_back(
+                {text, QRectF(kInset, top, _surface.TextWidth(text, kLabelFormatTop), lineHeight),
+                 kLabelFormatTop, false});
+        }
+    } else {
+        SpectrumGeometry::GridRows(height, f.gridRows);
+    }
+
+    // Markers, labelled with their frequency when asked, in a colour that reads on the background.
+    f.markerColour = kBrushMarker;
+    if (o._bMarkerLabels) {
+        const Rgb bg{uint8_t(kClearColour.red()), uint8_t(kClearColour.green()),
+                     uint8_t(kClearColour.blue())};
+        const Rgb c = *Contrast::Pick(Contrast::kMarkerColours, bg, Contrast::kReadableRatio);
+        f.markerColour = QColor(c.r, c.g, c.b);
+    }
+    std::vector<float> widths;
+    std::vector<QString> texts;
+    for (const int32_t frequency : _vMarkerCopy) {
+        const std::optional<float> x = axis.MarkerX(frequency);
+        if (!x || !SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
+            continue;
+        f.markers.push_back(*x);
+        if (o._bMarkerLabels) {
+            texts.push_back(Text(FrequencyTicks::FrequencyText(frequency, 0)));
+            widths.push_back(_surface.TextWidth(texts.back(), kLabelFormatTop));
+        }
+    }
+    if (o._bMarkerLabels) {
+        const std::vector<LabelPlacement::MarkerLabel> placed =
+            LabelPlacement::MarkerLabels(f.markers, widths, kMarkerWidth, kInset, width);
+        for (size_t i = 0; i < placed.size(); ++i)
+            f.labels.push_back(
+                {texts[i],
+                 QRectF(placed[i].left, kInset + placed[i].row * lineHeight, widths[i], lineHeight),
+                 kLabelFormatTop, true});
+    }
+}
+
+void ViewOScopeCtrlFreq::AreaTops(const std::vector<double>& values, const AmplitudeAxis& amplitude,
+                                  std::vector<int>& tops) {
+    const int width = _measuredKey.width, height = _measuredKey.height;
+    const size_t bins = std::min(values.size(), _vBinX.empty() ? 0 : _vBinX.size() - 1);
+    _vXs.resize(bins);
+    _vYs.resize(bins);
+    for (size_t k = 0; k < bins; ++k) {
+        _vXs[k] = _vBinX[k];
+        _vYs[k] = amplitude.Y(values[k]);
+    }
+    PolylineColumns::Extents(_vXs.data(), _vYs.data(), bins, width, _vMinY, _vMaxY);
+    tops.resize(size_t(width));
+    for (size_t x = 0; x < tops.size(); ++x) {
+        // A pixel is amber when its centre lies on or under the outline.
+        const float y = _vMinY[x];
+        tops[x] = std::isfinite(y) ? std::clamp(int(std::ceil(y - 0.5f)), 0, height) : height;
+    }
+}
+
+void ViewOScopeCtrlFreq::TraceSpans(const std::vector<double>& levels, uint32_t nPoints,
+                                    const AmplitudeAxis& amplitude,
+                                    std::vector<MeasuredSpectrumPicture::Span>& spans) {
+    spans.clear();
+    if (levels.empty())
+        return;
+    const int width = _measuredKey.width, height = _measuredKey.height;
+    const size_t bins = std::min(levels.size(), _vBinX.empty() ? 0 : _vBinX.size() - 1);
+    const bool linear = amplitude.Scale() == AmplitudeScale::Linear;
+    _vXs.resize(bins);
+    _vYs.resize(bins);
+    for (size_t k = 0; k < bins; ++k) {
+        _vXs[k] = _vBinX[k];
+        _vYs[k] = amplitude.Y(linear ? MagnitudeOf(levels[k], nPoints) : levels[k]);
+    }
+    PolylineColumns::Extents(_vXs.data(), _vYs.data(), bins, width, _vMinY, _vMaxY);
+    spans.resize(size_t(width));
+    for (size_t x = 0; x < spans.size(); ++x) {
+        if (!std::isfinite(_vMinY[x]))
+            continue;
+        const int lo = std::clamp(int(std::floor(_vMinY[x])), 0, height);
+        const int hi = std::clamp(int(std::floor(_vMaxY[x])) + 1, 0, height);
+        spans[x] = {lo, hi};
+    }
+}
+
+void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& options) {
+    const Waiting& last = _vWaiting[taken - 1];
+    MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
+                    last.nPoints,          last.sensitivity,       options};
+    const bool newAxes = !(key == _measuredKey) || _vEnvelope.size() != size_t(key.width);
+    if (newAxes) {
+        _measuredKey = key;
+        // Spectra piled on other axes would not match the new ones.
+        _vEnvelope.assign(size_t(key.width), key.height);
+    }
+    _vMarkerCopy.clear();
+    _vMarkers.CopyTo(_vMarkerCopy);
+    CollectMeasuredFigures(key);
+
+    const AmplitudeAxis amplitude =
+        options._amplitude == AmplitudeScale::Dbfs
+            ? AmplitudeAxis::Dbfs(float(key.height), options._dTopDb, options._dRangeDb)
+            : AmplitudeAxis::Linear(float(key.height), key.sensitivity);
+    const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
+    for (size_t k = 0; k < taken; ++k) {
+        const Waiting& w = _vWaiting[k];
+        if (w.cleared)
+            std::fill(_vEnvelope.begin(), _vEnvelope.end(), key.height);
+        if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints)
+            continue; // of another rate or size: its area would not match these axes
+        _vValues.resize(w.magnitudes.size());
+        for (size_t i = 0; i < w.magnitudes.size(); ++i)
+            _vValues[i] = dbfs ? LevelOf(w.magnitudes[i], w.nPoints) : w.magnitudes[i];
+        // A linear area is scaled by the sensitivity set when its result was taken.
+        AreaTops(_vValues,
+                 dbfs ? amplitude : AmplitudeAxis::Linear(float(key.height), w.sensitivity),
+                 _vTops);
+        for (size_t x = 0; x < _vEnvelope.size(); ++x)
+            _vEnvelope[x] = std::min(_vEnvelope[x], _vTops[x]);
+    }
+    TraceSpans(last.averages, last.nPoints, amplitude, _vAverageSpans);
+    TraceSpans(last.peaks, last.nPoints, amplitude, _vPeakSpans);
+
+    MeasuredSpectrumPicture::Data data;
+    data.areaTop = &_vEnvelope;
+    data.average = &_vAverageSpans;
+    data.peak = &_vPeakSpans;
+    if (options._bPeakReadout) {
+        const QString text =
+            last.peak._bValid
+                ? QStringLiteral("Peak %1  %2 dBFS")
+                      .arg(Text(FrequencyTicks::FrequencyText(last.peak._dFrequency, 1)),
+                           Text(QString::number(last.peak._dLevel, 'f', 1).toStdString()))
+                : QStringLiteral("Peak: none");
+        const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
+        const float w = _surface.TextWidth(text, kLabelFormatTop) + 2.0f * kInset;
+        const QRectF box(std::max(0.0f, float(key.width) - w - kInset), kInset, w, lineHeight);
+        data.readout = MeasuredSpectrumPicture::Label{text, box, kLabelFormatTop, false};
+    }
+    if (!_measured.Draw(_surface, _measuredFigures, data))
+        _measured.DrawThrough(_surface, _measuredFigures, data);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "display/MeasuredSpectrumPicture.h"
 #include "display/SpectrumPicture.h"
 #include "display/ViewOScopeCtrl.h"
 #include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
+#include "dsp/PeakReadout.h"
 #include "markers/MarkerList.h"
 
 #include <QPointF>
@@ -43,6 +45,9 @@ public:
     using UtcClock = std::function<int64_t()>;
 
     static inline const QColor kBrushMarker{128, 0, 0};
+    // The traces over the area: each at least 3:1 against both the background and the amber.
+    static inline const QColor kBrushAverage{80, 80, 255};
+    static inline const QColor kBrushPeak{225, 0, 0};
     static constexpr int32_t kDefaultSensitivity = 128;
     static constexpr int32_t kDefaultRefreshInterval = 5; // until creation reads the profile
 
@@ -100,7 +105,34 @@ private:
         int64_t seconds = 0;          // the UTC clock when it was taken
         bool cleared = false;         // decided by DrawFrame
         std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
+        // Of the measurement analysis (empty otherwise): levels in dBFS, and the strongest peak.
+        std::vector<double> averages;
+        std::vector<double> peaks;
+        PeakReading peak;
     };
+    // What the figures of a measured frame depend on, besides the markers.
+    struct MeasuredKey {
+        int width = 0;
+        int height = 0;
+        uint32_t sampleRate = 0;
+        uint32_t nPoints = 0;
+        int32_t sensitivity = 0;
+        DisplayOptions options;
+        bool operator==(const MeasuredKey&) const = default;
+    };
+
+    // A frame of the results taken, drawn with the display options (worker thread).
+    void DrawMeasured(size_t taken, const DisplayOptions& options);
+    // The figures of a measured frame (axes, labels, markers) for key.
+    void CollectMeasuredFigures(const MeasuredKey& key);
+    // Per column: the top row of the area under values (in the amplitude axis's unit) placed at
+    // the axis's bin positions; height where there is none.
+    void AreaTops(const std::vector<double>& values, const AmplitudeAxis& amplitude,
+                  std::vector<int>& tops);
+    // Per column: the rows of a trace through levels in dBFS (empty when there are none).
+    void TraceSpans(const std::vector<double>& levels, uint32_t nPoints,
+                    const AmplitudeAxis& amplitude,
+                    std::vector<MeasuredSpectrumPicture::Span>& spans);
 
     // The outline of w's area on a width x height frame.
     void MakeOutline(Waiting& w, float width, float height);
@@ -128,6 +160,16 @@ private:
     SpectrumPicture::Figures _figures;
     std::vector<SpectrumPicture::Spectrum> _vSpectra;
     SpectrumPicture _picture;
+    // The measured frames' (worker's alone).
+    MeasuredSpectrumPicture _measured;
+    MeasuredKey _measuredKey;
+    MeasuredSpectrumPicture::Figures _measuredFigures;
+    std::vector<float> _vBinX;   // the axis's bin positions for _measuredKey
+    std::vector<int> _vEnvelope; // per column: the area's top since the last clear
+    std::vector<int> _vTops;     // scratch
+    std::vector<float> _vXs, _vYs, _vMinY, _vMaxY; // scratch
+    std::vector<double> _vValues;
+    std::vector<MeasuredSpectrumPicture::Span> _vAverageSpans, _vPeakSpans;
 
     MarkerList _vMarkers;
 };

@@ -471,7 +471,14 @@ void CMainFrame::OnStartStop() {
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
     _analysisOptions = options.Clamped();
     _SoundCard._analysisOptions.Publish(_analysisOptions);
-    _worker.SetMeasuring(_bAlwaysMeasure || AnalysisSettings::IsMeasuring(_analysisOptions));
+    UpdateMeasuring();
+}
+
+void CMainFrame::UpdateMeasuring() {
+    // The peak readout reads the analyser's fitted peak; with the classic options its magnitudes
+    // are the classic transform's, so the picture stays the same.
+    _worker.SetMeasuring(_bAlwaysMeasure || AnalysisSettings::IsMeasuring(_analysisOptions) ||
+                         _displayOptions._bPeakReadout);
 }
 
 void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
@@ -480,6 +487,7 @@ void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
         if (auto* frame = FrameInterface<ViewScopeFrame>(window))
             frame->HostedControl().SetDisplayOptions(_displayOptions);
     }
+    UpdateMeasuring();
 }
 
 void CMainFrame::SetAlwaysMeasure(bool on) {

@@ -89,6 +89,8 @@ public:
     const DisplayOptions& GetDisplayOptions() const { return _displayOptions; }
     // Measure even with the classic options (the CSV export needs the analyser's levels).
     void SetAlwaysMeasure(bool on);
+    // The worker measures when the analysis options, the peak readout or SetAlwaysMeasure ask.
+    void UpdateMeasuring();
     void UpdateLookRadio(CmdUI* pCmdUI) const;
     void OpenWindowListDialog();
     // Does what a row of the shortcut table says. Returns false, doing nothing, when the route

@@ -26,6 +26,7 @@ class QWidget;
 struct LabelFormat {
     enum class Paragraph { Near, Far };
     Paragraph paragraph = Paragraph::Far;
+    bool operator==(const LabelFormat&) const = default;
 };
 
 // The drawing surface of one scope control: an off-screen picture that the analysis worker draws

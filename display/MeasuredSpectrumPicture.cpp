@@ -1,0 +1,241 @@
+#include "display/MeasuredSpectrumPicture.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr float kMarkerHalfWidth = 1.5f;
+
+// width empty spans.
+const std::vector<MeasuredSpectrumPicture::Span>& NoSpans(int width) {
+    thread_local std::vector<MeasuredSpectrumPicture::Span> none;
+    none.assign(size_t(width), {});
+    return none;
+}
+
+MeasuredSpectrumPicture::Span SpanAt(const std::vector<MeasuredSpectrumPicture::Span>* spans,
+                                     size_t x) {
+    return spans && x < spans->size() ? (*spans)[x] : MeasuredSpectrumPicture::Span{};
+}
+
+} // namespace
+
+MeasuredSpectrumPicture::MeasuredSpectrumPicture(Colours colours)
+    : _colours(colours), _rgbClear(colours.clear.rgb()), _rgbFill(colours.fill.rgb()),
+      _rgbGrid(colours.grid.rgb()), _rgbLabel(colours.label.rgb()),
+      _rgbAverage(colours.average.rgb()), _rgbPeak(colours.peak.rgb()),
+      _rgbBox(colours.readoutBox.rgb()), _rgbText(colours.readoutText.rgb()) {}
+
+bool MeasuredSpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures& figures) {
+    const int w = figures.width, h = figures.height;
+    _figures = Figures{};
+    _backdrop.Reset(w, h);
+    _vTops.resize(size_t(w));
+    _vEnds.resize(size_t(w));
+    for (const int x : figures.gridColumns) {
+        if (const auto line = DrawSurface::VLinePixels(float(x), 0.0f, float(h), w, h))
+            _backdrop.Mark(*line, kGrid);
+    }
+    for (const int y : figures.gridRows) {
+        if (const auto line = DrawSurface::HLinePixels(0.0f, float(w), float(y), w, h))
+            _backdrop.Mark(*line, kGrid);
+    }
+    for (const float x : figures.markers) {
+        const QPointF bar[2] = {QPointF(x - kMarkerHalfWidth, 0.0),
+                                QPointF(x + kMarkerHalfWidth, 0.0)};
+        const auto columns =
+            DrawSurface::AreaColumns(bar, 2, float(h), w, h, _vTops.data(), _vEnds.data());
+        if (!columns)
+            return false;
+        for (int c = columns->first; c < columns->end; ++c)
+            _backdrop.Mark(QRect(c, _vTops[size_t(c)], 1, _vEnds[size_t(c)] - _vTops[size_t(c)]),
+                           kMarker);
+    }
+    for (const Label& label : figures.labels) {
+        const auto runs = surface.TextPixels(label.text, label.box, label.format);
+        if (!runs)
+            return false;
+        for (const QRect& run : *runs)
+            _backdrop.Mark(run, label.marker ? kMarker : kLabel);
+    }
+    _figures = figures;
+    _rgbMarker = figures.markerColour.rgb();
+    return true;
+}
+
+bool MeasuredSpectrumPicture::BuildReadout(DrawSurface& surface,
+                                           const std::optional<Label>& readout) {
+    _readout.reset();
+    _rcReadout = QRect();
+    _vReadoutText.clear();
+    if (!readout)
+        return true;
+    const QRect rect = readout->box.toAlignedRect() & QRect(0, 0, _figures.width, _figures.height);
+    const auto runs = surface.TextPixels(readout->text, readout->box, readout->format);
+    if (!runs)
+        return false;
+    _vReadoutText.assign(size_t(rect.width()) * size_t(std::max(rect.height(), 0)), 0);
+    for (const QRect& run : *runs) {
+        const QRect inside = run & rect;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                _vReadoutText[size_t(y - rect.top()) * size_t(rect.width()) +
+                              size_t(x - rect.left())] = 1;
+    }
+    _readout = readout;
+    _rcReadout = rect;
+    return true;
+}
+
+QRgb MeasuredSpectrumPicture::Value(int x, int y) const {
+    if (x >= _rcReadout.left() && x <= _rcReadout.right() && y >= _rcReadout.top() &&
+        y <= _rcReadout.bottom())
+        return _vReadoutText[size_t(y - _rcReadout.top()) * size_t(_rcReadout.width()) +
+                             size_t(x - _rcReadout.left())]
+                   ? _rgbText
+                   : _rgbBox;
+    const uint8_t code = _backdrop.Row(y)[x];
+    if (code == kLabel)
+        return _rgbLabel;
+    if (code == kMarker)
+        return _rgbMarker;
+    const size_t c = size_t(x);
+    if (_vPeak[c].Holds(y))
+        return _rgbPeak;
+    if (_vAverage[c].Holds(y))
+        return _rgbAverage;
+    if (code == kGrid)
+        return _rgbGrid;
+    return y >= _vAreaTop[c] ? _rgbFill : _rgbClear;
+}
+
+void MeasuredSpectrumPicture::WriteColumn(int x, int lo, int hi) {
+    lo = std::max(lo, 0);
+    hi = std::min(hi, _figures.height);
+    QRgb* pixel = _pPixels + size_t(lo) * _nStride + size_t(x);
+    for (int y = lo; y < hi; ++y, pixel += _nStride)
+        *pixel = Value(x, y);
+}
+
+void MeasuredSpectrumPicture::WriteRect(DrawSurface& surface, QRect rect) {
+    rect &= QRect(0, 0, _figures.width, _figures.height);
+    if (rect.isEmpty())
+        return;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        QRgb* row = _pPixels + size_t(y) * _nStride;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            row[x] = Value(x, y);
+    }
+    surface.MarkWritten(rect);
+}
+
+bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures, const Data& data) {
+    const int w = figures.width, h = figures.height;
+    if (!surface.CanWritePixels() || w != int(surface.Width()) || h != int(surface.Height()) ||
+        !data.areaTop || data.areaTop->size() != size_t(w))
+        return false;
+    _pPixels = surface.PixelRow(0);
+    _nStride = surface.PixelStride();
+    const bool whole = !(figures == _figures) || _vAreaTop.size() != size_t(w);
+    if (whole && !BuildBackdrop(surface, figures))
+        return false;
+    const std::optional<Label> oldReadout = _readout;
+    const QRect oldReadoutRect = _rcReadout;
+    if ((whole || !(data.readout == _readout)) && !BuildReadout(surface, data.readout)) {
+        Forget();
+        return false;
+    }
+    // Traces held for every column (empty spans where there is none), so Value needs no check.
+    const std::vector<Span>& average =
+        data.average && data.average->size() == size_t(w) ? *data.average : NoSpans(w);
+    const std::vector<Span>& peak =
+        data.peak && data.peak->size() == size_t(w) ? *data.peak : NoSpans(w);
+    if (whole) {
+        _vAreaTop = *data.areaTop;
+        _vAverage = average;
+        _vPeak = peak;
+        WriteRect(surface, QRect(0, 0, w, h));
+        return true;
+    }
+    // The new state first, so that every pixel written below shows it; then each column's rows
+    // whose layer may have changed: between the old and new area tops, and the old and new rows
+    // of each trace.
+    _vOldTop.swap(_vAreaTop);
+    _vOldAverage.swap(_vAverage);
+    _vOldPeak.swap(_vPeak);
+    _vAreaTop = *data.areaTop;
+    _vAverage = average;
+    _vPeak = peak;
+    int top = h, bottom = 0, left = w, right = -1;
+    for (int x = 0; x < w; ++x) {
+        const size_t c = size_t(x);
+        const int oldTop = _vOldTop[c], newTop = _vAreaTop[c];
+        const Span ranges[] = {{std::min(oldTop, newTop), std::max(oldTop, newTop)},
+                               SpanAt(&_vOldAverage, c),
+                               SpanAt(&_vAverage, c),
+                               SpanAt(&_vOldPeak, c),
+                               SpanAt(&_vPeak, c)};
+        for (const Span& r : ranges) {
+            if (r.lo >= r.hi)
+                continue;
+            WriteColumn(x, r.lo, r.hi);
+            top = std::min(top, r.lo);
+            bottom = std::max(bottom, r.hi);
+            left = std::min(left, x);
+            right = x;
+        }
+    }
+    if (right >= left)
+        surface.MarkWritten(QRect(left, std::max(top, 0), right - left + 1,
+                                  std::min(bottom, h) - std::max(top, 0)));
+    if (!(oldReadout == _readout)) {
+        WriteRect(surface, oldReadoutRect);
+        WriteRect(surface, _rcReadout);
+    }
+    return true;
+}
+
+void MeasuredSpectrumPicture::DrawThrough(DrawSurface& surface, const Figures& figures,
+                                          const Data& data) {
+    Forget();
+    const float w = surface.Width(), h = surface.Height();
+    surface.Clear(_colours.clear);
+    if (data.areaTop) {
+        for (size_t x = 0; x < data.areaTop->size(); ++x) {
+            const float top = float((*data.areaTop)[x]);
+            if (top >= h)
+                continue;
+            const QPointF cell[2] = {QPointF(float(x), top), QPointF(float(x + 1), top)};
+            surface.FillAreaUnderPolyline(cell, 2, h, _colours.fill);
+        }
+    }
+    for (const int x : figures.gridColumns)
+        surface.DrawVLine(float(x), 0.0f, h, _colours.grid);
+    for (const int y : figures.gridRows)
+        surface.DrawHLine(0.0f, w, float(y), _colours.grid);
+    for (const auto& [spans, colour] :
+         {std::pair{data.average, _colours.average}, std::pair{data.peak, _colours.peak}}) {
+        if (!spans)
+            continue;
+        for (size_t x = 0; x < spans->size(); ++x) {
+            const Span s = (*spans)[x];
+            if (s.lo < s.hi)
+                surface.DrawVLine(float(x) + 0.5f, float(s.lo) - 0.5f, float(s.hi) - 0.5f, colour);
+        }
+    }
+    for (const float x : figures.markers) {
+        const QPointF bar[2] = {QPointF(x - kMarkerHalfWidth, 0.0),
+                                QPointF(x + kMarkerHalfWidth, 0.0)};
+        surface.FillAreaUnderPolyline(bar, 2, h, figures.markerColour);
+    }
+    for (const Label& label : figures.labels)
+        surface.DrawText(label.text, label.box,
+                         label.marker ? figures.markerColour : _colours.label, label.format);
+    if (data.readout) {
+        const QRectF box = data.readout->box;
+        const QPointF edge[2] = {box.topLeft(), box.topRight()};
+        surface.FillAreaUnderPolyline(edge, 2, float(box.bottom()), _colours.readoutBox);
+        surface.DrawText(data.readout->text, box, _colours.readoutText, data.readout->format);
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "display/ScopeBackdrop.h"
+#include "platform/draw/DrawSurface.h"
+
+#include <QColor>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The spectrum display's picture when display options are on (dBFS or logarithmic axes, round
+// ticks, traces, marker labels, the peak readout): a model of every pixel, written frame by frame
+// where it changed.
+//
+// What a pixel shows, from the top layer down: the readout box (its text, or the box colour);
+// a label's or a marker's pixel (labels and marker lines are never hidden by the data); the peak
+// trace; the average trace; a grid line; the amber area at and below its column's top row; the
+// background. The fixed figures (grid, labels, markers) sit in a ScopeBackdrop; a frame gives
+// each column's area top and the traces' rows, and only the pixels whose layer changed are
+// written. A change of the figures (size, axes, rate, markers, options) writes the whole picture.
+//
+// Where pixels cannot be written directly (a device pixel ratio other than 1), DrawThrough draws
+// the same layers with the surface's operations, the whole picture every frame.
+//
+// Threads: the drawing thread's alone.
+class MeasuredSpectrumPicture {
+public:
+    struct Colours {
+        QColor clear, fill, grid, label, average, peak, readoutBox, readoutText;
+    };
+    struct Label {
+        QString text;
+        QRectF box;
+        LabelFormat format;
+        bool marker = false; // drawn in the marker colour, else in the label colour
+        bool operator==(const Label&) const = default;
+    };
+    // The fixed figures: grid lines at these columns and rows (1 pixel), the labels, 3-pixel
+    // marker lines centred on these x.
+    struct Figures {
+        int width = 0;
+        int height = 0;
+        std::vector<int> gridColumns;
+        std::vector<int> gridRows;
+        std::vector<Label> labels;
+        std::vector<float> markers;
+        QColor markerColour;
+        bool operator==(const Figures&) const = default;
+    };
+    // Rows [lo, hi) of one column; empty when lo >= hi.
+    struct Span {
+        int lo = 0;
+        int hi = 0;
+        bool Holds(int y) const { return y >= lo && y < hi; }
+    };
+    // One frame's data, one entry per column (width entries each): the area's top row (height =
+    // no area), and the traces' rows (empty vectors: no trace).
+    struct Data {
+        const std::vector<int>* areaTop = nullptr;
+        const std::vector<Span>* average = nullptr;
+        const std::vector<Span>* peak = nullptr;
+        std::optional<Label> readout; // its box is filled, the text drawn in it
+    };
+
+    explicit MeasuredSpectrumPicture(Colours colours);
+
+    // Draws the frame on the surface's open frame, writing only what changed since the last
+    // Draw. False, having changed nothing, when the pixels cannot be written directly (see
+    // DrawSurface::CanWritePixels) or a figure is outside the fast paths; then DrawThrough.
+    bool Draw(DrawSurface& surface, const Figures& figures, const Data& data);
+    // The same picture through the surface's drawing operations, all of it; forgets what Draw
+    // knew.
+    void DrawThrough(DrawSurface& surface, const Figures& figures, const Data& data);
+    // Something else drew on the picture: the next Draw writes all of it.
+    void Forget() { _figures = Figures{}; }
+
+    const Colours& GetColours() const { return _colours; }
+
+private:
+    enum Code : uint8_t { kPlain, kGrid, kLabel, kMarker };
+
+    bool BuildBackdrop(DrawSurface& surface, const Figures& figures);
+    bool BuildReadout(DrawSurface& surface, const std::optional<Label>& readout);
+    QRgb Value(int x, int y) const;
+    // Writes rows [lo, hi) of column x (of the frame being drawn).
+    void WriteColumn(int x, int lo, int hi);
+    void WriteRect(DrawSurface& surface, QRect rect);
+
+    const Colours _colours;
+    QRgb* _pPixels = nullptr; // the frame being drawn: row 0, and the step from row to row
+    size_t _nStride = 0;
+    QRgb _rgbClear, _rgbFill, _rgbGrid, _rgbLabel, _rgbAverage, _rgbPeak, _rgbBox, _rgbText;
+    QRgb _rgbMarker = 0;
+
+    Figures _figures; // what _backdrop holds; width 0 = nothing known
+    ScopeBackdrop _backdrop;
+    std::vector<int> _vAreaTop;
+    std::vector<Span> _vAverage, _vPeak; // as drawn (width entries, empty spans when off)
+    std::optional<Label> _readout;       // as drawn
+    QRect _rcReadout;                    // its pixels
+    std::vector<uint8_t> _vReadoutText;  // 1 where its text lies, row by row over _rcReadout
+    std::vector<int> _vOldTop;           // scratch: the state a frame replaces
+    std::vector<Span> _vOldAverage, _vOldPeak;
+    std::vector<int> _vTops, _vEnds; // scratch
+};

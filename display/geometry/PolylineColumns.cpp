@@ -1,0 +1,64 @@
+#include "display/geometry/PolylineColumns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace PolylineColumns {
+
+namespace {
+
+void Take(std::vector<float>& yMin, std::vector<float>& yMax, int c, float y) {
+    yMin[size_t(c)] = std::min(yMin[size_t(c)], y);
+    yMax[size_t(c)] = std::max(yMax[size_t(c)], y);
+}
+
+} // namespace
+
+void Extents(const float* xs, const float* ys, size_t n, int width, std::vector<float>& yMin,
+             std::vector<float>& yMax) {
+    const size_t columns = size_t(std::max(width, 0));
+    yMin.assign(columns, std::numeric_limits<float>::infinity());
+    yMax.assign(columns, -std::numeric_limits<float>::infinity());
+    if (columns == 0)
+        return;
+    const float right = float(width);
+    bool havePrevious = false;
+    float x0 = 0.0f, y0 = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const float x1 = xs[i], y1 = ys[i];
+        if (!std::isfinite(x1) || !std::isfinite(y1))
+            continue;
+        if (!havePrevious) {
+            havePrevious = true;
+            x0 = x1;
+            y0 = y1;
+            if (x0 >= 0.0f && x0 < right)
+                Take(yMin, yMax, int(x0), y0);
+            continue;
+        }
+        // The part of the segment inside [0, width], then each column's piece of it.
+        const float a = std::max(x0, 0.0f), b = std::min(x1, right);
+        if (a <= b) {
+            const float dx = x1 - x0;
+            auto yAt = [&](float x) { return dx > 0.0f ? y0 + (y1 - y0) * ((x - x0) / dx) : y1; };
+            if (dx <= 0.0f) {
+                const int c = std::min(int(a), width - 1);
+                Take(yMin, yMax, c, y0);
+                Take(yMin, yMax, c, y1);
+            } else {
+                const int first = std::min(int(a), width - 1);
+                const int last = std::min(int(std::ceil(b)) - 1, width - 1);
+                for (int c = first; c <= std::max(first, last); ++c) {
+                    const float l = std::max(a, float(c)), r = std::min(b, float(c + 1));
+                    Take(yMin, yMax, c, yAt(l));
+                    Take(yMin, yMax, c, yAt(r));
+                }
+            }
+        }
+        x0 = x1;
+        y0 = y1;
+    }
+}
+
+} // namespace PolylineColumns

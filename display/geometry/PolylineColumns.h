@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Where a polyline runs in each pixel column, so that a display can draw a trace or fill the area
+// under an outline column by column. Plain function, any thread.
+namespace PolylineColumns {
+
+// The lowest and highest y the polyline (xs[i], ys[i]), i < n, takes over each column c's
+// horizontal span [c, c + 1], for c = 0 .. width - 1, the polyline's segments cut at the columns'
+// edges (a column holds the ends of the pieces inside it, a vertical segment both its ends). The
+// x must not decrease; points whose x or y is not finite are skipped (the line joins the finite
+// points either side of them). Columns the polyline does not reach get yMin = +infinity and
+// yMax = -infinity. yMin and yMax are resized to width (0 for a width below 1).
+void Extents(const float* xs, const float* ys, size_t n, int width, std::vector<float>& yMin,
+             std::vector<float>& yMax);
+
+} // namespace PolylineColumns

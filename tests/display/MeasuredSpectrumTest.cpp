@@ -1,0 +1,279 @@
+#include "display/MeasuredSpectrumPicture.h"
+#include "display/ViewOScopeCtrlFreq.h"
+#include "display/geometry/Contrast.h"
+#include "dsp/SpectrumTransform.h"
+#include "markers/MarkerFile.h"
+#include "platform/core/Profile.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 300;
+constexpr uint32_t kRate = 11025;
+constexpr uint32_t kPoints = 512;
+const QColor kClear(0, 0, 64);
+const QColor kAmber(255, 201, 14);
+const QColor kGrey(100, 100, 100);
+const QColor kWhite(255, 255, 255);
+
+// The magnitude that reads level dBFS in an N-point record.
+double Magnitude(double level, uint32_t n = kPoints) {
+    return std::pow(10.0, level / 20.0) * std::sqrt(double(n)) / 2.0 * 32767.0;
+}
+
+// The row where a pixel's centre first lies under a point drawn at y.
+int TopRow(double y) {
+    return int(std::ceil(y - 0.5));
+}
+
+// A spectrum display of 800 x 300 client pixels with display options, fed records by the test.
+struct Scope {
+    explicit Scope(const DisplayOptions& options) : ctrl(nullptr) {
+        const int frame = ctrl.frameWidth();
+        host.resize(kWidth + 2 * frame, kHeight + 2 * frame);
+        ctrl.SetDisplayOptions(options);
+        record._nPoints = kPoints;
+        record._iSampleRate = kRate;
+        record._vMagnitude.assign(kPoints, 0.0);
+    }
+    bool Create() {
+        if (!ctrl.Create(&host))
+            return false;
+        host.show();
+        QCoreApplication::processEvents();
+        return ctrl.contentsRect().size() == QSize(kWidth, kHeight);
+    }
+    QImage Frame() {
+        ctrl.DrawScope(&record);
+        return ctrl.Surface().Snapshot();
+    }
+    QWidget host;
+    ViewOScopeCtrlFreq ctrl;
+    SpectrumTransform record;
+};
+
+QColor At(const QImage& image, int x, int y) {
+    return QColor(image.pixel(x, y));
+}
+
+int CountColour(const QImage& image, QColor colour, QRect area) {
+    int found = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            found += QColor(image.pixel(x, y)) == colour;
+    return found;
+}
+
+DisplayOptions Dbfs(double top, double range) {
+    DisplayOptions o;
+    o._amplitude = AmplitudeScale::Dbfs;
+    o._dTopDb = top;
+    o._dRangeDb = range;
+    return o;
+}
+
+Rgb ToRgb(QColor c) {
+    return Rgb{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())};
+}
+
+} // namespace
+
+class TestMeasuredSpectrum : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
+                  Profile::kApplication)
+            .clear();
+        QFile::remove(MarkerFilePath());
+    }
+
+    // A tone's area reaches the row its level has on the dBFS scale, the grid lies at the round
+    // levels, and each is labelled at the left edge.
+    void dbfsAxisPlacesLevelsAndTicks_data() {
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("range");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<double>("tick"); // a labelled level
+        QTest::newRow("0 dBFS, 90 dB") << 0.0 << 90.0 << -35.0 << -20.0;
+        QTest::newRow("-20 dBFS, 60 dB") << -20.0 << 60.0 << -55.0 << -50.0;
+        QTest::newRow("0 dBFS, 120 dB") << 0.0 << 120.0 << -105.0 << -60.0;
+    }
+    void dbfsAxisPlacesLevelsAndTicks() {
+        QFETCH(double, top);
+        QFETCH(double, range);
+        QFETCH(double, level);
+        QFETCH(double, tick);
+        Scope scope(Dbfs(top, range));
+        QVERIFY(scope.Create());
+        // Bin 60 lies at x = 60 * 800 / 256 = 187.5, inside column 187.
+        scope.record._vMagnitude[60] = Magnitude(level);
+        const QImage image = scope.Frame();
+        const double scale = (kHeight - 10) / range;
+        const int row = TopRow((top - level) * scale);
+        QCOMPARE(At(image, 187, row), kAmber);
+        QCOMPARE(At(image, 187, row - 1), kClear);
+        // Silent bins rest on the floor, 10 pixels above the bottom (a grid row when the floor is
+        // a round level).
+        QCOMPARE(At(image, 650, kHeight - 9), kAmber);
+        QCOMPARE(At(image, 650, kHeight - 11), kClear);
+        const int tickRow = int(std::lround((top - tick) * scale));
+        QCOMPARE(At(image, 450, tickRow), kGrey);
+        QVERIFY(CountColour(image, kWhite, QRect(0, tickRow - 9, 80, 19)) > 0);
+    }
+
+    // On a logarithmic axis bin 64 (1378 Hz at 11025 Hz) lies three quarters of the way from
+    // one bin (21.5 Hz) to half the rate: x = 600. Round ticks put "1 kHz" at
+    // 800 * ln(1000 / 21.533) / ln(256) = 553.7, its grid line in column 554.
+    void logarithmicAxisPlacesDataAndRoundTicks() {
+        DisplayOptions options = Dbfs(0.0, 90.0);
+        options._frequency = FrequencyScale::Logarithmic;
+        options._bRoundTicks = true;
+        Scope scope(options);
+        QVERIFY(scope.Create());
+        scope.record._vMagnitude[64] = Magnitude(-35.0);
+        const QImage image = scope.Frame();
+        const int row = TopRow(35.0 * 290.0 / 90.0);
+        for (const int x : {599, 600}) {
+            QCOMPARE(At(image, x, row), kAmber);
+            QCOMPARE(At(image, x, row - 1), kClear);
+        }
+        QCOMPARE(At(image, 554, 150), kGrey);
+        QCOMPARE(At(image, 553, 150), kClear);
+        // Its label sits at the bottom, centred on the tick.
+        QVERIFY(CountColour(image, kWhite, QRect(534, kHeight - 18, 40, 18)) > 0);
+        // Between it and "500 Hz" (centred on 453.6) nothing is written.
+        QCOMPARE(CountColour(image, kWhite, QRect(486, kHeight - 18, 44, 18)), 0);
+    }
+
+    // The held peaks and the average are lines over the area, at their levels, in colours that
+    // read on both the background and the amber.
+    void tracesAreDrawnAtTheirLevels() {
+        for (const QColor& c :
+             {ViewOScopeCtrlFreq::kBrushAverage, ViewOScopeCtrlFreq::kBrushPeak}) {
+            QVERIFY(Contrast::Ratio(ToRgb(c), ToRgb(kClear)) >= 3.0);
+            QVERIFY(Contrast::Ratio(ToRgb(c), ToRgb(kAmber)) >= 3.0);
+        }
+        Scope scope(Dbfs(0.0, 90.0));
+        QVERIFY(scope.Create());
+        std::vector<double> peaks(kPoints / 2, -200.0), averages(kPoints / 2, -200.0);
+        peaks[60] = -20.0;
+        averages[60] = -40.0;
+        scope.record._vPeakLevel = peaks;
+        scope.record._vAverageLevel = averages;
+        scope.record._vMagnitude[60] = Magnitude(-60.0);
+        const QImage image = scope.Frame();
+        const double scale = 290.0 / 90.0;
+        QCOMPARE(At(image, 187, int(20.0 * scale)), ViewOScopeCtrlFreq::kBrushPeak);
+        QCOMPARE(At(image, 187, int(20.0 * scale) - 1), kClear);
+        QCOMPARE(At(image, 187, int(40.0 * scale)), ViewOScopeCtrlFreq::kBrushAverage);
+        // Away from the tone both rest on the floor, the peak over the average.
+        QCOMPARE(At(image, 650, 290), ViewOScopeCtrlFreq::kBrushPeak);
+
+        // Without them (another frame), nothing of them is left.
+        scope.record._vPeakLevel = {};
+        scope.record._vAverageLevel = {};
+        const QImage next = scope.Frame();
+        QCOMPARE(CountColour(next, ViewOScopeCtrlFreq::kBrushPeak, next.rect()), 0);
+        QCOMPARE(CountColour(next, ViewOScopeCtrlFreq::kBrushAverage, next.rect()), 0);
+    }
+
+    // Labelled markers are drawn in a colour that reads on the background (today's maroon does
+    // not), with their frequency beside the line.
+    void markerLabelsAreReadable() {
+        DisplayOptions options;
+        options._bMarkerLabels = true;
+        Scope scope(options);
+        QVERIFY(scope.Create());
+        scope.ctrl.Markers().AddUnique(1000);
+        const QImage image = scope.Frame();
+        // 1000 Hz: bin 46 at 46 * 3.125 = 143.75, a 3-pixel line over columns 142..144.
+        const QColor line = At(image, 143, 150);
+        QVERIFY(Contrast::Ratio(ToRgb(line), ToRgb(kClear)) >= Contrast::kReadableRatio);
+        QVERIFY(CountColour(image, line, QRect(147, 0, 60, 24)) > 10);
+        QCOMPARE(CountColour(image, line, QRect(60, 0, 60, 24)), 0);
+    }
+
+    // The peak readout shows at the top right while it is on, and only then.
+    void peakReadoutShowsWhileOn() {
+        DisplayOptions options;
+        options._bPeakReadout = true;
+        Scope scope(options);
+        QVERIFY(scope.Create());
+        scope.record._peak = PeakReading{true, 60.0, 1291.99, -20.0};
+        const QRect corner(kWidth - 260, 0, 260, 24);
+        QVERIFY(CountColour(scope.Frame(), kWhite, corner) > 20);
+        options._bPeakReadout = false;
+        options._bRoundTicks = true; // still measured, no readout
+        scope.ctrl.SetDisplayOptions(options);
+        QCOMPARE(CountColour(scope.Frame(), kWhite, corner), 0);
+    }
+
+    // A picture changed frame by frame equals the last frame's picture drawn whole, and that
+    // equals the same picture drawn through the surface's operations.
+    void framesChangeOnlyWhatChanged() {
+        QWidget window;
+        DrawSurface incremental(&window, kClear), whole(&window, kClear), through(&window, kClear);
+        for (DrawSurface* s : {&incremental, &whole, &through})
+            s->Resize(QSize(300, 120), 1.0);
+        MeasuredSpectrumPicture::Colours colours{
+            kClear, kAmber, kGrey, kWhite, QColor(80, 80, 255), QColor(225, 0, 0), kClear, kWhite};
+        MeasuredSpectrumPicture a(colours), b(colours), c(colours);
+        MeasuredSpectrumPicture::Figures figures;
+        figures.width = 300;
+        figures.height = 120;
+        figures.gridColumns = {0, 100, 200};
+        figures.gridRows = {0, 40, 80};
+        figures.markers = {150.0f};
+        figures.markerColour = QColor(255, 64, 64);
+        figures.labels = {
+            {QStringLiteral("1 kHz"), QRectF(120, 0, 40, 120), {}, false},
+            {QStringLiteral("150"), QRectF(155, 3, 30, 17), {LabelFormat::Paragraph::Near}, true}};
+        QRandomGenerator random(7);
+        std::vector<int> tops(300);
+        std::vector<MeasuredSpectrumPicture::Span> average(300), peak(300);
+        MeasuredSpectrumPicture::Data data{&tops, &average, &peak, std::nullopt};
+        for (int frame = 0; frame < 6; ++frame) {
+            for (int x = 0; x < 300; ++x) {
+                tops[size_t(x)] = random.bounded(121);
+                const int lo = random.bounded(120);
+                average[size_t(x)] = {lo, lo + 1 + random.bounded(3)};
+                peak[size_t(x)] = frame == 3 ? MeasuredSpectrumPicture::Span{} : average[size_t(x)];
+                peak[size_t(x)].lo -= 5;
+                peak[size_t(x)].hi -= 4;
+            }
+            if (frame % 2 == 0)
+                data.readout = MeasuredSpectrumPicture::Label{QStringLiteral("Peak %1").arg(frame),
+                                                              QRectF(180 - 10 * frame, 3, 90, 17),
+                                                              {LabelFormat::Paragraph::Near},
+                                                              false};
+            else
+                data.readout.reset();
+            QVERIFY(incremental.BeginDraw());
+            QVERIFY(a.Draw(incremental, figures, data));
+            incremental.EndDraw();
+        }
+        QVERIFY(whole.BeginDraw());
+        QVERIFY(b.Draw(whole, figures, data));
+        whole.EndDraw();
+        QVERIFY(through.BeginDraw());
+        c.DrawThrough(through, figures, data);
+        through.EndDraw();
+        const QImage expected = whole.Snapshot();
+        QCOMPARE(incremental.Snapshot(), expected);
+        QCOMPARE(through.Snapshot(), expected);
+    }
+};
+
+ORVANE_QTEST_MAIN(TestMeasuredSpectrum)
+#include "MeasuredSpectrumTest.moc"

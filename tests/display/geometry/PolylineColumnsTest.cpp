@@ -1,0 +1,64 @@
+#include "display/geometry/PolylineColumns.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Case {
+    const char* name;
+    std::vector<float> xs, ys;
+    int width;
+    std::vector<float> yMin, yMax; // expected, hand-computed
+};
+
+// Points are read as a polyline cut at the column edges x = 0, 1, 2, ...
+const Case kCases[] = {
+    // A line from (0.5, 0) to (2.5, 4): y = 2x - 1, so column c holds y(c) .. y(c + 1), clipped
+    // to the line's ends.
+    {"slope across columns", {0.5f, 2.5f}, {0.0f, 4.0f}, 4, {0, 1, 3, kInf}, {1, 3, 4, -kInf}},
+    // Many points inside one column: their extremes, and the joins to the columns either side.
+    {"peak inside a column",
+     {0.0f, 1.2f, 1.5f, 1.8f, 3.0f},
+     {10.0f, 9.0f, 2.0f, 9.0f, 10.0f},
+     3,
+     {9.1666667f, 2, 9.1666667f},
+     {10, 9.1666667f, 10}},
+    // A vertical segment lies in the column of its x.
+    {"vertical step", {0.0f, 1.5f, 1.5f, 3.0f}, {5.0f, 5.0f, 1.0f, 1.0f}, 3, {5, 1, 1}, {5, 5, 1}},
+    // Points left of 0 and right of the width are cut off; minus infinity is skipped.
+    {"clipped ends",
+     {-kInf, -2.0f, 2.0f, 6.0f},
+     {0.0f, 0.0f, 4.0f, 0.0f},
+     4,
+     {2, 3, 3, 2},
+     {3, 4, 4, 3}},
+    {"no width", {0.0f, 1.0f}, {1.0f, 2.0f}, 0, {}, {}},
+};
+
+TEST(PolylineColumns, ExtentsPerColumn) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> yMin, yMax;
+        PolylineColumns::Extents(c.xs.data(), c.ys.data(), c.xs.size(), c.width, yMin, yMax);
+        ASSERT_EQ(yMin.size(), c.yMin.size());
+        ASSERT_EQ(yMax.size(), c.yMax.size());
+        for (size_t i = 0; i < yMin.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (std::isinf(c.yMin[i])) {
+                EXPECT_EQ(yMin[i], c.yMin[i]);
+                EXPECT_EQ(yMax[i], c.yMax[i]);
+            } else {
+                EXPECT_NEAR(yMin[i], c.yMin[i], 1e-5);
+                EXPECT_NEAR(yMax[i], c.yMax[i], 1e-5);
+            }
+        }
+    }
+}
+
+} // namespace
