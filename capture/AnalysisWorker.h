@@ -66,6 +66,7 @@ public:
     // the displays get its magnitudes; off (default): the 512-point transform of each block's
     // first 512 samples, as always. Takes effect from the next block; any thread.
     void SetMeasuring(bool on) { _bMeasuring.store(on); }
+    bool IsMeasuring() const { return _bMeasuring.load(); }
 
     // Worker thread only, during UpdateScope: when the block being analysed was queued.
     std::chrono::steady_clock::time_point BlockQueuedAt() const { return _stBlockQueued; }

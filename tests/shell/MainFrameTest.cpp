@@ -16,6 +16,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/AnalysisSettings.h"
 #include "shell/CommandLine.h"
+#include "shell/DisplaySettings.h"
 #include "shell/DisplayTable.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
@@ -384,6 +385,89 @@ private slots:
             return;
         Restart();
         QVERIFY(AnalysisSettings::Load() == expected);
+        expectChosen();
+    }
+
+    // Each choice of the Display panel, made as the user makes it: the options change as the row
+    // says and reach every display, the panel marks the choice, the worker measures for the peak
+    // readout, and the profile keeps the choice for the next start.
+    void displayChoiceIsAppliedMarkedAndKept_data() {
+        QTest::addColumn<QList<int>>("ids"); // run in this order
+        QTest::addColumn<int>("amplitude");  // AmplitudeScale
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("range");
+        QTest::addColumn<int>("frequency"); // FrequencyScale
+        QTest::addColumn<int>("flags");     // round ticks 1, marker labels 2, cursor 4, peak 8
+        using L = QList<int>;
+        QTest::addRow("dBFS, 60 dB")
+            << L{Cmd::ID_DISPLAY_AMPLITUDE_DB60} << 1 << 0.0 << 60.0 << 0 << 0;
+        QTest::addRow("dBFS, 120 dB, then linear")
+            << L{Cmd::ID_DISPLAY_AMPLITUDE_DB120, Cmd::ID_DISPLAY_AMPLITUDE_LINEAR} << 0 << 0.0
+            << 120.0 << 0 << 0;
+        QTest::addRow("top -30 dBFS") << L{Cmd::ID_DISPLAY_AMPLITUDE_DB90, Cmd::ID_DISPLAY_TOP_30}
+                                      << 1 << -30.0 << 90.0 << 0 << 0;
+        QTest::addRow("logarithmic")
+            << L{Cmd::ID_DISPLAY_FREQUENCY_LOG} << 0 << 0.0 << 90.0 << 1 << 0;
+        QTest::addRow("logarithmic, then linear")
+            << L{Cmd::ID_DISPLAY_FREQUENCY_LOG, Cmd::ID_DISPLAY_FREQUENCY_LINEAR} << 0 << 0.0
+            << 90.0 << 0 << 0;
+        QTest::addRow("round ticks")
+            << L{Cmd::ID_DISPLAY_ROUND_TICKS} << 0 << 0.0 << 90.0 << 0 << 1;
+        QTest::addRow("round ticks, off again")
+            << L{Cmd::ID_DISPLAY_ROUND_TICKS, Cmd::ID_DISPLAY_ROUND_TICKS} << 0 << 0.0 << 90.0 << 0
+            << 0;
+        QTest::addRow("marker labels")
+            << L{Cmd::ID_DISPLAY_MARKER_LABELS} << 0 << 0.0 << 90.0 << 0 << 2;
+        QTest::addRow("cursor readout")
+            << L{Cmd::ID_DISPLAY_CURSOR_READOUT} << 0 << 0.0 << 90.0 << 0 << 4;
+        QTest::addRow("peak readout")
+            << L{Cmd::ID_DISPLAY_PEAK_READOUT} << 0 << 0.0 << 90.0 << 0 << 8;
+    }
+    void displayChoiceIsAppliedMarkedAndKept() {
+        QFETCH(QList<int>, ids);
+        QFETCH(int, amplitude);
+        QFETCH(double, top);
+        QFETCH(double, range);
+        QFETCH(int, frequency);
+        QFETCH(int, flags);
+        DisplayOptions expected;
+        expected._amplitude = static_cast<AmplitudeScale>(amplitude);
+        expected._dTopDb = top;
+        expected._dRangeDb = range;
+        expected._frequency = static_cast<FrequencyScale>(frequency);
+        expected._bRoundTicks = flags & 1;
+        expected._bMarkerLabels = flags & 2;
+        expected._bCursorReadout = flags & 4;
+        expected._bPeakReadout = flags & 8;
+
+        QVERIFY(Frame().GetDisplayOptions().IsClassic());
+        // The Top items apply to the dBFS scale only.
+        QVERIFY(!Update(Cmd::ID_DISPLAY_TOP_20).IsEnabled());
+        for (const int id : ids)
+            QVERIFY(Frame().Router().OnCmdMsg(id, nullptr));
+
+        auto expectChosen = [&] {
+            QVERIFY(Frame().GetDisplayOptions() == expected);
+            for (QMdiSubWindow* window : Frame().MdiArea()->subWindowList())
+                QVERIFY(dynamic_cast<ViewScopeFrame*>(window)->HostedControl().Options() ==
+                        expected);
+            QCOMPARE(Update(Cmd::ID_DISPLAY_TOP_20).IsEnabled(), amplitude == 1);
+            QVERIFY(Update(Cmd::ID_DISPLAY_AMPLITUDE_LINEAR).IsChecked() == (amplitude == 0));
+            QCOMPARE(Update(Cmd::ID_DISPLAY_AMPLITUDE_DB120).IsChecked(),
+                     amplitude == 1 && range == 120.0);
+            QCOMPARE(Update(Cmd::ID_DISPLAY_TOP_30).IsChecked(), top == -30.0);
+            QCOMPARE(Update(Cmd::ID_DISPLAY_FREQUENCY_LOG).IsChecked(), frequency == 1);
+            const int boxes[] = {Cmd::ID_DISPLAY_ROUND_TICKS, Cmd::ID_DISPLAY_MARKER_LABELS,
+                                 Cmd::ID_DISPLAY_CURSOR_READOUT, Cmd::ID_DISPLAY_PEAK_READOUT};
+            for (int i = 0; i < 4; ++i)
+                QCOMPARE(Update(boxes[i]).IsChecked(), bool(flags & (1 << i)));
+            QCOMPARE(Frame().Worker().IsMeasuring(), bool(flags & 8));
+        };
+        expectChosen();
+        if (QTest::currentTestFailed())
+            return;
+        Restart();
+        QVERIFY(DisplaySettings::Load() == expected);
         expectChosen();
     }
 
