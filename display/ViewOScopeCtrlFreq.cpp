@@ -1,6 +1,7 @@
 #include "display/ViewOScopeCtrlFreq.h"
 
 #include "display/geometry/Contrast.h"
+#include "display/geometry/CursorReadout.h"
 #include "display/geometry/FrequencyTicks.h"
 #include "display/geometry/LabelPlacement.h"
 #include "display/geometry/PolylineColumns.h"
@@ -202,6 +203,7 @@ void ViewOScopeCtrlFreq::DrawFrame() {
         if (!options.ChangesPicture())
             MakeOutline(w, width, height);
     }
+    KeepForReadout(_vWaiting[taken - 1], options);
     if (options.ChangesPicture()) {
         _picture.Forget();
         DrawMeasured(taken, options);
@@ -505,4 +507,63 @@ void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& option
     }
     if (!_measured.Draw(_surface, _measuredFigures, data))
         _measured.DrawThrough(_surface, _measuredFigures, data);
+}
+
+void ViewOScopeCtrlFreq::KeepForReadout(const Waiting& last, const DisplayOptions& options) {
+    const std::lock_guard lock(_csReadable);
+    if (!options._bCursorReadout) {
+        _readable = Readable{};
+        return;
+    }
+    _readable.magnitudes = last.magnitudes;
+    _readable.sampleRate = last.sampleRate;
+    _readable.nPoints = last.nPoints;
+    _readable.sensitivity = last.sensitivity;
+}
+
+std::optional<QString> ViewOScopeCtrlFreq::ReadoutAt(QPointF clientPos) const {
+    const DisplayOptions options = Options();
+    const float width = _fWidth.load(), height = _fHeight.load();
+    if (clientPos.x() < 0 || clientPos.y() < 0 || clientPos.x() >= width || clientPos.y() >= height)
+        return std::nullopt;
+    std::vector<double> levels;
+    uint32_t rate = 0, points = 0;
+    int32_t sensitivity = 0;
+    {
+        const std::lock_guard lock(_csReadable);
+        rate = _readable.sampleRate;
+        points = _readable.nPoints;
+        sensitivity = _readable.sensitivity;
+        levels.reserve(_readable.magnitudes.size());
+        for (const double m : _readable.magnitudes)
+            levels.push_back(LevelOf(m, points));
+    }
+    if (rate == 0 || points < 2)
+        return std::nullopt;
+    const bool dbfs = options._amplitude == AmplitudeScale::Dbfs;
+    const FrequencyAxis axis(options._frequency, width, rate, points);
+    const AmplitudeAxis amplitude =
+        dbfs ? AmplitudeAxis::Dbfs(height, options._dTopDb, options._dRangeDb)
+             : AmplitudeAxis::Linear(height, sensitivity);
+    // The bins' levels go in as dBFS on either scale: the readout names levels in dBFS.
+    const CursorReadout::Reading r =
+        CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
+                            CursorReadout::BinShape::Point, &amplitude, levels);
+    // Enough decimals to tell neighbouring bins apart.
+    const int decimals = axis.BinHz() >= 10.0 ? 0 : axis.BinHz() >= 1.0 ? 1 : 2;
+    const double pointer =
+        dbfs ? r.level.value_or(Dbfs::kFloor) : LevelOf(r.level.value_or(0.0), points);
+    auto level = [](double db) {
+        return db <= Dbfs::kFloor
+                   ? QStringLiteral("silence")
+                   : Text(QString::number(db, 'f', 1).toStdString()) + QStringLiteral(" dBFS");
+    };
+    QString text =
+        Text(FrequencyTicks::FrequencyText(r.hz, decimals)) + QStringLiteral("  ") + level(pointer);
+    if (r.binLevel)
+        text +=
+            QStringLiteral("  (bin %1, %2: %3)")
+                .arg(r.bin)
+                .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)), level(*r.binLevel));
+    return text;
 }

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 // The spectrum display. Each transform result draws the magnitude spectrum as an amber area
@@ -75,6 +77,10 @@ public:
     // Hertz: the sample rate of the last spectrum drawn; before the first, the capture's
     // configured rate (Settings::SampleRate, read on creation); 0 before creation. Any thread.
     uint32_t SampleRate() const { return _iSampleRate.load(); }
+    // What the pointer at clientPos is over, on the axes of the last frame: the frequency and
+    // level there, and the nearest bin's level ("1.234 kHz  -42.1 dBFS  (bin 115, 1.238 kHz:
+    // -40.2 dBFS)"). Nothing before the first frame or off the picture. UI thread.
+    std::optional<QString> ReadoutAt(QPointF clientPos) const;
     // The markers the display draws; the marker dialog edits them in place.
     MarkerList& Markers() { return _vMarkers; }
 
@@ -121,6 +127,9 @@ private:
         bool operator==(const MeasuredKey&) const = default;
     };
 
+    // Keeps a copy of the last result drawn for ReadoutAt, while the cursor readout is on
+    // (worker thread).
+    void KeepForReadout(const Waiting& last, const DisplayOptions& options);
     // A frame of the results taken, drawn with the display options (worker thread).
     void DrawMeasured(size_t taken, const DisplayOptions& options);
     // The figures of a measured frame (axes, labels, markers) for key.
@@ -172,4 +181,14 @@ private:
     std::vector<MeasuredSpectrumPicture::Span> _vAverageSpans, _vPeakSpans;
 
     MarkerList _vMarkers;
+
+    // The last result drawn, for the pointer's readout.
+    struct Readable {
+        std::vector<double> magnitudes;
+        uint32_t sampleRate = 0;
+        uint32_t nPoints = 0;
+        int32_t sensitivity = 0;
+    };
+    mutable std::mutex _csReadable; // guards _readable (worker writes, UI reads)
+    Readable _readable;
 };

@@ -219,6 +219,45 @@ private slots:
         QCOMPARE(CountColour(scope.Frame(), kWhite, corner), 0);
     }
 
+    // The pointer's readout names the frequency and level under it and the nearest bin's level,
+    // on the axes drawn; nothing off the picture, before a frame, or while it is off.
+    void cursorReadoutNamesWhatIsUnderThePointer_data() {
+        QTest::addColumn<bool>("dbfs");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QString>("text"); // empty: no readout
+        // Bin 60 (1291.99 Hz) at -35 dBFS lies at x = 187.5; on the dBFS scale (0 dBFS, 90 dB)
+        // its level is at y = 35 / 90 * 290 = 112.78, the floor (-90 dBFS) at y = 290.
+        const QString tone = QStringLiteral("(bin 60, 1.292 kHz: \u221235.0 dBFS)");
+        QTest::newRow("on the tone, dBFS") << true << QPointF(187.5, 35.0 / 90.0 * 290.0)
+                                           << QStringLiteral("1.292 kHz  \u221235.0 dBFS  ") + tone;
+        QTest::newRow("on the floor, dBFS")
+            << true << QPointF(187.5, 290.0)
+            << QStringLiteral("1.292 kHz  \u221290.0 dBFS  ") + tone;
+        // Linear: at sensitivity 128 the magnitude at y is (290 - y) * 128.
+        const double y = 290.0 - Magnitude(-35.0) / 128.0;
+        QTest::newRow("on the tone, linear")
+            << false << QPointF(187.5, y) << QStringLiteral("1.292 kHz  \u221235.0 dBFS  ") + tone;
+        QTest::newRow("off the picture") << true << QPointF(800.0, 10.0) << QString();
+    }
+    void cursorReadoutNamesWhatIsUnderThePointer() {
+        QFETCH(bool, dbfs);
+        QFETCH(QPointF, at);
+        QFETCH(QString, text);
+        DisplayOptions options = dbfs ? Dbfs(0.0, 90.0) : DisplayOptions{};
+        options._bCursorReadout = true;
+        Scope scope(options);
+        QVERIFY(scope.Create());
+        QVERIFY(!scope.ctrl.ReadoutAt(at));
+        scope.record._vMagnitude[60] = Magnitude(-35.0);
+        scope.Frame();
+        QCOMPARE(scope.ctrl.ReadoutAt(at).value_or(QString()), text);
+
+        options._bCursorReadout = false;
+        scope.ctrl.SetDisplayOptions(options);
+        scope.Frame();
+        QVERIFY(!scope.ctrl.ReadoutAt(QPointF(187.5, 100.0)));
+    }
+
     // A picture changed frame by frame equals the last frame's picture drawn whole, and that
     // equals the same picture drawn through the surface's operations.
     void framesChangeOnlyWhatChanged() {
