@@ -236,9 +236,6 @@ void ViewOScopeCtrl::ApplyReadoutOption(bool on) {
         connect(&_tmReadout, &QTimer::timeout, this, &ViewOScopeCtrl::OnReadoutTimer,
                 Qt::UniqueConnection);
         _tmReadout.setInterval(kReadoutIntervalMs);
-        const QPoint at = mapFromGlobal(QCursor::pos());
-        if (contentsRect().contains(at))
-            _ptPointer = QPointF(at - contentsRect().topLeft());
     } else {
         _ptPointer.reset();
     }

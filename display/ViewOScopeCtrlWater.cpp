@@ -34,6 +34,12 @@ constexpr int kLegendLine = 17;
 // Room between two round tick labels.
 constexpr float kTickGap = 12.0f;
 
+// A label as one word: the surface measures a text's narrowest layout, which would break it at
+// its spaces ("1 kHz", "-90 dBFS").
+QString OneWord(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
 bool Empty(const FrequencyAxis::Span& span) {
     return !(span.x1 > span.x0);
 }
@@ -306,14 +312,16 @@ void ViewOScopeCtrlWater::CollectFigures(const FrequencyAxis& axis) {
     } else {
         std::vector<FrequencyTicks::Tick> ticks;
         if (options._bRoundTicks) {
-            // Room for the widest label the axis can show, then for the widest it does show.
-            float room = _surface.TextWidth(QStringLiteral("00.00 kHz"), kLabelFormatBottom);
-            for (int pass = 0; pass < 2; ++pass) {
+            // Room for the widest of the labels kept: a guess, then the widest text kept, until
+            // the texts fit the room they were spaced by (a wider room keeps fewer ticks, whose
+            // texts are no wider than those of the denser ones, so this settles at once).
+            float room = _surface.TextWidth(OneWord("000 Hz"), kLabelFormatBottom);
+            for (int pass = 0; pass < 4; ++pass) {
                 ticks = FrequencyTicks::RoundTicks(axis, room + kTickGap);
                 float widest = 0.0f;
                 for (const FrequencyTicks::Tick& t : ticks)
-                    widest = std::max(widest, _surface.TextWidth(QString::fromStdString(t.text),
-                                                                 kLabelFormatBottom));
+                    widest =
+                        std::max(widest, _surface.TextWidth(OneWord(t.text), kLabelFormatBottom));
                 if (widest <= room)
                     break;
                 room = widest;
@@ -328,7 +336,7 @@ void ViewOScopeCtrlWater::CollectFigures(const FrequencyAxis& axis) {
             ticks = FrequencyTicks::HundredPixelTicks(axis);
         }
         for (const FrequencyTicks::Tick& t : ticks) {
-            const QString text = QString::fromStdString(t.text);
+            const QString text = OneWord(t.text);
             const float w = _surface.TextWidth(text, kLabelFormatBottom);
             const float left = LabelPlacement::Inside(t.x, w, width);
             f.labelTexts.push_back(text);
@@ -341,8 +349,8 @@ void ViewOScopeCtrlWater::CollectFigures(const FrequencyAxis& axis) {
             DbColourScale::Legend(options._dTopDb, options._dRangeDb);
         float textWidth = 0.0f;
         for (const DbColourScale::Band& band : bands)
-            textWidth = std::max(textWidth, _surface.TextWidth(QString::fromStdString(band.text),
-                                                               kLabelFormatBottom));
+            textWidth =
+                std::max(textWidth, _surface.TextWidth(OneWord(band.text), kLabelFormatBottom));
         const int panelWidth = kLegendPadding + kLegendSwatch + kLegendGap +
                                int(std::ceil(textWidth)) + kLegendPadding;
         const int panelHeight = 2 * kLegendPadding + int(bands.size()) * kLegendLine;
@@ -358,7 +366,7 @@ void ViewOScopeCtrlWater::CollectFigures(const FrequencyAxis& axis) {
                                               lineTop + (kLegendLine - kLegendSwatch) / 2,
                                               kLegendSwatch, kLegendSwatch);
                 f.legendColours.push_back(_pBrushLevel[size_t(band.colourIndex)].rgba());
-                const QString text = QString::fromStdString(band.text);
+                const QString text = OneWord(band.text);
                 const float w = _surface.TextWidth(text, kLabelFormatBottom);
                 const float textLeft = float(left + kLegendPadding + kLegendSwatch + kLegendGap);
                 f.legendTexts.push_back(text);
