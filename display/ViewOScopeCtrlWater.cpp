@@ -141,23 +141,31 @@ void ViewOScopeCtrlWater::DrawFrame() {
     const float width = _surface.Width();
     const float height = _surface.Height();
     const FrequencyAxis axis(options._frequency, width, _iRate, uint32_t(_nBins) * 2);
-    // Every row has the same segments: bin i covers the same columns in each.
-    _vSpans.clear();
+    // Every row has the same segments: bin i covers the same columns in each, and in every frame
+    // of the same width, rate, size and axis (placing them takes two logarithms a bin on a
+    // logarithmic axis).
     bool direct = drawable && _surface.CanWritePixels();
     if (drawable) {
         size_t most = 0;
         for (size_t k = 0; k < taken; ++k)
             most = std::max(most, _vWaiting[k].size());
-        for (size_t i = 0; i < most; ++i) {
-            const FrequencyAxis::Span s = axis.BinSpan(uint32_t(i));
-            std::optional<QRect> span;
-            if (Empty(s))
-                span = QRect(); // wholly below a logarithmic axis's low end: not drawn
-            else
-                span = DrawSurface::HLinePixels(s.x0, s.x1, 0.0f, int(width), 1);
-            direct = direct && span.has_value();
-            _vSpans.push_back(span.value_or(QRect()));
+        const SpansKey key{int(width), _iRate, _nBins, options._frequency, most};
+        if (key != _spansKey) {
+            _spansKey = key;
+            _vSpans.clear();
+            _bSpansDirect = true;
+            for (size_t i = 0; i < most; ++i) {
+                const FrequencyAxis::Span s = axis.BinSpan(uint32_t(i));
+                std::optional<QRect> span;
+                if (Empty(s))
+                    span = QRect(); // wholly below a logarithmic axis's low end: not drawn
+                else
+                    span = DrawSurface::HLinePixels(s.x0, s.x1, 0.0f, int(width), 1);
+                _bSpansDirect = _bSpansDirect && span.has_value();
+                _vSpans.push_back(span.value_or(QRect()));
+            }
         }
+        direct = direct && _bSpansDirect;
     }
     if (drawable)
         CollectFigures(axis);

@@ -116,6 +116,16 @@ private:
     DisplayOptions _takenOptions; // the options the waiting rows were taken with
     bool _bRestart = false;       // the picture options changed: wipe with the next row
     std::vector<QRect> _vSpans;   // the columns of each bin's segment in this frame
+    struct SpansKey {
+        int width = -1;
+        uint32_t rate = 0;
+        int bins = 0;
+        FrequencyScale scale = FrequencyScale::Linear;
+        size_t count = 0;
+        bool operator==(const SpansKey&) const = default;
+    };
+    SpansKey _spansKey;         // what _vSpans were placed for
+    bool _bSpansDirect = false; // every one of _vSpans takes the fast path
     std::vector<QRect> _vRowSpans;
     std::vector<QRgb> _vRowColours;
     WaterfallPicture::Figures _figures;
