@@ -60,6 +60,30 @@ template <class Ctrl> void BM_DrawScope(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
+// The waterfall's frame with every display option on: dBFS colours and legend, logarithmic axis
+// with round ticks, and the cursor readout's record of each row.
+void BM_DrawScopeWaterAllOptions(benchmark::State& state) {
+    Bench<ViewOScopeCtrlWater> bench(int(state.range(0)), int(state.range(1)));
+    DisplayOptions options;
+    options._amplitude = AmplitudeScale::Dbfs;
+    options._frequency = FrequencyScale::Logarithmic;
+    options._bRoundTicks = true;
+    options._bMarkerLabels = true;
+    options._bCursorReadout = true;
+    options._bPeakReadout = true;
+    bench.ctrl.SetDisplayOptions(options);
+    bench.ctrl.DrawScope(&bench.transform);
+    for (auto _ : state) {
+        bench.ctrl.DrawScope(&bench.transform);
+        if ((state.iterations() & 63) == 0) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
 // The UI thread's part of a frame: the window's paint of the whole published picture (a paint
 // after a resize; a frame's own repaint covers only what changed), here into an image of the
 // format an X11 backing store of an opaque window uses.
@@ -96,6 +120,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOscopeCtrlSineWave)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOScopeCtrlWater)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_Paint, ViewOScopeCtrlWater)->Apply(Sizes);
+BENCHMARK(BM_DrawScopeWaterAllOptions)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOscopeCtrlSineWave)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOScopeCtrlWater)->Apply(Sizes);
 

@@ -5,7 +5,9 @@
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 
+#include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -125,8 +127,11 @@ void ViewOScopeCtrl::DrawWaiting() {
 }
 
 void ViewOScopeCtrl::SetDisplayOptions(const DisplayOptions& options) {
-    const std::lock_guard lock(_csOptions);
-    _options = options.Clamped();
+    {
+        const std::lock_guard lock(_csOptions);
+        _options = options.Clamped();
+    }
+    ApplyReadoutOption(options._bCursorReadout);
 }
 
 DisplayOptions ViewOScopeCtrl::Options() const {
@@ -171,6 +176,7 @@ void ViewOScopeCtrl::paintEvent(QPaintEvent* event) {
     }
     if (!_surface.Paint(painter, client.topLeft(), event->region()))
         painter.fillRect(client, kClearColour);
+    PaintReadout(painter, event->region());
     // The edge lies outside the picture; a repaint of the picture alone leaves it as it is.
     if (!client.contains(event->rect()))
         drawFrame(&painter);
@@ -201,4 +207,125 @@ bool ViewOScopeCtrl::RouteSensitivityOnly(int id, CmdUI* pCmdUI,
     else
         onSensitivity();
     return true;
+}
+
+// ---- Cursor readout ----
+
+namespace {
+
+// The box's look: dark, so that it reads on every colour of the data; a few pixels from the
+// pointer so that it never hides what the pointer names.
+constexpr int kReadoutPadding = 3;
+constexpr int kReadoutOffset = 14;
+const QColor kReadoutFill(0, 0, 0, 210);
+const QColor kReadoutEdge(255, 255, 255);
+const QColor kReadoutText(255, 255, 255);
+
+} // namespace
+
+std::optional<QString> ViewOScopeCtrl::ReadoutAt(QPointF) const {
+    return std::nullopt;
+}
+
+void ViewOScopeCtrl::ApplyReadoutOption(bool on) {
+    if (on == _bReadoutOn)
+        return;
+    _bReadoutOn = on;
+    setMouseTracking(on);
+    if (on) {
+        connect(&_tmReadout, &QTimer::timeout, this, &ViewOScopeCtrl::OnReadoutTimer,
+                Qt::UniqueConnection);
+        _tmReadout.setInterval(kReadoutIntervalMs);
+    } else {
+        _ptPointer.reset();
+    }
+    UpdateReadout(true);
+}
+
+void ViewOScopeCtrl::OnReadoutTimer() {
+    UpdateReadout(false);
+}
+
+void ViewOScopeCtrl::mouseMoveEvent(QMouseEvent* event) {
+    QFrame::mouseMoveEvent(event);
+    if (!_bReadoutOn)
+        return;
+    const QRect client = contentsRect();
+    const QPointF at = event->position();
+    if (client.contains(at.toPoint()))
+        _ptPointer = at - QPointF(client.topLeft());
+    else
+        _ptPointer.reset();
+    UpdateReadout(false);
+}
+
+void ViewOScopeCtrl::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    _ptPointer.reset();
+    UpdateReadout(true);
+}
+
+void ViewOScopeCtrl::UpdateReadout(bool force) {
+    std::optional<QString> text;
+    if (_bReadoutOn && _ptPointer)
+        text = ReadoutAt(*_ptPointer);
+    const QString now = text.value_or(QString());
+
+    // The box follows the pointer at once.
+    QRect box;
+    if (!now.isEmpty()) {
+        const QFontMetrics metrics(font());
+        const QSize size =
+            metrics.size(Qt::TextSingleLine, now) + QSize(2 * kReadoutPadding, 2 * kReadoutPadding);
+        const QRect client = contentsRect();
+        const QPoint pointer = (*_ptPointer + QPointF(client.topLeft())).toPoint();
+        // Below right of the pointer; left of it or above it where the window's edge would cut.
+        int x = pointer.x() + kReadoutOffset;
+        int y = pointer.y() + kReadoutOffset;
+        if (x + size.width() > client.right() + 1)
+            x = pointer.x() - kReadoutOffset - size.width();
+        if (y + size.height() > client.bottom() + 1)
+            y = pointer.y() - kReadoutOffset - size.height();
+        x = std::clamp(x, client.left(),
+                       std::max(client.left(), client.right() + 1 - size.width()));
+        y = std::clamp(y, client.top(),
+                       std::max(client.top(), client.bottom() + 1 - size.height()));
+        box = QRect(QPoint(x, y), size);
+    }
+    if (box != _rcReadout || now != _sReadout) {
+        update(_rcReadout.united(box));
+        _rcReadout = box;
+        _sReadout = now;
+    }
+
+    if (_bReadoutOn && _ptPointer) {
+        if (!_tmReadout.isActive())
+            _tmReadout.start();
+    } else {
+        _tmReadout.stop();
+    }
+
+    // The status bar's copy, at a pace a user can read while frames change it.
+    if (now == _sReadoutSent)
+        return;
+    const Clock::time_point t = Clock::now();
+    if (!force && !now.isEmpty() &&
+        t - _stReadoutSent < std::chrono::milliseconds(kReadoutIntervalMs))
+        return; // the timer sends it
+    _sReadoutSent = now;
+    _stReadoutSent = t;
+    emit ReadoutChanged(now);
+}
+
+void ViewOScopeCtrl::PaintReadout(QPainter& painter, const QRegion& exposed) const {
+    if (_rcReadout.isEmpty() || !exposed.intersects(_rcReadout))
+        return;
+    painter.save();
+    painter.setClipRegion(exposed);
+    painter.setPen(kReadoutEdge);
+    painter.setBrush(kReadoutFill);
+    painter.drawRect(_rcReadout.adjusted(0, 0, -1, -1));
+    painter.setPen(kReadoutText);
+    painter.drawText(_rcReadout, Qt::AlignCenter, _sReadout);
+    painter.restore();
 }

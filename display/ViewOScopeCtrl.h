@@ -7,6 +7,10 @@
 #include <QColor>
 #include <QFrame>
 #include <QList>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -153,4 +157,55 @@ private:
     // The worker's alone.
     int _nWaiting = 0;                // results taken since the last frame
     Clock::time_point _stLastFrame{}; // when the last frame was drawn
+
+    // ---- Cursor readout ----
+    // While DisplayOptions::_bCursorReadout is on, the control follows the pointer over its
+    // picture and asks ReadoutAt what lies under it. The answer shows in a small box beside the
+    // pointer, painted by paintEvent over the copied picture and never into the surface's frames
+    // (Snapshot and the exports hold the picture alone), and goes out as ReadoutChanged.
+public:
+    // What the pointer is over, as one line of text ("1.234 kHz  -42.1 dBFS"); nothing shows no
+    // box and an empty readout. The base has nothing; a display overrides it.
+    //
+    // Contract for a display: UI thread only. clientPos is in the picture's logical pixels (origin
+    // its top-left corner, the coordinates frames are drawn in; the pixel (c, r) spans
+    // [c, c + 1) x [r, r + 1)). It runs on every pointer move and about every
+    // kReadoutIntervalMs while the pointer rests (so that arriving frames show), so it must be
+    // cheap; whatever it reads of the worker's data it reads under a lock the display names. It
+    // runs only while the option is on, so a display may keep what it needs for it only then.
+    virtual std::optional<QString> ReadoutAt(QPointF clientPos) const;
+    // The readout the box shows now (empty: none). UI thread.
+    QString Readout() const { return _sReadout; }
+    // Where the box lies, in widget coordinates; empty while none shows. UI thread.
+    QRect ReadoutBox() const { return _rcReadout; }
+    // The readout is asked again this often while the pointer rests on the picture, and
+    // ReadoutChanged goes out at most about this often while the text changes with the frames.
+    static constexpr int kReadoutIntervalMs = 100;
+
+signals:
+    // The readout's text when it changes (throttled as above; a pointer move updates the box at
+    // once); empty when the pointer leaves the picture or the option goes off. UI thread.
+    void ReadoutChanged(const QString& text);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // SetDisplayOptions: starts or stops following the pointer.
+    void ApplyReadoutOption(bool on);
+    // Asks ReadoutAt again for the pointer's place, moves the box and sends the text when due
+    // (at once when force).
+    void UpdateReadout(bool force);
+    void PaintReadout(QPainter& painter, const QRegion& exposed) const;
+    void OnReadoutTimer();
+
+    // All UI thread.
+    bool _bReadoutOn = false;
+    std::optional<QPointF> _ptPointer; // picture coordinates while the pointer is over it
+    QString _sReadout;                 // what the box shows
+    QString _sReadoutSent;             // what ReadoutChanged last said
+    QRect _rcReadout;                  // the box, widget coordinates
+    Clock::time_point _stReadoutSent{};
+    QTimer _tmReadout; // runs while the pointer is over the picture with the option on
 };

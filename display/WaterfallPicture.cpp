@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Code : uint8_t { kNone, kGrid, kLabel };
+enum Code : uint8_t { kNone, kGrid, kLabel, kPanel, kSwatch };
 
 } // namespace
 
@@ -22,6 +22,12 @@ bool WaterfallPicture::Begin(DrawSurface& surface, const Figures& figures) {
     _vPalette[kNone] = _colours.clear.rgba();
     _vPalette[kGrid] = _colours.grid.rgba();
     _vPalette[kLabel] = _colours.label.rgba();
+    _vPalette[kPanel] = _colours.clear.rgba();
+    if (figures.legendColours.size() > size_t(kMostSwatches) ||
+        figures.legendColours.size() != figures.legendSwatches.size())
+        return false;
+    for (size_t i = 0; i < figures.legendColours.size(); ++i)
+        _vPalette[kSwatch + i] = figures.legendColours[i];
     if (figures == _figures && _backdrop.Width() == figures.width &&
         _backdrop.Height() == figures.height)
         return true;
@@ -48,6 +54,20 @@ bool WaterfallPicture::Begin(DrawSurface& surface, const Figures& figures) {
             return false;
         for (const QRect& run : *runs)
             backdrop.Mark(run, kLabel);
+    }
+    if (!figures.legendPanel.isEmpty()) {
+        backdrop.Mark(figures.legendPanel, kPanel);
+        for (size_t i = 0; i < figures.legendSwatches.size(); ++i)
+            backdrop.Mark(figures.legendSwatches[i], uint8_t(kSwatch + i));
+        for (size_t i = 0; i < figures.legendTexts.size(); ++i) {
+            const std::optional<std::vector<QRect>> runs =
+                surface.TextPixels(figures.legendTexts[i], figures.legendBoxes[i],
+                                   LabelFormat{LabelFormat::Paragraph::Far});
+            if (!runs)
+                return false;
+            for (const QRect& run : *runs)
+                backdrop.Mark(run, kLabel);
+        }
     }
     _backdrop = std::move(backdrop);
     _figures = figures;

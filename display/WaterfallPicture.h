@@ -26,6 +26,9 @@ public:
         QColor clear, grid, label;
     };
     // The grid lines at these columns and rows and each label's text in its box (bottom edge).
+    // The colour legend, when there is one (dBFS colours): a panel in the clear colour, over it a
+    // swatch per colour and the texts in their boxes (resting on the box's bottom edge, in the
+    // label colour); nothing of the data shows through it.
     struct Figures {
         int width = 0;
         int height = 0;
@@ -33,8 +36,15 @@ public:
         std::vector<int> gridRows;
         std::vector<QString> labelTexts;
         std::vector<QRectF> labelBoxes;
+        QRect legendPanel; // empty: no legend
+        std::vector<QRect> legendSwatches;
+        std::vector<QRgb> legendColours; // one per swatch, opaque
+        std::vector<QString> legendTexts;
+        std::vector<QRectF> legendBoxes;
         bool operator==(const Figures&) const = default;
     };
+    // The most swatches a legend may have.
+    static constexpr int kMostSwatches = 8;
 
     explicit WaterfallPicture(Colours colours) : _colours(colours) {}
 
@@ -56,8 +66,8 @@ private:
     const Colours _colours;
     Figures _figures; // what _backdrop holds; width 0 = nothing built
     ScopeBackdrop _backdrop;
-    QRgb _vPalette[3] = {}; // by code: clear, grid, label
-    bool _bKnown = false;   // the picture is clear colour and figures outside rows [0, _iDataEnd)
-    bool _bStamp = false;   // the figures moved and have not been drawn yet
+    QRgb _vPalette[4 + kMostSwatches] = {}; // by code: clear, grid, label, panel, swatches
+    bool _bKnown = false; // the picture is clear colour and figures outside rows [0, _iDataEnd)
+    bool _bStamp = false; // the figures moved and have not been drawn yet
     int _iDataEnd = 0;
 };

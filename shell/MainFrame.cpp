@@ -116,8 +116,14 @@ bool CMainFrame::Create() {
     _pPrompt->setObjectName(QStringLiteral("Prompt"));
     auto* pane2 = new QLabel(QStringLiteral("Pane 2"), bar);
     pane2->setObjectName(QStringLiteral("Pane2"));
+    // The cursor readout's pane, beside "Pane 2"; it shows only while a display sends a
+    // readout (Display options: cursor readout), so the bar is as always otherwise.
+    _pReadout = new QLabel(bar);
+    _pReadout->setObjectName(QStringLiteral("Readout"));
+    _pReadout->hide();
     bar->addWidget(pane1);
     bar->addWidget(_pPrompt, 1);
+    bar->addPermanentWidget(_pReadout);
     bar->addPermanentWidget(pane2);
     if (Profile::Get(Settings::StatusBarShown) == 0)
         bar->hide();
@@ -197,6 +203,11 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
     // Clear Screen also forgets the analysis's held peaks and averages.
     if (auto* spectrum = dynamic_cast<ViewOScopeCtrlFreq*>(&pFrame->HostedControl()))
         spectrum->SetClearScreenHook([this] { _SoundCard._analysisOptions.RequestClear(); });
+    connect(&pFrame->HostedControl(), &ViewOScopeCtrl::ReadoutChanged, this,
+            [this](const QString& text) {
+                _pReadout->setText(text);
+                _pReadout->setVisible(!text.isEmpty());
+            });
     QMdiSubWindow* window = _pMdiArea->addSubWindow(pFrame);
     window->setWindowTitle(title);
     // The three displays live as long as the main window: their tabs have no close button, and

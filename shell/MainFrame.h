@@ -105,6 +105,8 @@ public:
     const AnalysisWorker& Worker() const { return _worker; }
     // The status bar's prompt pane ("Ready" while no element is under the pointer).
     QLabel* PromptPane() const { return _pPrompt; }
+    // The status bar's cursor readout pane: the readout a display last sent, hidden while empty.
+    QLabel* ReadoutPane() const { return _pReadout; }
 
     // For measurement drivers: wraps every target handed to the worker from now on (the
     // decorator returns the target to use; it must stay valid until the next activation change
@@ -139,6 +141,7 @@ private:
     RibbonBar* _wndRibbonBar = nullptr;   // child widget
     QMdiArea* _pMdiArea = nullptr;        // central widget
     QLabel* _pPrompt = nullptr;           // status bar pane
+    QLabel* _pReadout = nullptr;          // status bar pane
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
     QorSoundCardMono _SoundCard;          // the capture object; outlives the worker
     AnalysisWorker _worker;               // joined before _SoundCard and the child frames go

@@ -5,6 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+double DbfsFromMagnitude(double magnitude, uint32_t nPoints) {
+    if (!(magnitude > 0.0) || nPoints == 0)
+        return kDbfsFloor;
+    constexpr double kFullScale = 32767.0;
+    const double level =
+        20.0 * std::log10(magnitude * 2.0 / (std::sqrt(double(nPoints)) * kFullScale));
+    return std::max(level, kDbfsFloor);
+}
+
 namespace {
 
 double UsableTop(double topDb) {

@@ -4,6 +4,15 @@
 #include <string>
 #include <vector>
 
+// The level in dBFS of a bin's magnitude as the analysis hands it to the displays (the record's
+// _vMagnitude, N = its _nPoints): 20 * log10(magnitude * 2 / (sqrt(N) * 32767)), at least
+// kDbfsFloor. The analysis scales its magnitudes by the window's coherent gain, so this is the
+// analysis's own level (SpectrumAnalyser::Levels) for every window and size: a sine of amplitude
+// A centred on a bin reads 20 * log10(A / 32767). A magnitude that is zero, negative or NaN, or
+// N = 0, reads the floor. Plain function, any thread.
+inline constexpr double kDbfsFloor = -200.0; // the analysis's floor (Dbfs::kFloor)
+double DbfsFromMagnitude(double magnitude, uint32_t nPoints);
+
 // How the spectrum turns a bin's value into a height.
 enum class AmplitudeScale {
     Linear, // values are today's magnitudes, divided by the sensitivity (the default)

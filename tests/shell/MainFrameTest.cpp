@@ -229,6 +229,24 @@ private slots:
         QCOMPARE(bar->findChild<QLabel*>("Pane1")->text(), QStringLiteral("Pane 1"));
     }
 
+    // A display's cursor readout shows in its own pane, which is hidden while there is none.
+    void statusBarShowsTheCursorReadout() {
+        QStatusBar* bar = Frame().statusBar();
+        QLabel* pane = bar->findChild<QLabel*>("Readout");
+        QVERIFY(pane);
+        QCOMPARE(pane, Frame().ReadoutPane());
+        QVERIFY(pane->isHidden());
+        auto* display = dynamic_cast<ViewScopeFrame*>(
+            Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder).at(2));
+        QVERIFY(display);
+        emit display->HostedControl().ReadoutChanged(QStringLiteral("1.034 kHz  -42.1 dBFS"));
+        QCOMPARE(pane->text(), QStringLiteral("1.034 kHz  -42.1 dBFS"));
+        QVERIFY(!pane->isHidden());
+        emit display->HostedControl().ReadoutChanged(QString());
+        QVERIFY(pane->isHidden());
+        QCOMPARE(Frame().PromptPane()->text(), QStringLiteral("Ready"));
+    }
+
     void routing_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<int>("id");
