@@ -32,19 +32,17 @@ constexpr float kMarkerWidth = 3.0f;
 constexpr float kLabelGap = 8.0f; // pixels kept free between two frequency labels
 constexpr float kInset = 3.0f;    // pixels between a label and the window's edge
 
-// The level in dBFS of a bin of magnitude m in an N-point record (the record's scale makes a
-// full-scale sine centred on a bin m = sqrt(N) / 2 * 32767 whatever the window).
-double LevelOf(double magnitude, uint32_t nPoints) {
-    const double fullScale = std::sqrt(double(nPoints)) / 2.0 * Dbfs::kFullScale;
-    const double level = 20.0 * std::log10(magnitude / fullScale);
-    return std::isnan(level) ? Dbfs::kFloor : std::max(level, Dbfs::kFloor);
-}
+// The magnitude of a bin that reads level dBFS in an N-point record (DbfsFromMagnitude's inverse).
 double MagnitudeOf(double level, uint32_t nPoints) {
     return std::pow(10.0, level / 20.0) * std::sqrt(double(nPoints)) / 2.0 * Dbfs::kFullScale;
 }
 
+// A label as drawn: a true minus sign, and spaces that do not break (the label's measured width
+// is that of its narrowest layout, which would wrap at a space).
 QString Text(const std::string& text) {
-    return QString::fromStdString(text).replace(QLatin1Char('-'), QChar(0x2212));
+    return QString::fromStdString(text)
+        .replace(QLatin1Char('-'), QChar(0x2212))
+        .replace(QLatin1Char(' '), QChar(0x00A0));
 }
 
 int64_t SystemUtcSeconds() {
@@ -478,7 +476,7 @@ void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& option
             continue; // of another rate or size: its area would not match these axes
         _vValues.resize(w.magnitudes.size());
         for (size_t i = 0; i < w.magnitudes.size(); ++i)
-            _vValues[i] = dbfs ? LevelOf(w.magnitudes[i], w.nPoints) : w.magnitudes[i];
+            _vValues[i] = dbfs ? DbfsFromMagnitude(w.magnitudes[i], w.nPoints) : w.magnitudes[i];
         // A linear area is scaled by the sensitivity set when its result was taken.
         AreaTops(_vValues,
                  dbfs ? amplitude : AmplitudeAxis::Linear(float(key.height), w.sensitivity),
@@ -494,12 +492,13 @@ void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& option
     data.average = &_vAverageSpans;
     data.peak = &_vPeakSpans;
     if (options._bPeakReadout) {
-        const QString text =
+        QString text =
             last.peak._bValid
                 ? QStringLiteral("Peak %1  %2 dBFS")
                       .arg(Text(FrequencyTicks::FrequencyText(last.peak._dFrequency, 1)),
                            Text(QString::number(last.peak._dLevel, 'f', 1).toStdString()))
                 : QStringLiteral("Peak: none");
+        text.replace(QLatin1Char(' '), QChar(0x00A0));
         const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
         const float w = _surface.TextWidth(text, kLabelFormatTop) + 2.0f * kInset;
         const QRectF box(std::max(0.0f, float(key.width) - w - kInset), kInset, w, lineHeight);
@@ -536,7 +535,7 @@ std::optional<QString> ViewOScopeCtrlFreq::ReadoutAt(QPointF clientPos) const {
         sensitivity = _readable.sensitivity;
         levels.reserve(_readable.magnitudes.size());
         for (const double m : _readable.magnitudes)
-            levels.push_back(LevelOf(m, points));
+            levels.push_back(DbfsFromMagnitude(m, points));
     }
     if (rate == 0 || points < 2)
         return std::nullopt;
@@ -552,7 +551,7 @@ std::optional<QString> ViewOScopeCtrlFreq::ReadoutAt(QPointF clientPos) const {
     // Enough decimals to tell neighbouring bins apart.
     const int decimals = axis.BinHz() >= 10.0 ? 0 : axis.BinHz() >= 1.0 ? 1 : 2;
     const double pointer =
-        dbfs ? r.level.value_or(Dbfs::kFloor) : LevelOf(r.level.value_or(0.0), points);
+        dbfs ? r.level.value_or(Dbfs::kFloor) : DbfsFromMagnitude(r.level.value_or(0.0), points);
     auto level = [](double db) {
         return db <= Dbfs::kFloor
                    ? QStringLiteral("silence")
@@ -565,5 +564,6 @@ std::optional<QString> ViewOScopeCtrlFreq::ReadoutAt(QPointF clientPos) const {
             QStringLiteral("  (bin %1, %2: %3)")
                 .arg(r.bin)
                 .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)), level(*r.binLevel));
-    return text;
+    // Plain spaces: the status bar may wrap it.
+    return text.replace(QChar(0x00A0), QLatin1Char(' '));
 }

@@ -80,7 +80,7 @@ public:
     // What the pointer at clientPos is over, on the axes of the last frame: the frequency and
     // level there, and the nearest bin's level ("1.234 kHz  -42.1 dBFS  (bin 115, 1.238 kHz:
     // -40.2 dBFS)"). Nothing before the first frame or off the picture. UI thread.
-    std::optional<QString> ReadoutAt(QPointF clientPos) const;
+    std::optional<QString> ReadoutAt(QPointF clientPos) const override;
     // The markers the display draws; the marker dialog edits them in place.
     MarkerList& Markers() { return _vMarkers; }
 
