@@ -5,6 +5,7 @@
 #include "display/geometry/WaterfallGeometry.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/core/DebugTrace.h"
+#include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 
@@ -30,6 +31,9 @@ ViewOScopeCtrlWater::~ViewOScopeCtrlWater() = default;
 
 bool ViewOScopeCtrlWater::OnCreate() {
     LoadPlainSensitivity(_iSensitivity, Settings::SensitivityWater);
+    // What the labels of the first screen name, until a result comes.
+    _iRate = uint32_t(Profile::Get(Settings::SampleRate));
+    _nBins = int(SpectrumTransform::kPoints / 2);
     return true;
 }
 
@@ -58,17 +62,21 @@ void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
     for (int i = 0; i < count; ++i)
         levels[size_t(i)] = uint8_t(WaterfallGeometry::LevelIndex(
             WaterfallGeometry::Level(transform._vMagnitude[size_t(i)], sensitivity)));
-    _nBins = bins;
-    _iRate = transform._iSampleRate;
+    _nTakenBins = bins;
+    _iTakenRate = transform._iSampleRate;
 }
 
 void ViewOScopeCtrlWater::DrawFrame() {
     const size_t taken = std::exchange(_nTaken, 0);
     if (taken == 0)
         return;
+    _nBins = _nTakenBins;
+    _iRate = _iTakenRate;
     const bool drawable = _surface.BeginDraw();
     const float width = _surface.Width();
     const float height = _surface.Height();
+    if (drawable)
+        _rowsSize = QSize(int(width), int(height));
     const double binWidth = _nBins > 0 ? double(width) / _nBins : 0.0;
     bool written = false;
     if (drawable && _surface.CanWritePixels()) {
@@ -120,6 +128,29 @@ void ViewOScopeCtrlWater::DrawFrame() {
         }
     }
     _surface.EndDraw();
+}
+
+void ViewOScopeCtrlWater::DrawIdleFrame() {
+    const QSize size(int(_surface.Width()), int(_surface.Height()));
+    // Rows drawn at another size belong to another scale: they go, and the next row is the top.
+    const bool dropRows = size != _rowsSize;
+    _rowsSize = size;
+    if (dropRows)
+        _iRow = 0;
+    if (_surface.CanWritePixels()) {
+        CollectFigures();
+        if (_picture.Begin(_surface, _figures)) {
+            if (dropRows)
+                _picture.Clear(_surface);
+            _picture.End(_surface);
+            return;
+        }
+    }
+    _picture.Forget();
+    if (dropRows)
+        _surface.Clear(kClearColour);
+    DrawGrid(_surface);
+    DrawFrequencyLabels(_surface);
 }
 
 void ViewOScopeCtrlWater::DrawRow(const std::vector<uint8_t>& levels, double binWidth) {

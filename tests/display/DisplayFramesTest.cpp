@@ -67,8 +67,9 @@ void Grid(DrawSurface& s, const std::vector<int>& columns, const std::vector<int
 
 // One spectrum as a frame of its own: clear when the schedule says so, the amber area under the
 // outline, the grid, the labels (white at the bottom and the top after a clear, maroon at the
-// bottom otherwise) and the 3-pixel marker lines.
-void SpectrumFrame(Reference& r, SpectrumClearSchedule& schedule, const std::vector<double>& m,
+// bottom otherwise) and the 3-pixel marker lines. Without a spectrum (m null): the idle frame, a
+// clear with everything but the area.
+void SpectrumFrame(Reference& r, SpectrumClearSchedule& schedule, const std::vector<double>* m,
                    int sensitivity, bool clearRequested, int interval, int64_t now,
                    const std::vector<int32_t>& markers) {
     DrawSurface& s = r.surface;
@@ -76,15 +77,17 @@ void SpectrumFrame(Reference& r, SpectrumClearSchedule& schedule, const std::vec
     const float w = s.Width(), h = s.Height();
     const uint32_t rate = 11025, points = 512, count = 256;
     const double ppb = SpectrumGeometry::PixelsPerBin(w, points);
-    const bool cleared = schedule.NextFrame(clearRequested, interval, now);
+    const bool cleared = m == nullptr || schedule.NextFrame(clearRequested, interval, now);
     if (cleared)
         s.Clear(kClear);
-    std::vector<SpectrumGeometry::Point> pts(count + 2);
-    SpectrumGeometry::Outline(m.data(), count, ppb, w, h, sensitivity, pts.data());
-    std::vector<QPointF> outline;
-    for (uint32_t i = 0; i <= count; ++i)
-        outline.emplace_back(pts[i].x, pts[i].y);
-    s.FillAreaUnderPolyline(outline.data(), int(outline.size()), h, kAmber);
+    if (m != nullptr) {
+        std::vector<SpectrumGeometry::Point> pts(count + 2);
+        SpectrumGeometry::Outline(m->data(), count, ppb, w, h, sensitivity, pts.data());
+        std::vector<QPointF> outline;
+        for (uint32_t i = 0; i <= count; ++i)
+            outline.emplace_back(pts[i].x, pts[i].y);
+        s.FillAreaUnderPolyline(outline.data(), int(outline.size()), h, kAmber);
+    }
     std::vector<int> columns, rows, labels;
     SpectrumGeometry::GridColumns(w, columns);
     SpectrumGeometry::GridRows(h, rows);
@@ -253,7 +256,7 @@ private slots:
                 const std::vector<double> m = SpectrumShape(step.a + frames, rng);
                 display.transform._vMagnitude = m;
                 display.ctrl.TakeScope(&display.transform);
-                SpectrumFrame(reference, schedule, m, 128, std::exchange(clearRequested, false),
+                SpectrumFrame(reference, schedule, &m, 128, std::exchange(clearRequested, false),
                               interval, now->load(), markers);
                 break;
             }
@@ -269,7 +272,10 @@ private slots:
                 now->fetch_add(step.a);
                 break;
             case Step::ClearScreen:
+                // Wiped at once (an idle frame), and the next frame wipes again.
                 QVERIFY(display.ctrl.OnCmdMsg(Cmd::ID_CLS, nullptr));
+                SpectrumFrame(reference, schedule, nullptr, 128, false, interval, now->load(),
+                              markers);
                 clearRequested = true;
                 break;
             case Step::Markers:
@@ -277,9 +283,13 @@ private slots:
                 display.ctrl.Markers().Assign(markers);
                 break;
             case Step::Resize:
+                // The picture is drawn anew at the new size (an idle frame); the next frame
+                // piles onto it.
                 display.Resize(step.a, step.b);
                 QCOMPARE(display.ctrl.contentsRect().size(), QSize(step.a, step.b));
                 reference.Resize(QSize(step.a, step.b));
+                SpectrumFrame(reference, schedule, nullptr, 128, false, interval, now->load(),
+                              markers);
                 break;
             }
         }
@@ -290,7 +300,7 @@ private slots:
     }
 
     // The waterfall: rows of several results at once, across the wipe at the bottom and across a
-    // resize that leaves the old picture under the new grid.
+    // resize, which drops the rows drawn at the old size and starts again at the top.
     void waterfallFramesEqualOneFramePerResult() {
         Hosted<ViewOScopeCtrlWater> display(420, 64, nullptr);
         Reference reference;
@@ -303,6 +313,7 @@ private slots:
             if (b == 6) {
                 display.Resize(380, 90);
                 reference.Resize(QSize(380, 90));
+                row = 0; // the first row after the resize wipes what the idle frame left
             }
             for (int k = 0; k < batches[b]; ++k) {
                 std::vector<double> m(512);
