@@ -124,7 +124,10 @@ void ViewOScopeCtrl::DrawWaiting() {
     _nWaiting = 0;
     {
         const std::lock_guard lock(_mxFrame);
+        const quint64 published = _surface.PublishedFrames();
         DrawFrame();
+        if (_surface.PublishedFrames() != published)
+            _bShownResults.store(true, std::memory_order_release);
     }
     _stLastFrame = Clock::now();
 }

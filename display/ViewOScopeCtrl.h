@@ -101,6 +101,10 @@ public:
     // Any thread.
     DisplayOptions Options() const;
 
+    // True once a frame of results has been published (idle frames do not count): the picture
+    // shows data. Any thread.
+    bool HasShownResults() const { return _bShownResults.load(std::memory_order_acquire); }
+
     // The control's surface (tests and benchmarks read its published frames through it).
     DrawSurface& Surface() { return _surface; }
 
@@ -173,6 +177,7 @@ private:
 
     qreal _dPaintedDpr = 1.0;                // UI thread: the pixel ratio last told to the surface
     std::atomic<bool> _bCreated{false};      // set by Create on the UI thread, read by the worker
+    std::atomic<bool> _bShownResults{false}; // HasShownResults(); set by the worker
     std::atomic<Clock::rep> _nFrameInterval; // FrameInterval(), written by the UI thread
     mutable std::mutex _csOptions;           // guards _options
     // The frame lock: held by the worker around each frame (DrawFrame) and by the UI thread around

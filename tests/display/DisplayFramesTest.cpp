@@ -327,6 +327,8 @@ private slots:
             QVERIFY2(Shown(display.ctrl) == expected,
                      qPrintable(FirstDifference(Shown(display.ctrl), expected)));
 
+            QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
+
             const quint64 frames = display.ctrl.Surface().PublishedFrames();
             display.ctrl.SetDisplayOptions(DisplayOptions{});
             QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
@@ -429,6 +431,7 @@ private slots:
             reference.Resize(from);
             Backdrop(reference, kind, 11025, markers);
             QVERIFY(display.ctrl.Surface().Snapshot() != reference.Picture()); // data drawn
+            QVERIFY(display.ctrl.HasShownResults());
 
             display.Resize(to.width(), to.height());
             QCOMPARE(display.ctrl.contentsRect().size(), to);
