@@ -1,8 +1,11 @@
 // Frame cost of the waveform and waterfall displays: one DrawScope (draw, publish, queue a repaint)
 // at 800 x 600 and 1920 x 1080 client pixels. Target: under 1 ms per frame at 1920 x 1080. Also
-// the window's paint of a frame, which the UI thread does for every frame it shows.
+// the window's paint of a frame, which the UI thread does for every frame it shows, and the UI
+// thread's idle frame after a resize (each display's picture drawn anew at the new size), which a
+// window being dragged to another size costs per step.
 // Run with --benchmark_repetitions to get the median; the registrations below ask for 5.
 
+#include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
 #include "dsp/SpectrumTransform.h"
@@ -112,6 +115,28 @@ template <class Ctrl> void BM_DrawAndShow(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 
+// A resize of a display that shows data: the surface takes the new size and the UI thread draws
+// the idle frame (backdrop built anew, every pixel written). The size changes by one pixel each
+// time, as it does while a window edge is dragged.
+template <class Ctrl> void BM_Resize(benchmark::State& state) {
+    Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
+    bench.ctrl.DrawScope(&bench.transform);
+    const QSize size = bench.ctrl.size();
+    int step = 0;
+    for (auto _ : state) {
+        bench.ctrl.resize(size - QSize(step & 1, step & 1));
+        ++step;
+        if ((step & 63) == 0) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    if (bench.ctrl.Surface().Snapshot().size() != bench.ctrl.contentsRect().size())
+        state.SkipWithError("the idle frame did not take the new size");
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Args({800, 600})->Args({1920, 1080});
     b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -123,6 +148,9 @@ BENCHMARK_TEMPLATE(BM_Paint, ViewOScopeCtrlWater)->Apply(Sizes);
 BENCHMARK(BM_DrawScopeWaterAllOptions)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOscopeCtrlSineWave)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOScopeCtrlWater)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_Resize, ViewOScopeCtrlFreq)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_Resize, ViewOscopeCtrlSineWave)->Apply(Sizes);
+BENCHMARK_TEMPLATE(BM_Resize, ViewOScopeCtrlWater)->Apply(Sizes);
 
 } // namespace
 

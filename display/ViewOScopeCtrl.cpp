@@ -59,6 +59,8 @@ bool ViewOScopeCtrl::Create(QWidget* parentFrame) {
         return false;
     _bCreated.store(true, std::memory_order_release);
     show();
+    // A control that already has its size shows its backdrop before the first result.
+    Redraw();
     return true;
 }
 
@@ -122,8 +124,32 @@ void ViewOScopeCtrl::DrawScope(SpectrumTransform* pTransform) {
 
 void ViewOScopeCtrl::DrawWaiting() {
     _nWaiting = 0;
-    DrawFrame();
+    {
+        const std::lock_guard lock(_mxFrame);
+        const quint64 published = _surface.PublishedFrames();
+        DrawFrame();
+        if (_surface.PublishedFrames() != published)
+            _bShownResults.store(true, std::memory_order_release);
+    }
     _stLastFrame = Clock::now();
+}
+
+void ViewOScopeCtrl::Redraw() {
+    const std::lock_guard lock(_mxFrame);
+    DrawIdleLocked();
+}
+
+void ViewOScopeCtrl::DrawIdleLocked() {
+    if (!IsCreated())
+        return;
+    if (_surface.BeginDraw())
+        DrawIdleFrame();
+    _surface.EndDraw();
+}
+
+void ViewOScopeCtrl::DrawIdleFrame() {
+    _surface.Clear(kClearColour);
+    DrawGrid(_surface);
 }
 
 void ViewOScopeCtrl::SetDisplayOptions(const DisplayOptions& options) {
@@ -132,6 +158,7 @@ void ViewOScopeCtrl::SetDisplayOptions(const DisplayOptions& options) {
         _options = options.Clamped();
     }
     ApplyReadoutOption(options._bCursorReadout);
+    Redraw();
 }
 
 DisplayOptions ViewOScopeCtrl::Options() const {
@@ -158,21 +185,28 @@ void ViewOScopeCtrl::showEvent(QShowEvent* event) {
 
 void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
+    ResizeSurface();
+    UpdateFrameInterval();
+}
+
+void ViewOScopeCtrl::ResizeSurface() {
     const QRect client = contentsRect();
     _fWidth.store(float(client.width()));
     _fHeight.store(float(client.height()));
     _dPaintedDpr = devicePixelRatioF();
+    // Under the frame lock: no worker frame falls between the new size and the idle frame, so
+    // none shows the old picture's figures at the new size.
+    const std::lock_guard lock(_mxFrame);
     _surface.Resize(client.size(), _dPaintedDpr, client.topLeft());
-    UpdateFrameInterval();
+    DrawIdleLocked();
 }
 
 void ViewOScopeCtrl::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect client = contentsRect();
     if (devicePixelRatioF() != _dPaintedDpr) {
-        // Moved to a screen with another pixel ratio: the next frame is drawn for it.
-        _dPaintedDpr = devicePixelRatioF();
-        _surface.Resize(client.size(), _dPaintedDpr, client.topLeft());
+        // Moved to a screen with another pixel ratio: the picture is drawn anew for it.
+        ResizeSurface();
     }
     if (!_surface.Paint(painter, client.topLeft(), event->region()))
         painter.fillRect(client, kClearColour);

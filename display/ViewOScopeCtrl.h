@@ -38,10 +38,17 @@ class SpectrumTransform;
 // its frame and runs OnCreate, where a display loads its settings and positions its ribbon
 // sliders. A control whose Create never ran loads no settings and draws nothing.
 //
+// Idle frames: when what the picture's fixed parts depend on changes (size, display options,
+// markers, Clear Screen) the UI thread draws the picture anew at once (Redraw): the display's
+// backdrop and whatever data it keeps that is still valid at the current size. The worker's next
+// frame continues from that picture, so every published frame is one consistent picture, also
+// before capture starts and while it is stopped.
+//
 // Threads: TakeScope, FlushScope, DrawScope and what they call run on the analysis worker (one
 // thread at a time); everything else on the UI thread. Shared with the worker: _fWidth, _fHeight,
 // the frame interval (atomics), each display's settings (atomics, or under a lock the display
-// names) and the surface (which keeps its own lock).
+// names), the surface (which keeps its own lock) and each display's per-frame state, which the
+// worker's frames and the UI thread's idle frames touch only under _mxFrame.
 class ViewOScopeCtrl : public QFrame, public CommandTarget {
     Q_OBJECT
 public:
@@ -69,8 +76,16 @@ public:
     std::optional<Clock::time_point> FlushScope(Clock::time_point now);
     // Takes the transform and draws one complete frame at once (worker thread).
     void DrawScope(SpectrumTransform* pTransform);
-    // Draws the display's grid on the frame being drawn, after the data (worker thread).
+    // Draws the display's grid on the frame being drawn, after the data (inside a frame: the
+    // worker's, or an idle frame on the UI thread).
     virtual void DrawGrid(DrawSurface& surface) = 0;
+
+    // What the picture's fixed parts depend on changed (size, display options, markers, Clear
+    // Screen): draws the picture anew at once on the calling thread as an idle frame
+    // (DrawIdleFrame), which publishes one frame; the worker's next frame continues from it. Does
+    // nothing before Create or while the control has no area. UI thread; waits at most for the
+    // worker's frame in progress.
+    void Redraw();
 
     // The shortest time between two frames: one refresh of the window's screen, and at least
     // 1/60 s. Any thread.
@@ -85,10 +100,14 @@ public:
     virtual void ShowSliders() const {}
 
     // How the display draws (axes, what goes over the data). UI thread; the worker reads a copy at
-    // the start of each frame (Options()), and the next frame draws the picture anew.
+    // the start of each frame (Options()). Redraws the picture at once (Redraw).
     void SetDisplayOptions(const DisplayOptions& options);
     // Any thread.
     DisplayOptions Options() const;
+
+    // True once a frame of results has been published (idle frames do not count): the picture
+    // shows data. Any thread.
+    bool HasShownResults() const { return _bShownResults.load(std::memory_order_acquire); }
 
     // The control's surface (tests and benchmarks read its published frames through it).
     DrawSurface& Surface() { return _surface; }
@@ -106,10 +125,17 @@ protected:
     // sliders. Returns false when creation must fail. The base does nothing and succeeds.
     virtual bool OnCreate();
 
-    // Worker thread. TakeResult keeps what the display needs of one result; DrawFrame draws
+    // Worker thread. TakeResult keeps what the display needs of one result (outside the frame
+    // lock: it must not touch what an idle frame uses); DrawFrame, under the frame lock, draws
     // everything kept since the last frame as one frame and forgets it.
     virtual void TakeResult(const SpectrumTransform& transform) = 0;
     virtual void DrawFrame() = 0;
+    // The idle frame: the picture as it stands without a new result, drawn anew at the surface's
+    // current size (the backdrop, and the data the display keeps that is still valid at that
+    // size). Called by Redraw under the frame lock with the surface open for drawing (between
+    // BeginDraw, which returned true, and EndDraw), on the UI thread. The base clears the picture
+    // and draws the grid.
+    virtual void DrawIdleFrame();
 
     // The ribbon's sliders with this id, in ribbon order (empty without a ribbon).
     QList<RibbonSlider*> Sliders(int id) const;
@@ -148,11 +174,21 @@ private:
     // UI thread: reads the refresh rate of the window's screen.
     void UpdateFrameInterval();
     void DrawWaiting();
+    // Applies the window's client size and pixel ratio to the surface and redraws (UI thread).
+    void ResizeSurface();
+    // Redraw's body; the caller holds _mxFrame.
+    void DrawIdleLocked();
 
     qreal _dPaintedDpr = 1.0;                // UI thread: the pixel ratio last told to the surface
     std::atomic<bool> _bCreated{false};      // set by Create on the UI thread, read by the worker
+    std::atomic<bool> _bShownResults{false}; // HasShownResults(); set by the worker
     std::atomic<Clock::rep> _nFrameInterval; // FrameInterval(), written by the UI thread
     mutable std::mutex _csOptions;           // guards _options
+    // The frame lock: held by the worker around each frame (DrawFrame) and by the UI thread around
+    // each idle frame (with the surface's resize before it), so that the two never draw or touch
+    // a display's per-frame state at once. Held for one frame at most; taken before the surface's
+    // own lock, never inside it.
+    std::mutex _mxFrame;
     DisplayOptions _options;
     // The worker's alone.
     int _nWaiting = 0;                // results taken since the last frame

@@ -53,7 +53,7 @@ int64_t SystemUtcSeconds() {
 } // namespace
 
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
-    : ViewOScopeCtrl(pRibbon, parent),
+    : ViewOScopeCtrl(pRibbon, parent), _iPoints(SpectrumTransform::kPoints),
       _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()),
       _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}),
       _measured({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushAverage, kBrushPeak,
@@ -128,12 +128,18 @@ void ViewOScopeCtrlFreq::OnClearScreen() {
     _bClearScreen = true;
     if (_onClearScreen)
         _onClearScreen();
+    // Wiped at once, also while capture is stopped; a frame of results waiting wipes as well.
+    Redraw();
 }
 
 void ViewOScopeCtrlFreq::OnAddMarker() {
+    const std::vector<int32_t> before = _vMarkers.Values();
     RunMarkerDialog();
     // Saved whichever way the dialog closed: its edits are already in the list.
     SaveMarkerList();
+    // Lines of removed markers must not stay in the pile.
+    if (_vMarkers.Values() != before)
+        Redraw();
 }
 
 void ViewOScopeCtrlFreq::RunMarkerDialog() {
@@ -159,6 +165,8 @@ void ViewOScopeCtrlFreq::TakeResult(const SpectrumTransform& transform) {
                         transform._vMagnitude.begin() + std::ptrdiff_t(count));
     w.sampleRate = transform._iSampleRate;
     w.nPoints = transform._nPoints;
+    if (transform._nPoints != 0)
+        _iPoints = transform._nPoints;
     w.sensitivity = _iSensitivity.load();
     w.seconds = _clock();
     w.averages.assign(transform._vAverageLevel.begin(), transform._vAverageLevel.end());
@@ -236,6 +244,28 @@ void ViewOScopeCtrlFreq::DrawFrame() {
             DrawOne(_vWaiting[k]);
     }
     _surface.EndDraw();
+}
+
+void ViewOScopeCtrlFreq::DrawIdleFrame() {
+    // As a clearing frame of a spectrum without points draws it; the picture then knows what it
+    // holds, and the next frame piles onto it or wipes it.
+    _vMarkerCopy.clear();
+    _vMarkers.CopyTo(_vMarkerCopy);
+    Waiting idle;
+    idle.sampleRate = _iSampleRate.load();
+    idle.nPoints = _iPoints.load();
+    idle.cleared = true;
+    bool drawn = false;
+    if (_surface.CanWritePixels()) {
+        CollectFigures(idle.sampleRate, idle.nPoints,
+                       SpectrumGeometry::PixelsPerBin(_surface.Width(), idle.nPoints));
+        _vSpectra.assign(1, SpectrumPicture::Spectrum{nullptr, 0, true});
+        drawn = _picture.Draw(_surface, _figures, _vSpectra);
+    }
+    if (!drawn) {
+        _picture.Forget();
+        DrawOne(idle);
+    }
 }
 
 void ViewOScopeCtrlFreq::CollectFigures(uint32_t sampleRate, uint32_t nPoints,

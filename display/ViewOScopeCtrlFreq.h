@@ -27,18 +27,25 @@
 // frame normally writes only the pixels that change (SpectrumPicture), and draws the results one
 // by one where that cannot be done (a pixel ratio other than 1).
 //
-// Commands (routed by the spectrum frame; none of them draws, the next frame shows the effect):
-// Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval (ID_SD_REFRESHINTERVAL), Clear Screen
-// (ID_CLS), Add Marker (ID_ADDFRQMARKER). Settings live in the profile (Settings::Sensitivity,
-// Settings::RefreshInterval); the markers in the marker file (markers/MarkerFile.h), loaded on
-// creation and saved after every run of the marker dialog. A save that fails is shown once, in
-// the application's error message box with the file and the reason; the markers stay in the list,
-// so the next save that succeeds writes them.
+// The idle frame (Redraw: a resize, new display options, Clear Screen, markers changed by the
+// dialog) is the picture a clearing frame without a spectrum leaves: white labels at the top and
+// the bottom, the grid and the marker lines, no amber; the pile starts again from it (the span of
+// the refresh interval goes on).
+//
+// Commands (routed by the spectrum frame): Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval
+// (ID_SD_REFRESHINTERVAL), Clear Screen (ID_CLS: redraws at once, and the next frame wipes too),
+// Add Marker (ID_ADDFRQMARKER: redraws when the dialog changed the markers). Settings live in the
+// profile (Settings::Sensitivity, Settings::RefreshInterval); the markers in the marker file
+// (markers/MarkerFile.h), loaded on creation and saved after every run of the marker dialog. A save
+// that fails is shown once, in the application's error message box with the file and the reason;
+// the markers stay in the list, so the next save that succeeds writes them.
 //
 // Threads: TakeResult, DrawFrame and what they call run on the analysis worker; creation,
-// commands and the dialog on the UI thread. Shared: _iSensitivity, _iRefreshInterval,
-// _bClearScreen, _iSampleRate (atomics; a result may see a new value one result late, which is all
-// the display needs) and the marker list (MarkerList's lock; the worker copies it once per frame).
+// commands and the dialog on the UI thread; the idle frame on the UI thread under the frame lock,
+// touching only what DrawFrame touches (never the results waiting). Shared: _iSensitivity,
+// _iRefreshInterval, _bClearScreen, _iSampleRate, _iPoints (atomics; a result may see a new value
+// one result late, which is all the display needs) and the marker list (MarkerList's lock; each
+// frame copies it once).
 class ViewOScopeCtrlFreq : public ViewOScopeCtrl {
     Q_OBJECT
 public:
@@ -94,6 +101,7 @@ protected:
 
     void TakeResult(const SpectrumTransform& transform) override;
     void DrawFrame() override;
+    void DrawIdleFrame() override;
 
     // Worker thread, inside a frame. sampleRate and nPoints: those of the spectrum drawn.
     void DrawFrequencyLabels(DrawSurface& surface, uint32_t sampleRate, uint32_t nPoints,
@@ -155,11 +163,14 @@ private:
     std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
     std::function<void()> _onClearScreen;  // UI thread
     std::atomic<uint32_t> _iSampleRate{0}; // see SampleRate(); written by creation and the worker
+    // The transform size of the last spectrum taken (the default transform's before the first):
+    // what the idle frame's labels and markers are placed for. Written by the worker.
+    std::atomic<uint32_t> _iPoints;
 
     const UtcClock _clock;
     SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn
 
-    // The worker's alone.
+    // The frames' (under the frame lock).
     std::vector<SpectrumGeometry::Point> _pPoints; // outline, N + 10 points, sized once
     std::vector<int32_t> _vMarkerCopy;             // this frame's copy of the marker list
     std::vector<int> _vColumns;                    // grid and label positions

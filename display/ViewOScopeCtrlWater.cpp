@@ -9,6 +9,7 @@
 #include "display/geometry/WaterfallGeometry.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/core/DebugTrace.h"
+#include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 
@@ -54,6 +55,9 @@ ViewOScopeCtrlWater::~ViewOScopeCtrlWater() = default;
 
 bool ViewOScopeCtrlWater::OnCreate() {
     LoadPlainSensitivity(_iSensitivity, Settings::SensitivityWater);
+    // What the labels of the first screen name, until a result comes.
+    _iRate = uint32_t(Profile::Get(Settings::SampleRate));
+    _nBins = int(SpectrumTransform::kPoints / 2);
     return true;
 }
 
@@ -126,20 +130,25 @@ void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
         if (readout)
             db[size_t(i)] = float(level);
     }
-    _nBins = bins;
-    _iRate = transform._iSampleRate;
+    _nTakenBins = bins;
+    _iTakenRate = transform._iSampleRate;
 }
 
 void ViewOScopeCtrlWater::DrawFrame() {
     const size_t taken = std::exchange(_nTaken, 0);
     if (taken == 0)
         return;
-    const DisplayOptions& options = _takenOptions;
+    _nBins = _nTakenBins;
+    _iRate = _iTakenRate;
+    _drawnOptions = _takenOptions;
+    const DisplayOptions& options = _drawnOptions;
     if (std::exchange(_bRestart, false))
         _iRow = 0;
     const bool drawable = _surface.BeginDraw();
     const float width = _surface.Width();
     const float height = _surface.Height();
+    if (drawable)
+        _rowsSize = QSize(int(width), int(height));
     const FrequencyAxis axis(options._frequency, width, _iRate, uint32_t(_nBins) * 2);
     // Every row has the same segments: bin i covers the same columns in each, and in every frame
     // of the same width, rate, size and axis (placing them takes two logarithms a bin on a
@@ -231,6 +240,34 @@ void ViewOScopeCtrlWater::DrawFrame() {
     _surface.EndDraw();
 }
 
+void ViewOScopeCtrlWater::DrawIdleFrame() {
+    const QSize size(int(_surface.Width()), int(_surface.Height()));
+    const DisplayOptions options = Options();
+    // Rows drawn at another size or with other picture options belong to another scale: they go,
+    // and the next row is the top.
+    const bool dropRows = size != _rowsSize || PictureOf(options) != PictureOf(_drawnOptions);
+    _rowsSize = size;
+    _drawnOptions = options;
+    if (dropRows) {
+        _iRow = 0;
+        const std::lock_guard lock(_csReadout);
+        std::fill(_vReadoutFilled.begin(), _vReadoutFilled.end(), uint8_t(0));
+    }
+    const FrequencyAxis axis(options._frequency, float(size.width()), _iRate, uint32_t(_nBins) * 2);
+    CollectFigures(axis);
+    if (_surface.CanWritePixels() && _picture.Begin(_surface, _figures)) {
+        if (dropRows)
+            _picture.Clear(_surface);
+        _picture.End(_surface);
+        return;
+    }
+    _picture.Forget();
+    if (dropRows)
+        _surface.Clear(kClearColour);
+    DrawGrid(_surface);
+    DrawFrequencyLabels(_surface);
+}
+
 void ViewOScopeCtrlWater::KeepReadoutRow(int row, size_t taken) {
     if (row == 0)
         std::fill(_vReadoutFilled.begin(), _vReadoutFilled.end(), uint8_t(0));
@@ -295,11 +332,11 @@ void ViewOScopeCtrlWater::DrawRow(const std::vector<uint8_t>& levels, const Freq
 void ViewOScopeCtrlWater::CollectFigures(const FrequencyAxis& axis) {
     const float width = _surface.Width();
     const float height = _surface.Height();
-    const FiguresKey key{int(width), int(height), _iRate, _nBins, PictureOf(_takenOptions)};
+    const FiguresKey key{int(width), int(height), _iRate, _nBins, PictureOf(_drawnOptions)};
     if (key == _figuresKey)
         return; // the same figures as the last frame's
     _figuresKey = key;
-    const DisplayOptions& options = _takenOptions;
+    const DisplayOptions& options = _drawnOptions;
     WaterfallPicture::Figures& f = _figures;
     f = WaterfallPicture::Figures{};
     f.width = int(width);

@@ -6,6 +6,7 @@
 #include "display/geometry/FrequencyAxis.h"
 
 #include <QColor>
+#include <QSize>
 
 #include <atomic>
 #include <cstdint>
@@ -41,10 +42,16 @@
 // unchanged (at least 1) as the magnitude divisor and stores it (Settings::SensitivityWater).
 // Creation reads the stored value as it is and positions every Sensitivity slider on it.
 //
+// The idle frame (Redraw) draws the grid and labels for the last rate and transform size drawn
+// (before the first result: the configured rate and the default transform) with the current
+// options; after a change of size or of the picture's options it drops the rows, which belong to
+// the old scale, and the next row is row 0.
+//
 // Threads: TakeResult, DrawFrame and what they call on the analysis worker; everything else on
-// the UI thread. _iSensitivity is shared (atomic: rows taken after a change use the new value, at
-// the latest one row late); the readout's rows are shared under _csReadout; _iRow and the rows
-// waiting to be drawn are the worker's alone.
+// the UI thread, the idle frame under the frame lock. _iSensitivity is shared (atomic: rows taken
+// after a change use the new value, at the latest one row late); the readout's rows are shared
+// under _csReadout; the rows waiting to be drawn are the worker's alone; _iRow, the rate, size
+// and options drawn and the picture belong to the frames (under the frame lock).
 class ViewOScopeCtrlWater : public ViewOScopeCtrl {
     Q_OBJECT
 public:
@@ -73,7 +80,8 @@ protected:
     bool OnCreate() override;
     void TakeResult(const SpectrumTransform& transform) override;
     void DrawFrame() override;
-    // Worker thread, inside a frame.
+    void DrawIdleFrame() override;
+    // Inside a frame (the worker's or an idle one).
     void DrawFrequencyLabels(DrawSurface& surface);
 
 private:
@@ -100,21 +108,27 @@ private:
     const std::vector<QColor> _pBrushLevel; // one colour per level, weakest first
     std::atomic<int> _iSensitivity{kDefaultSensitivity};
 
-    // The worker's alone.
-    int _iRow = 0;
-    std::vector<int> _vGridColumns;
-    std::vector<int> _vGridRows;
-    // Rows taken since the last frame: the level index of each bin, the first _nTaken (the rest
-    // are kept for their storage); while the readout is on also each bin's level in dBFS and
-    // when the row was taken. _nBins: N / 2 of the last result, _iRate its sample rate.
+    // The worker's alone. Rows taken since the last frame: the level index of each bin, the first
+    // _nTaken (the rest are kept for their storage); while the readout is on also each bin's
+    // level in dBFS and when the row was taken. _nTakenBins: N / 2 of the last result,
+    // _iTakenRate its sample rate.
     std::vector<std::vector<uint8_t>> _vWaiting;
     std::vector<std::vector<float>> _vWaitingDb;
     std::vector<Clock::time_point> _vWaitingTime;
     size_t _nTaken = 0;
-    int _nBins = 0;
-    uint32_t _iRate = 0;
+    int _nTakenBins = 0;
+    uint32_t _iTakenRate = 0;
     DisplayOptions _takenOptions; // the options the waiting rows were taken with
     bool _bRestart = false;       // the picture options changed: wipe with the next row
+
+    // The frames' (under the frame lock; set by creation before any frame).
+    int _iRow = 0;
+    std::vector<int> _vGridColumns;
+    std::vector<int> _vGridRows;
+    int _nBins = 0;               // N / 2 of the rows drawn: what the labels name
+    uint32_t _iRate = 0;          // their sample rate
+    DisplayOptions _drawnOptions; // the options the rows on the picture were drawn with
+    QSize _rowsSize;              // the size they were drawn at
     std::vector<QRect> _vSpans;   // the columns of each bin's segment in this frame
     struct SpansKey {
         int width = -1;

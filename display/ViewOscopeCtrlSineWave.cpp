@@ -47,18 +47,30 @@ void ViewOscopeCtrlSineWave::TakeResult(const SpectrumTransform& transform) {
 void ViewOscopeCtrlSineWave::DrawFrame() {
     if (!std::exchange(_bTaken, false))
         return;
-    const bool drawable = _surface.BeginDraw();
+    // The taken samples become the shown ones; the next TakeResult overwrites the old storage.
+    std::swap(_vShown, _vSamples);
+    _iShownSensitivity = _iTakenSensitivity;
+    if (_surface.BeginDraw())
+        DrawTrace();
+    _surface.EndDraw();
+}
+
+void ViewOscopeCtrlSineWave::DrawIdleFrame() {
+    DrawTrace();
+}
+
+void ViewOscopeCtrlSineWave::DrawTrace() {
     const float width = _surface.Width();
     const float height = _surface.Height();
-    const auto n = uint32_t(_vSamples.size());
+    const auto n = uint32_t(_vShown.size());
     if (_pPoints.size() < size_t(n))
         _pPoints.assign(size_t(n) + 10, ScopePoint{});
     if (n > 0) {
-        WaveformGeometry::Points(_vSamples.data(), n, width, height, _iTakenSensitivity,
+        WaveformGeometry::Points(_vShown.data(), n, width, height, _iShownSensitivity,
                                  _pPoints.data());
     }
     bool written = false;
-    if (drawable && _surface.CanWritePixels()) {
+    if (_surface.CanWritePixels()) {
         _figures.width = int(width);
         _figures.height = int(height);
         _figures.gridColumns = GridGeometry::VerticalLines(width);
@@ -68,7 +80,7 @@ void ViewOscopeCtrlSineWave::DrawFrame() {
             _vTrace.emplace_back(_pPoints[i].x, _pPoints[i].y);
         written = _picture.Draw(_surface, _figures, _vTrace.data(), int(n));
     }
-    if (drawable && !written) {
+    if (!written) {
         _picture.Forget();
         _surface.Clear(kClearColour);
         for (uint32_t i = 0; i + 1 < n; ++i) {
@@ -78,7 +90,6 @@ void ViewOscopeCtrlSineWave::DrawFrame() {
         }
         DrawGrid(_surface);
     }
-    _surface.EndDraw();
 }
 
 void ViewOscopeCtrlSineWave::DrawGrid(DrawSurface& surface) {

@@ -310,13 +310,16 @@ void CMainFrame::OnFreeze() {
 QImage CMainFrame::ActivePicture() const {
     QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
     auto* frame = FrameInterface<ViewScopeFrame>(active);
-    return frame ? frame->HostedControl().Surface().Snapshot() : QImage();
+    // Null until the display shows data: its backdrop alone is not worth saving.
+    return frame && frame->HostedControl().HasShownResults()
+               ? frame->HostedControl().Surface().Snapshot()
+               : QImage();
 }
 
 void CMainFrame::OnSavePicture() {
     const QImage picture = ActivePicture();
     if (picture.isNull())
-        return; // the command is disabled until the display has drawn a frame
+        return; // the command is disabled until the display shows data
     const QString title = _pMdiArea->activeSubWindow()->windowTitle();
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
@@ -392,10 +395,10 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     }
     if (id == Cmd::ID_SAVE_PICTURE || id == Cmd::ID_COPY_PICTURE) {
         if (pCmdUI) {
-            // Enabled once the active display has drawn a frame.
+            // Enabled once the active display shows data (its backdrop alone is not worth saving).
             QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
             auto* frame = FrameInterface<ViewScopeFrame>(active);
-            pCmdUI->Enable(frame && frame->HostedControl().Surface().PublishedFrames() > 0);
+            pCmdUI->Enable(frame && frame->HostedControl().HasShownResults());
         } else if (id == Cmd::ID_SAVE_PICTURE) {
             OnSavePicture();
         } else {

@@ -54,7 +54,10 @@ bool WriteCsv(CMainFrame& frame, const QString& path) {
 bool SavePicture(const CMainFrame& frame, const QString& path) {
     QMdiSubWindow* active = frame.MdiArea()->activeSubWindow();
     auto* display = dynamic_cast<ViewScopeFrame*>(active); // the child frames are the MDI windows
-    const QImage picture = display ? display->HostedControl().Surface().Snapshot() : QImage();
+    // The backdrop alone (grid and labels before any data) is not the picture asked for.
+    const QImage picture = display && display->HostedControl().HasShownResults()
+                               ? display->HostedControl().Surface().Snapshot()
+                               : QImage();
     if (picture.isNull()) {
         SayError(QStringLiteral("the display shows nothing yet: nothing to save to %1").arg(path));
         return false;

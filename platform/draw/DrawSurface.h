@@ -44,12 +44,14 @@ struct LabelFormat {
 // window to repaint only those. Before the window has a size (0 x 0) a frame draws nothing.
 //
 // Threads: the drawing operations (BeginDraw to EndDraw, and everything in between) belong to one
-// drawing thread at a time, normally the analysis worker. Resize, Paint and Snapshot are for the UI
-// thread. There is one picture: a frame holds _mxPicture from BeginDraw to EndDraw, and Paint and
-// Snapshot take it too, so the window never sees a half-drawn frame and waits at most one frame's
-// drawing; publishing a frame copies nothing. The pending size has its own lock, so Resize never
-// waits for a frame. The worker never calls a widget method; it asks for a repaint with a queued
-// call. A frame must not call Paint or Snapshot (the lock is not recursive).
+// drawing thread at a time, normally the analysis worker (a display that draws on the UI thread
+// too keeps the two apart with a lock of its own, taken around whole frames). Resize, Paint and
+// Snapshot are for the UI thread. There is one picture: a frame holds _mxPicture from BeginDraw to
+// EndDraw, and Paint and Snapshot take it too, so the window never sees a half-drawn frame and
+// waits at most one frame's drawing; publishing a frame copies nothing. The pending size has its
+// own lock, so Resize never waits for a frame. The worker never calls a widget method; it asks for
+// a repaint with a queued call. A frame must not call Paint or Snapshot (the lock is not
+// recursive).
 //
 // Fast paths: 1-pixel lines, FillAreaUnderPolyline and labels write opaque pixels directly instead
 // of going through QPainter, which is many times slower for them. Their pixels are defined below

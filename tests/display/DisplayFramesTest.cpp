@@ -3,6 +3,10 @@
 // reference here draws every result with the surface's own drawing operations, following the
 // displays' drawing rules step by step; the displays under test take the results one by one
 // (TakeScope) and draw them in frames of several (FlushScope), writing only what changes.
+//
+// Idle frames: before the first result, after a resize, Clear Screen or a marker change a display
+// shows its backdrop (grid, labels, markers) drawn anew at its size, and the next frame continues
+// from it; the reference draws the same backdrop from the geometry.
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
@@ -12,11 +16,13 @@
 #include "display/geometry/WaterfallGeometry.h"
 #include "display/geometry/WaveformGeometry.h"
 #include "dsp/SpectrumTransform.h"
+#include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QtTest>
 
@@ -25,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -67,24 +74,27 @@ void Grid(DrawSurface& s, const std::vector<int>& columns, const std::vector<int
 
 // One spectrum as a frame of its own: clear when the schedule says so, the amber area under the
 // outline, the grid, the labels (white at the bottom and the top after a clear, maroon at the
-// bottom otherwise) and the 3-pixel marker lines.
-void SpectrumFrame(Reference& r, SpectrumClearSchedule& schedule, const std::vector<double>& m,
+// bottom otherwise) and the 3-pixel marker lines. Without a spectrum (m null): the idle frame, a
+// clear with everything but the area.
+void SpectrumFrame(Reference& r, SpectrumClearSchedule& schedule, const std::vector<double>* m,
                    int sensitivity, bool clearRequested, int interval, int64_t now,
-                   const std::vector<int32_t>& markers) {
+                   const std::vector<int32_t>& markers, uint32_t rate = 11025) {
     DrawSurface& s = r.surface;
     QVERIFY(s.BeginDraw());
     const float w = s.Width(), h = s.Height();
-    const uint32_t rate = 11025, points = 512, count = 256;
+    const uint32_t points = 512, count = 256;
     const double ppb = SpectrumGeometry::PixelsPerBin(w, points);
-    const bool cleared = schedule.NextFrame(clearRequested, interval, now);
+    const bool cleared = m == nullptr || schedule.NextFrame(clearRequested, interval, now);
     if (cleared)
         s.Clear(kClear);
-    std::vector<SpectrumGeometry::Point> pts(count + 2);
-    SpectrumGeometry::Outline(m.data(), count, ppb, w, h, sensitivity, pts.data());
-    std::vector<QPointF> outline;
-    for (uint32_t i = 0; i <= count; ++i)
-        outline.emplace_back(pts[i].x, pts[i].y);
-    s.FillAreaUnderPolyline(outline.data(), int(outline.size()), h, kAmber);
+    if (m != nullptr) {
+        std::vector<SpectrumGeometry::Point> pts(count + 2);
+        SpectrumGeometry::Outline(m->data(), count, ppb, w, h, sensitivity, pts.data());
+        std::vector<QPointF> outline;
+        for (uint32_t i = 0; i <= count; ++i)
+            outline.emplace_back(pts[i].x, pts[i].y);
+        s.FillAreaUnderPolyline(outline.data(), int(outline.size()), h, kAmber);
+    }
     std::vector<int> columns, rows, labels;
     SpectrumGeometry::GridColumns(w, columns);
     SpectrumGeometry::GridRows(h, rows);
@@ -107,6 +117,56 @@ void SpectrumFrame(Reference& r, SpectrumClearSchedule& schedule, const std::vec
         const QPointF bar[2] = {QPointF(*x - 1.5f, 0.0), QPointF(*x + 1.5f, 0.0)};
         s.FillAreaUnderPolyline(bar, 2, h, kMaroon);
     }
+    s.EndDraw();
+}
+
+// The waterfall's grid and white labels for spectra of 512 points at rate.
+void WaterfallFigures(DrawSurface& s, uint32_t rate) {
+    const float w = s.Width(), h = s.Height();
+    Grid(s, GridGeometry::VerticalLines(w), GridGeometry::HorizontalFromBottom(h));
+    for (const auto& label : WaterfallGeometry::DataLabels(w, rate, 512)) {
+        const QString text = QString::fromStdString(label.text);
+        const LabelFormat bottom{LabelFormat::Paragraph::Far};
+        const float tw = s.TextWidth(text, bottom);
+        s.DrawText(text, QRectF(QPointF(label.x - tw / 2, 0), QPointF(label.x + tw / 2, h)), kWhite,
+                   bottom);
+    }
+}
+
+// One waterfall result as a frame of its own: a wipe at row 0, the result's row, the figures.
+// Moves row on.
+void WaterfallFrame(Reference& r, const std::vector<double>& m, int& row) {
+    DrawSurface& s = r.surface;
+    QVERIFY(s.BeginDraw());
+    const float w = s.Width(), h = s.Height();
+    if (row == 0)
+        s.Clear(kClear);
+    const double binWidth = double(w) / 256;
+    for (int i = 0; i < 256; ++i) {
+        const auto& c = WaterfallGeometry::kLevelColours[WaterfallGeometry::LevelIndex(
+            WaterfallGeometry::Level(m[size_t(i)], 128))];
+        const WaterfallGeometry::Segment seg = WaterfallGeometry::BinSegment(i, binWidth);
+        s.DrawLine(QPointF(seg.x0, row), QPointF(seg.x1, row), QColor(c.r, c.g, c.b), 1.0f);
+    }
+    row = WaterfallGeometry::NextRow(row, h);
+    WaterfallFigures(s, 11025);
+    s.EndDraw();
+}
+
+// The waveform's picture: the trace of the samples (none: no trace) under its grid.
+void WaveformFrame(Reference& r, const std::vector<int16_t>* samples) {
+    DrawSurface& s = r.surface;
+    QVERIFY(s.BeginDraw());
+    s.Clear(kClear);
+    if (samples != nullptr) {
+        std::vector<ScopePoint> pts(samples->size());
+        WaveformGeometry::Points(samples->data(), uint32_t(samples->size()), s.Width(), s.Height(),
+                                 128, pts.data());
+        for (size_t i = 0; i + 1 < pts.size(); ++i)
+            s.DrawLine(QPointF(pts[i].x, pts[i].y), QPointF(pts[i + 1].x, pts[i + 1].y), kAmber,
+                       1.0f);
+    }
+    Grid(s, GridGeometry::VerticalLines(s.Width()), GridGeometry::HorizontalFromMiddle(s.Height()));
     s.EndDraw();
 }
 
@@ -176,12 +236,231 @@ template <class Ctrl> struct Hosted {
     SpectrumTransform transform;
 };
 
+enum Kind { kSpectrum, kWaveform, kWaterfall };
+
+// A spectrum display whose marker dialog adds 2600 Hz.
+struct MarkerAdding : ViewOScopeCtrlFreq {
+    using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
+    void RunMarkerDialog() override { Markers().AddUnique(2600); }
+};
+
+// Runs body on a created display of this kind with w x h client pixels (the spectrum's clock
+// stands still at kStart).
+template <typename F> void WithDisplay(int kind, QSize size, F body) {
+    const int w = size.width(), h = size.height();
+    if (kind == kSpectrum) {
+        Hosted<MarkerAdding> display(w, h, nullptr, nullptr, [] { return kStart; });
+        body(display);
+    } else if (kind == kWaveform) {
+        Hosted<ViewOscopeCtrlSineWave> display(w, h, nullptr);
+        body(display);
+    } else {
+        Hosted<ViewOScopeCtrlWater> display(w, h, nullptr);
+        body(display);
+    }
+}
+
+// The picture of a display without data (an idle frame), drawn by the reference at its size:
+// the spectrum's cleared picture with white labels at rate and the marker lines, the waterfall's
+// grid and labels at rate, the waveform's grid under the trace of samples (null: none).
+void Backdrop(Reference& r, int kind, uint32_t rate, const std::vector<int32_t>& markers,
+              const std::vector<int16_t>* samples = nullptr) {
+    if (kind == kSpectrum) {
+        SpectrumClearSchedule schedule(kStart);
+        SpectrumFrame(r, schedule, nullptr, 128, false, 0, kStart, markers, rate);
+    } else if (kind == kWaveform) {
+        WaveformFrame(r, samples);
+    } else {
+        DrawSurface& s = r.surface;
+        QVERIFY(s.BeginDraw());
+        s.Clear(kClear);
+        WaterfallFigures(s, rate);
+        s.EndDraw();
+    }
+}
+
+// What the window shows of the control's client area.
+QImage Shown(ViewOScopeCtrl& ctrl) {
+    return ctrl.grab(ctrl.contentsRect())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
 
 class TestDisplayFrames : public QObject {
     Q_OBJECT
 private slots:
-    void init() { ClearProfile(); }
+    void init() {
+        ClearProfile();
+        QFile::remove(MarkerFilePath());
+    }
+
+    // Before any result a created display shows its backdrop where the geometry puts it, for
+    // the configured rate (and the spectrum's markers from the marker file), in the window too;
+    // new display options draw it again at once.
+    void firstScreenShowsTheBackdrop_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("spectrum 800 x 300, 11025 Hz") << int(kSpectrum) << QSize(800, 300) << 11025;
+        QTest::newRow("spectrum 517 x 211, 44100 Hz") << int(kSpectrum) << QSize(517, 211) << 44100;
+        QTest::newRow("waveform 500 x 200") << int(kWaveform) << QSize(500, 200) << 11025;
+        QTest::newRow("waterfall 640 x 200, 8000 Hz") << int(kWaterfall) << QSize(640, 200) << 8000;
+        QTest::newRow("waterfall 1000 x 120, 44100 Hz")
+            << int(kWaterfall) << QSize(1000, 120) << 44100;
+    }
+    void firstScreenShowsTheBackdrop() {
+        QFETCH(int, kind);
+        QFETCH(QSize, size);
+        QFETCH(int, rate);
+        Profile::Set(Settings::SampleRate, rate);
+        const std::vector<int32_t> markers{1000, 2500};
+        QVERIFY(SaveMarkers(MarkerFilePath(), markers));
+        WithDisplay(kind, size, [&](auto& display) {
+            Reference reference;
+            reference.Resize(size);
+            Backdrop(reference, kind, uint32_t(rate), markers);
+            const QImage expected = reference.Picture();
+            const QImage shown = display.ctrl.Surface().Snapshot();
+            QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
+            QVERIFY2(Shown(display.ctrl) == expected,
+                     qPrintable(FirstDifference(Shown(display.ctrl), expected)));
+
+            QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
+
+            const quint64 frames = display.ctrl.Surface().PublishedFrames();
+            display.ctrl.SetDisplayOptions(DisplayOptions{});
+            QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
+            QCOMPARE(display.ctrl.Surface().Snapshot(), expected);
+        });
+    }
+
+    // While stopped, Clear Screen and a marker dialog that changed the markers put the backdrop
+    // back over a pile of spectra at once; the next frame wipes (Clear Screen) or piles onto it.
+    // A dialog that changed nothing leaves the picture alone.
+    void clearScreenAndMarkersRedrawWhileStopped_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<std::vector<int32_t>>("markers"); // before the command
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("clear screen")
+            << int(Cmd::ID_CLS) << std::vector<int32_t>{1000, 3100} << true;
+        QTest::newRow("marker added")
+            << int(Cmd::ID_ADDFRQMARKER) << std::vector<int32_t>{1000, 3100} << true;
+        QTest::newRow("markers unchanged")
+            << int(Cmd::ID_ADDFRQMARKER) << std::vector<int32_t>{1000, 2600} << false;
+    }
+    void clearScreenAndMarkersRedrawWhileStopped() {
+        QFETCH(int, command);
+        QFETCH(std::vector<int32_t>, markers);
+        QFETCH(bool, redrawn);
+        Profile::Set(Settings::RefreshInterval, 30);
+        Hosted<MarkerAdding> display(720, 300, nullptr, nullptr, [] { return kStart; });
+        display.ctrl.Markers().Assign(markers);
+        std::mt19937 rng(3);
+        for (int k = 0; k < 3; ++k) {
+            display.transform._vMagnitude = SpectrumShape(1, rng);
+            display.ctrl.TakeScope(&display.transform);
+            display.Frame();
+        }
+        const QImage piled = display.ctrl.Surface().Snapshot();
+        QVERIFY(piled.pixelColor(50, 295) == kAmber);
+        const quint64 frames = display.ctrl.Surface().PublishedFrames();
+
+        QVERIFY(display.ctrl.OnCmdMsg(command, nullptr));
+        if (!redrawn) {
+            QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames);
+            QCOMPARE(display.ctrl.Surface().Snapshot(), piled);
+            return;
+        }
+        QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
+        const std::vector<int32_t> now = display.ctrl.Markers().Values();
+        Reference reference;
+        reference.Resize(QSize(720, 300));
+        Backdrop(reference, kSpectrum, 11025, now);
+        QImage shown = display.ctrl.Surface().Snapshot();
+        QVERIFY2(shown == reference.Picture(),
+                 qPrintable(FirstDifference(shown, reference.Picture())));
+
+        const std::vector<double> m = SpectrumShape(2, rng);
+        display.transform._vMagnitude = m;
+        display.ctrl.TakeScope(&display.transform);
+        SpectrumClearSchedule schedule(kStart);
+        SpectrumFrame(reference, schedule, &m, 128, command == Cmd::ID_CLS, 30, kStart, now);
+        shown = display.Frame();
+        QVERIFY2(shown == reference.Picture(),
+                 qPrintable(FirstDifference(shown, reference.Picture())));
+    }
+
+    // A resize between two frames: at once one picture at the new size (the old grid, labels,
+    // marker lines, piled spectra and waterfall rows gone; the waveform's trace rescaled), in
+    // the window too, and the next frame adds its result to that picture.
+    void resizeBetweenFramesShowsOnePicture_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("spectrum narrower") << int(kSpectrum) << QSize(720, 300) << QSize(500, 260);
+        QTest::newRow("spectrum larger") << int(kSpectrum) << QSize(500, 200) << QSize(810, 330);
+        QTest::newRow("waterfall") << int(kWaterfall) << QSize(420, 64) << QSize(380, 90);
+        QTest::newRow("waterfall larger") << int(kWaterfall) << QSize(300, 80) << QSize(700, 150);
+        QTest::newRow("waveform") << int(kWaveform) << QSize(500, 200) << QSize(430, 260);
+    }
+    void resizeBetweenFramesShowsOnePicture() {
+        QFETCH(int, kind);
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        Profile::Set(Settings::RefreshInterval, 30);
+        const std::vector<int32_t> markers{1000, 2500, 4400};
+        std::mt19937 rng(11);
+        std::vector<int16_t> samples(512);
+        const auto feed = [&](auto& display, int k) {
+            display.transform._vMagnitude = SpectrumShape(k, rng);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = int16_t((int(i) * (k + 3) % 97 - 48) * 200);
+            display.transform._pSamples = samples.data();
+            display.ctrl.TakeScope(&display.transform);
+        };
+        WithDisplay(kind, from, [&](auto& display) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, MarkerAdding>)
+                display.ctrl.Markers().Assign(markers);
+            for (int k = 0; k < 6; ++k) {
+                feed(display, k % 3);
+                display.Frame();
+            }
+            Reference reference;
+            reference.Resize(from);
+            Backdrop(reference, kind, 11025, markers);
+            QVERIFY(display.ctrl.Surface().Snapshot() != reference.Picture()); // data drawn
+            QVERIFY(display.ctrl.HasShownResults());
+
+            display.Resize(to.width(), to.height());
+            QCOMPARE(display.ctrl.contentsRect().size(), to);
+            reference.Resize(to);
+            Backdrop(reference, kind, 11025, markers, &samples);
+            QImage shown = display.ctrl.Surface().Snapshot();
+            QVERIFY2(shown == reference.Picture(),
+                     qPrintable(FirstDifference(shown, reference.Picture())));
+            QVERIFY2(Shown(display.ctrl) == reference.Picture(),
+                     qPrintable(FirstDifference(Shown(display.ctrl), reference.Picture())));
+
+            feed(display, 1);
+            if (kind == kSpectrum) {
+                SpectrumClearSchedule schedule(kStart);
+                SpectrumFrame(reference, schedule, &display.transform._vMagnitude, 128, false, 30,
+                              kStart, markers);
+            } else if (kind == kWaveform) {
+                WaveformFrame(reference, &samples);
+            } else {
+                int row = 0; // the rows start again at the top
+                WaterfallFrame(reference, display.transform._vMagnitude, row);
+            }
+            shown = display.Frame();
+            QVERIFY2(shown == reference.Picture(),
+                     qPrintable(FirstDifference(shown, reference.Picture())));
+            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, ViewOScopeCtrlWater>)
+                QCOMPARE(display.ctrl.Row(), 1);
+        });
+    }
 
     void spectrumFramesEqualOneFramePerResult_data() {
         QTest::addColumn<int>("interval");
@@ -253,7 +532,7 @@ private slots:
                 const std::vector<double> m = SpectrumShape(step.a + frames, rng);
                 display.transform._vMagnitude = m;
                 display.ctrl.TakeScope(&display.transform);
-                SpectrumFrame(reference, schedule, m, 128, std::exchange(clearRequested, false),
+                SpectrumFrame(reference, schedule, &m, 128, std::exchange(clearRequested, false),
                               interval, now->load(), markers);
                 break;
             }
@@ -269,7 +548,10 @@ private slots:
                 now->fetch_add(step.a);
                 break;
             case Step::ClearScreen:
+                // Wiped at once (an idle frame), and the next frame wipes again.
                 QVERIFY(display.ctrl.OnCmdMsg(Cmd::ID_CLS, nullptr));
+                SpectrumFrame(reference, schedule, nullptr, 128, false, interval, now->load(),
+                              markers);
                 clearRequested = true;
                 break;
             case Step::Markers:
@@ -277,9 +559,13 @@ private slots:
                 display.ctrl.Markers().Assign(markers);
                 break;
             case Step::Resize:
+                // The picture is drawn anew at the new size (an idle frame); the next frame
+                // piles onto it.
                 display.Resize(step.a, step.b);
                 QCOMPARE(display.ctrl.contentsRect().size(), QSize(step.a, step.b));
                 reference.Resize(QSize(step.a, step.b));
+                SpectrumFrame(reference, schedule, nullptr, 128, false, interval, now->load(),
+                              markers);
                 break;
             }
         }
@@ -290,7 +576,7 @@ private slots:
     }
 
     // The waterfall: rows of several results at once, across the wipe at the bottom and across a
-    // resize that leaves the old picture under the new grid.
+    // resize, which drops the rows drawn at the old size and starts again at the top.
     void waterfallFramesEqualOneFramePerResult() {
         Hosted<ViewOScopeCtrlWater> display(420, 64, nullptr);
         Reference reference;
@@ -303,6 +589,7 @@ private slots:
             if (b == 6) {
                 display.Resize(380, 90);
                 reference.Resize(QSize(380, 90));
+                row = 0; // the first row after the resize wipes what the idle frame left
             }
             for (int k = 0; k < batches[b]; ++k) {
                 std::vector<double> m(512);
@@ -311,31 +598,7 @@ private slots:
                 display.transform._vMagnitude = m;
                 display.ctrl.TakeScope(&display.transform);
 
-                DrawSurface& s = reference.surface;
-                QVERIFY(s.BeginDraw());
-                const float w = s.Width(), h = s.Height();
-                if (row == 0)
-                    s.Clear(kClear);
-                const double binWidth = double(w) / 256;
-                for (int i = 0; i < 256; ++i) {
-                    const auto& c = WaterfallGeometry::kLevelColours[WaterfallGeometry::LevelIndex(
-                        WaterfallGeometry::Level(m[size_t(i)], 128))];
-                    const WaterfallGeometry::Segment seg =
-                        WaterfallGeometry::BinSegment(i, binWidth);
-                    s.DrawLine(QPointF(seg.x0, row), QPointF(seg.x1, row), QColor(c.r, c.g, c.b),
-                               1.0f);
-                }
-                row = WaterfallGeometry::NextRow(row, h);
-                Grid(s, GridGeometry::VerticalLines(w), GridGeometry::HorizontalFromBottom(h));
-                for (const auto& label : WaterfallGeometry::DataLabels(w, 11025, 512)) {
-                    const QString text = QString::fromStdString(label.text);
-                    const LabelFormat bottom{LabelFormat::Paragraph::Far};
-                    const float tw = s.TextWidth(text, bottom);
-                    s.DrawText(text,
-                               QRectF(QPointF(label.x - tw / 2, 0), QPointF(label.x + tw / 2, h)),
-                               kWhite, bottom);
-                }
-                s.EndDraw();
+                WaterfallFrame(reference, m, row);
             }
             const QImage shown = display.Frame();
             const QImage expected = reference.Picture();
@@ -363,17 +626,7 @@ private slots:
                 display.transform._pSamples = samples.data();
                 display.ctrl.TakeScope(&display.transform);
             }
-            DrawSurface& s = reference.surface;
-            QVERIFY(s.BeginDraw());
-            s.Clear(kClear);
-            std::vector<ScopePoint> pts(512);
-            WaveformGeometry::Points(samples.data(), 512, s.Width(), s.Height(), 128, pts.data());
-            for (size_t i = 0; i + 1 < pts.size(); ++i)
-                s.DrawLine(QPointF(pts[i].x, pts[i].y), QPointF(pts[i + 1].x, pts[i + 1].y), kAmber,
-                           1.0f);
-            Grid(s, GridGeometry::VerticalLines(s.Width()),
-                 GridGeometry::HorizontalFromMiddle(s.Height()));
-            s.EndDraw();
+            WaveformFrame(reference, &samples);
             const quint64 before = display.ctrl.Surface().PublishedFrames();
             const QImage shown = display.Frame();
             QCOMPARE(display.ctrl.Surface().PublishedFrames(), before + 1);

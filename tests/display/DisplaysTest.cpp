@@ -303,32 +303,33 @@ private slots:
     }
 
     // Results are drawn at most once per screen refresh (60 a second at most), all of them, and
-    // no frame is drawn without a result.
+    // no frame is drawn without a result (counted from the idle frames of creation on).
     void framesArePacedToTheScreen() {
         using Clock = ViewOScopeCtrl::Clock;
         Scope<ViewOScopeCtrlWater> scope(300, 200);
         QVERIFY(scope.Create());
         const DrawSurface& surface = scope.ctrl.Surface();
+        const quint64 idle = surface.PublishedFrames();
         const Clock::duration interval = scope.ctrl.FrameInterval();
         QVERIFY(interval >= std::chrono::microseconds(1000000 / 60));
         QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
-        QCOMPARE(surface.PublishedFrames(), quint64(0));
+        QCOMPARE(surface.PublishedFrames(), idle);
 
         scope.ctrl.TakeScope(&scope.transform);
         const Clock::time_point first = Clock::now();
         QVERIFY(!scope.ctrl.FlushScope(first)); // the first frame at once
-        QCOMPARE(surface.PublishedFrames(), quint64(1));
+        QCOMPARE(surface.PublishedFrames(), idle + 1);
         scope.ctrl.TakeScope(&scope.transform);
         scope.ctrl.TakeScope(&scope.transform);
         const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(Clock::now());
         QVERIFY(due.has_value());
         QVERIFY(*due >= first + interval);
-        QCOMPARE(surface.PublishedFrames(), quint64(1)); // not yet
+        QCOMPARE(surface.PublishedFrames(), idle + 1); // not yet
         QVERIFY(!scope.ctrl.FlushScope(*due));
-        QCOMPARE(surface.PublishedFrames(), quint64(2)); // both results in one frame
+        QCOMPARE(surface.PublishedFrames(), idle + 2); // both results in one frame
         QCOMPARE(scope.ctrl.Row(), 3);
         QVERIFY(!scope.ctrl.FlushScope(*due + interval));
-        QCOMPARE(surface.PublishedFrames(), quint64(2));
+        QCOMPARE(surface.PublishedFrames(), idle + 2);
     }
 
     // ---- frames ----

@@ -775,7 +775,7 @@ private slots:
         };
         auto drained = [&] { return Frame().SoundCard()._queue[0].Count() == 0; };
         deliver(3);
-        QTRY_VERIFY(surface.PublishedFrames() > 0);
+        QTRY_VERIFY(display->HostedControl().HasShownResults()); // not just the backdrop
 
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_FREEZE, nullptr));
         QTRY_VERIFY(drained());
