@@ -254,7 +254,18 @@ void ViewOScopeCtrlFreq::DrawIdleFrame() {
     Waiting idle;
     idle.sampleRate = _iSampleRate.load();
     idle.nPoints = _iPoints.load();
+    idle.sensitivity = _iSensitivity.load();
     idle.cleared = true;
+    if (const DisplayOptions options = Options(); options.ChangesPicture()) {
+        _picture.Forget();
+        PrepareMeasured(idle, options);
+        std::fill(_vEnvelope.begin(), _vEnvelope.end(), _measuredKey.height);
+        _vAverageSpans.clear();
+        _vPeakSpans.clear();
+        DrawMeasuredPicture(std::nullopt);
+        return;
+    }
+    _measured.Forget();
     bool drawn = false;
     if (_surface.CanWritePixels()) {
         CollectFigures(idle.sampleRate, idle.nPoints,
@@ -479,19 +490,34 @@ void ViewOScopeCtrlFreq::TraceSpans(const std::vector<double>& levels, uint32_t 
     }
 }
 
-void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& options) {
-    const Waiting& last = _vWaiting[taken - 1];
-    MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
-                    last.nPoints,          last.sensitivity,       options};
-    const bool newAxes = !(key == _measuredKey) || _vEnvelope.size() != size_t(key.width);
-    if (newAxes) {
+void ViewOScopeCtrlFreq::PrepareMeasured(const Waiting& last, const DisplayOptions& options) {
+    const MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
+                          last.nPoints,          last.sensitivity,       options};
+    if (!(key == _measuredKey) || _vEnvelope.size() != size_t(key.width)) {
         _measuredKey = key;
         // Spectra piled on other axes would not match the new ones.
         _vEnvelope.assign(size_t(key.width), key.height);
     }
+    CollectMeasuredFigures(key);
+}
+
+void ViewOScopeCtrlFreq::DrawMeasuredPicture(
+    const std::optional<MeasuredSpectrumPicture::Label>& readout) {
+    MeasuredSpectrumPicture::Data data;
+    data.areaTop = &_vEnvelope;
+    data.average = &_vAverageSpans;
+    data.peak = &_vPeakSpans;
+    data.readout = readout;
+    if (!_measured.Draw(_surface, _measuredFigures, data))
+        _measured.DrawThrough(_surface, _measuredFigures, data);
+}
+
+void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& options) {
+    const Waiting& last = _vWaiting[taken - 1];
     _vMarkerCopy.clear();
     _vMarkers.CopyTo(_vMarkerCopy);
-    CollectMeasuredFigures(key);
+    PrepareMeasured(last, options);
+    const MeasuredKey& key = _measuredKey;
 
     const AmplitudeAxis amplitude =
         options._amplitude == AmplitudeScale::Dbfs
@@ -517,10 +543,7 @@ void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& option
     TraceSpans(last.averages, last.nPoints, amplitude, _vAverageSpans);
     TraceSpans(last.peaks, last.nPoints, amplitude, _vPeakSpans);
 
-    MeasuredSpectrumPicture::Data data;
-    data.areaTop = &_vEnvelope;
-    data.average = &_vAverageSpans;
-    data.peak = &_vPeakSpans;
+    std::optional<MeasuredSpectrumPicture::Label> readout;
     if (options._bPeakReadout) {
         QString text =
             last.peak._bValid
@@ -532,10 +555,9 @@ void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& option
         const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
         const float w = _surface.TextWidth(text, kLabelFormatTop) + 2.0f * kInset;
         const QRectF box(std::max(0.0f, float(key.width) - w - kInset), kInset, w, lineHeight);
-        data.readout = MeasuredSpectrumPicture::Label{text, box, kLabelFormatTop, false};
+        readout = MeasuredSpectrumPicture::Label{text, box, kLabelFormatTop, false};
     }
-    if (!_measured.Draw(_surface, _measuredFigures, data))
-        _measured.DrawThrough(_surface, _measuredFigures, data);
+    DrawMeasuredPicture(readout);
 }
 
 void ViewOScopeCtrlFreq::KeepForReadout(const Waiting& last, const DisplayOptions& options) {

@@ -138,8 +138,13 @@ private:
     // Keeps a copy of the last result drawn for ReadoutAt, while the cursor readout is on
     // (worker thread).
     void KeepForReadout(const Waiting& last, const DisplayOptions& options);
-    // A frame of the results taken, drawn with the display options (worker thread).
+    // A frame of the results taken, drawn with the display options (inside a frame).
     void DrawMeasured(size_t taken, const DisplayOptions& options);
+    // The axes and figures for a frame whose newest result is last; a new size, rate, transform
+    // size, sensitivity or options restart the pile.
+    void PrepareMeasured(const Waiting& last, const DisplayOptions& options);
+    // Draws the pile, the traces and the readout as they stand.
+    void DrawMeasuredPicture(const std::optional<MeasuredSpectrumPicture::Label>& readout);
     // The figures of a measured frame (axes, labels, markers) for key.
     void CollectMeasuredFigures(const MeasuredKey& key);
     // Per column: the top row of the area under values (in the amplitude axis's unit) placed at

@@ -132,6 +132,27 @@ private slots:
         QVERIFY(CountColour(image, kWhite, QRect(0, tickRow - 9, 80, 19)) > 0);
     }
 
+    // Before any result, and at once when the options change, the display shows its axes with
+    // no data.
+    void axesShowBeforeDataAndAfterAChange() {
+        Scope scope(Dbfs(0.0, 90.0));
+        QVERIFY(scope.Create());
+        const int minus20 = int(std::lround(20.0 * 290.0 / 90.0));
+        auto expectAxes = [&](const QImage& image) {
+            QCOMPARE(image.size(), QSize(kWidth, kHeight));
+            QCOMPARE(At(image, 450, minus20), kGrey);
+            QVERIFY(CountColour(image, kWhite, QRect(0, minus20 - 9, 80, 19)) > 0);
+            QCOMPARE(CountColour(image, kAmber, image.rect()), 0);
+        };
+        expectAxes(scope.ctrl.Surface().Snapshot());
+        scope.record._vMagnitude[60] = Magnitude(-35.0);
+        QVERIFY(CountColour(scope.Frame(), kAmber, QRect(0, 0, kWidth, kHeight)) > 0);
+        DisplayOptions options = Dbfs(0.0, 90.0);
+        options._bRoundTicks = true;
+        scope.ctrl.SetDisplayOptions(options);
+        expectAxes(scope.ctrl.Surface().Snapshot());
+    }
+
     // On a logarithmic axis bin 64 (1378 Hz at 11025 Hz) lies three quarters of the way from
     // one bin (21.5 Hz) to half the rate: x = 600. Round ticks put "1 kHz" at
     // 800 * ln(1000 / 21.533) / ln(256) = 553.7, its grid line in column 554.
