@@ -577,31 +577,28 @@ std::optional<QString> ViewOScopeCtrlFreq::ReadoutAt(QPointF clientPos) const {
     const float width = _fWidth.load(), height = _fHeight.load();
     if (clientPos.x() < 0 || clientPos.y() < 0 || clientPos.x() >= width || clientPos.y() >= height)
         return std::nullopt;
-    std::vector<double> levels;
-    uint32_t rate = 0, points = 0;
-    int32_t sensitivity = 0;
+    const bool dbfs = options._amplitude == AmplitudeScale::Dbfs;
+    uint32_t points = 0;
+    double binHz = 0.0;
+    CursorReadout::Reading r;
     {
         const std::lock_guard lock(_csReadable);
-        rate = _readable.sampleRate;
         points = _readable.nPoints;
-        sensitivity = _readable.sensitivity;
-        levels.reserve(_readable.magnitudes.size());
-        for (const double m : _readable.magnitudes)
-            levels.push_back(DbfsFromMagnitude(m, points));
+        if (_readable.sampleRate == 0 || points < 2)
+            return std::nullopt;
+        binHz = double(_readable.sampleRate) / points;
+        const FrequencyAxis axis(options._frequency, width, _readable.sampleRate, points);
+        const AmplitudeAxis amplitude =
+            dbfs ? AmplitudeAxis::Dbfs(height, options._dTopDb, options._dRangeDb)
+                 : AmplitudeAxis::Linear(height, _readable.sensitivity);
+        r = CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
+                                CursorReadout::BinShape::Point, &amplitude, _readable.magnitudes);
     }
-    if (rate == 0 || points < 2)
-        return std::nullopt;
-    const bool dbfs = options._amplitude == AmplitudeScale::Dbfs;
-    const FrequencyAxis axis(options._frequency, width, rate, points);
-    const AmplitudeAxis amplitude =
-        dbfs ? AmplitudeAxis::Dbfs(height, options._dTopDb, options._dRangeDb)
-             : AmplitudeAxis::Linear(height, sensitivity);
-    // The bins' levels go in as dBFS on either scale: the readout names levels in dBFS.
-    const CursorReadout::Reading r =
-        CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
-                            CursorReadout::BinShape::Point, &amplitude, levels);
+    // The readout names levels in dBFS on either scale.
+    if (r.binLevel)
+        r.binLevel = DbfsFromMagnitude(*r.binLevel, points);
     // Enough decimals to tell neighbouring bins apart.
-    const int decimals = axis.BinHz() >= 10.0 ? 0 : axis.BinHz() >= 1.0 ? 1 : 2;
+    const int decimals = binHz >= 10.0 ? 0 : binHz >= 1.0 ? 1 : 2;
     const double pointer =
         dbfs ? r.level.value_or(Dbfs::kFloor) : DbfsFromMagnitude(r.level.value_or(0.0), points);
     auto level = [](double db) {
