@@ -31,8 +31,6 @@ bool MeasuredSpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures&
     const int w = figures.width, h = figures.height;
     _figures = Figures{};
     _backdrop.Reset(w, h);
-    _vTops.resize(size_t(w));
-    _vEnds.resize(size_t(w));
     for (const int x : figures.gridColumns) {
         if (const auto line = DrawSurface::VLinePixels(float(x), 0.0f, float(h), w, h))
             _backdrop.Mark(*line, kGrid);
@@ -42,15 +40,8 @@ bool MeasuredSpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures&
             _backdrop.Mark(*line, kGrid);
     }
     for (const float x : figures.markers) {
-        const QPointF bar[2] = {QPointF(x - kMarkerHalfWidth, 0.0),
-                                QPointF(x + kMarkerHalfWidth, 0.0)};
-        const auto columns =
-            DrawSurface::AreaColumns(bar, 2, float(h), w, h, _vTops.data(), _vEnds.data());
-        if (!columns)
+        if (!_backdrop.MarkVerticalBar(x, 2.0f * kMarkerHalfWidth, kMarker))
             return false;
-        for (int c = columns->first; c < columns->end; ++c)
-            _backdrop.Mark(QRect(c, _vTops[size_t(c)], 1, _vEnds[size_t(c)] - _vTops[size_t(c)]),
-                           kMarker);
     }
     for (const Label& label : figures.labels) {
         const auto runs = surface.TextPixels(label.text, label.box, label.format);

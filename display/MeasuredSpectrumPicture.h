@@ -104,5 +104,4 @@ private:
     std::vector<uint8_t> _vReadoutText;  // 1 where its text lies, row by row over _rcReadout
     std::vector<int> _vOldTop;           // scratch: the state a frame replaces
     std::vector<Span> _vOldAverage, _vOldPeak;
-    std::vector<int> _vTops, _vEnds; // scratch
 };

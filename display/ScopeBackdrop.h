@@ -37,6 +37,10 @@ public:
     void Mark(QRect rect, uint8_t code) {
         MarkWith(rect, [code](uint8_t) { return code; });
     }
+    // Marks the pixels of a line `width` pixels wide centred on x from the top to the bottom edge
+    // (a marker line), as DrawSurface::FillAreaUnderPolyline fills that rectangle. False, marking
+    // nothing, when the line is outside the surface's fast path.
+    bool MarkVerticalBar(float x, float width, uint8_t code);
 
     const uint8_t* Row(int y) const { return _vCodes.data() + size_t(y) * size_t(_iWidth); }
     uint8_t* Row(int y) { return _vCodes.data() + size_t(y) * size_t(_iWidth); }
@@ -49,4 +53,5 @@ private:
     int _iHeight = 0;
     std::vector<uint8_t> _vCodes; // row by row
     std::vector<QRect> _vMarked;
+    std::vector<int> _vTops, _vEnds; // scratch of MarkVerticalBar
 };

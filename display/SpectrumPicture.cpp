@@ -59,15 +59,8 @@ bool SpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures& figures
     }
     _nLabelsEnd = _backdrop.Marked().size();
     for (const float x : figures.markers) {
-        const QPointF bar[2] = {QPointF(x - kMarkerHalfWidth, 0.0),
-                                QPointF(x + kMarkerHalfWidth, 0.0)};
-        const std::optional<DrawSurface::ColumnRange> columns =
-            DrawSurface::AreaColumns(bar, 2, float(h), w, h, _vTops.data(), _vEnds.data());
-        if (!columns)
+        if (!_backdrop.MarkVerticalBar(x, 2.0f * kMarkerHalfWidth, kMarker))
             return false;
-        for (int c = columns->first; c < columns->end; ++c)
-            _backdrop.Mark(QRect(c, _vTops[size_t(c)], 1, _vEnds[size_t(c)] - _vTops[size_t(c)]),
-                           kMarker);
     }
     _figures = figures;
     return true;
