@@ -16,10 +16,12 @@
 // - the latency of every analysed block: from the moment its samples reached the program (the
 //   capture queued the block) to the end of the repaint that shows it on screen, painted and
 //   handed to the display server (latency_*_ms); and the same from the capture of the block's
-//   first sample, taken as that moment minus the block's duration (e2e_*_ms): Qt Multimedia
-//   reports no capture times, so this is the estimate;
+//   first sample, taken as that moment minus the block's duration (e2e_*_ms): the sound layer
+//   hands the program no capture times, so this is the estimate;
 // - launch -> window shown (when ORVANE_LAUNCH_NS holds the CLOCK_REALTIME nanoseconds of the
-//   launch), Start -> first frame on screen, and Start -> first block from the sound layer.
+//   launch), how long the Start command itself took (device open, stream connected and started,
+//   worker started), Start -> first block from the sound layer, and Start -> first frame on
+//   screen.
 #include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
@@ -433,6 +435,7 @@ int main(int argc, char** argv) {
 
     m.started = Clock::now();
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
+    const Clock::time_point startReturned = Clock::now();
     if (!frame.SoundCard()._bRecording.load() || !frame.Worker().IsRunning())
         return Fail(QStringLiteral("Start did not start capture"));
     const uint32_t rate = frame.SoundCard()._iSampleRate;
@@ -507,6 +510,7 @@ int main(int argc, char** argv) {
         const QString launch = qEnvironmentVariable("ORVANE_LAUNCH_NS");
         if (!launch.isEmpty() && m.shownNs)
             std::printf("window_shown_ms %.1f\n", (*m.shownNs - launch.toLongLong()) / 1e6);
+        std::printf("start_command_ms %.1f\n", Ms(startReturned - *m.started));
         if (m.firstFrame)
             std::printf("start_to_first_frame_ms %.1f\n", Ms(*m.firstFrame - *m.started));
         std::optional<Clock::time_point> firstBlock;
