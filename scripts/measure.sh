@@ -110,11 +110,11 @@ cpu_seconds() {
 share() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.2f", 100 * (b - a) / s }'; }
 
 # CPU in % of one core; latencies in ms; rss in MB; shown: launch -> window shown, open: the Start
-# command's own time, block: Start -> first block from the sound layer, start: Start -> first
-# frame on screen (ms).
-printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s\n' program rate \
-    window self sound X total fps lat_p50 lat_p99 e2e_p50 e2e_p99 rss shown open block start
-row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s\n' "$@"; }
+# command's own time, block: Start -> first block from the sound layer, drawn: Start -> first
+# frame drawn, start: Start -> first frame on screen (ms).
+printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6s\n' program \
+    rate window self sound X total fps lat_p50 lat_p99 e2e_p50 e2e_p99 rss shown open block drawn start
+row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
 wakes=()
@@ -140,7 +140,8 @@ for size in $sizes; do
         row orvane "$rate" "$size" "$self" "$sound" "$x" "$sum" "$(value frames_per_second)" \
             "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
             "$rss" "$(value window_shown_ms)" "$(value start_command_ms)" \
-            "$(value start_to_first_block_ms)" "$(value start_to_first_frame_ms)"
+            "$(value start_to_first_block_ms)" "$(value start_to_first_drawn_ms)" \
+            "$(value start_to_first_frame_ms)"
         wakes+=("$rate Hz $size: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); w[$1] = $2 }
             /^cpu_percent_thread_/ { sub(/^cpu_percent_thread_/, "", $1); c[$1] = $2 }
             END { for (t in w) printf "%s %s/s %s%%, ", t, w[t], (t in c ? c[t] : 0) }' <<<"$result" | sed 's/, $//')")
@@ -197,7 +198,7 @@ for size in $sizes; do
         self=$(share "$a1" "$a2" "$span") sound=$(share "$b1" "$b2" "$span") x=$(share "$c1" "$c2" "$span")
         sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
         total[jaaa-$size]=$sum
-        row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - - -
+        row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - - - -
         stop_started
         unset JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION
     fi
