@@ -76,12 +76,6 @@ void AnalysisWorker::Run() {
             if (!draining) {
                 draining = true;
                 drainStart = Clock::now();
-                // The sound server hands a burst of blocks over a fraction of a millisecond
-                // apart. When the next frame could be drawn at once, the rest of the burst joins
-                // it: the one frame then shows them all, and their pushes wake nobody.
-                if (!due) {
-                    std::this_thread::sleep_for(kGather);
-                }
             }
             // Blocks queued together are shown together.
             if (Clock::now() - drainStart < kLongestDrain) {

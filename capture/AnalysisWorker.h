@@ -17,13 +17,14 @@ class ScopeTarget;
 // scope frame (ScopeTarget::UpdateScope), then frees the block. The queue is never bounded and no
 // block is skipped.
 //
-// Frames: blocks that are already queued, and those of the same burst that arrive within kGather
-// of its first, are all analysed before the target is asked to show them (ScopeTarget::
-// FlushScope), so that a burst of blocks from the sound server becomes one frame; a backlog that
-// takes longer than kLongestDrain to work off is shown as it goes. Between bursts the worker
-// sleeps until the next push, or until the time the target asked to be called again (its next
-// frame), never polling: about two wake-ups per burst of blocks, and one more per frame that had
-// to wait for the screen.
+// Frames: blocks that are already queued are all analysed before the target is asked to show them
+// (ScopeTarget::FlushScope), so that blocks that came together become one frame; a backlog that
+// takes longer than kLongestDrain to work off is shown as it goes. A block that finds the next
+// frame free to be drawn is shown at once: the sound layer hands over one block per wake-up, and
+// waiting for more would cost a wake-up and the wait on every block. The rest of a burst then
+// waits for the next frame. Between blocks the worker sleeps until the next push, or until the
+// time the target asked to be called again (its next frame), never polling: one wake-up per
+// block, and one more per frame that had to wait for the screen.
 //
 // Threads: every member function is for the UI thread (the owner) except BlockQueuedAt, which is
 // for targets on the worker thread. The loop runs on a thread of its own, at most one at a time:
@@ -37,8 +38,6 @@ class AnalysisWorker {
 public:
     // A backlog is shown at least this often while the worker works it off.
     static constexpr std::chrono::milliseconds kLongestDrain{10};
-    // How long the worker lets the rest of a burst of blocks come before it shows the burst.
-    static constexpr std::chrono::milliseconds kGather{2};
 
     // bRecording: the capture object's run flag, read before every block and every wait; the loop
     // ends when it is clear. queue: the channel-0 queue. transform: the channel-0 transform,

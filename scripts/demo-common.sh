@@ -29,15 +29,21 @@ orvane_driver_session() {
 }
 
 orvane_driver_cleanup() {
+    orvane_driver_stop_player
+    "$ORVANE_ROOT/scripts/pulse.sh" stop >/dev/null 2>&1 || true
+    rm -rf "$ORVANE_DEMO_WORK"
+}
+
+# orvane_driver_stop_player: ends the player of orvane_driver_play, if one runs.
+orvane_driver_stop_player() {
     if [ -n "${ORVANE_DEMO_PLAYER:-}" ]; then
         kill -STOP "$ORVANE_DEMO_PLAYER" 2>/dev/null || true
         pkill -P "$ORVANE_DEMO_PLAYER" 2>/dev/null || true
         kill "$ORVANE_DEMO_PLAYER" 2>/dev/null || true
         kill -CONT "$ORVANE_DEMO_PLAYER" 2>/dev/null || true
         wait "$ORVANE_DEMO_PLAYER" 2>/dev/null || true
+        ORVANE_DEMO_PLAYER=
     fi
-    "$ORVANE_ROOT/scripts/pulse.sh" stop >/dev/null 2>&1 || true
-    rm -rf "$ORVANE_DEMO_WORK"
 }
 
 # orvane_driver_signal: makes 6 s of three steady tones (440 Hz, 1500 Hz, 3000 Hz) mixed with a
@@ -51,11 +57,12 @@ orvane_driver_signal() {
     echo "$dir/signal.wav"
 }
 
-# orvane_driver_play FILE: plays FILE into the virtual capture device, over and over, in the
-# background until the script ends.
+# orvane_driver_play FILE [PAPLAY OPTION...]: plays FILE into the virtual capture device, over and
+# over, in the background until the script ends (or orvane_driver_stop_player).
 orvane_driver_play() {
     local file=$1
-    ( while paplay --device="$ORVANE_PULSE_SINK" "$file" >/dev/null 2>&1; do :; done ) &
+    shift
+    ( while paplay "$@" --device="$ORVANE_PULSE_SINK" "$file" >/dev/null 2>&1; do :; done ) &
     ORVANE_DEMO_PLAYER=$!
     sleep 1
     kill -0 "$ORVANE_DEMO_PLAYER" 2>/dev/null

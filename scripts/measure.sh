@@ -5,8 +5,10 @@
 # sound server (PulseAudio) and of the X server, read from /proc/<pid>/stat over the same window
 # of time; peak resident memory; frames shown a second; the latency of every block from the moment
 # its samples reached the program to the end of the repaint that shows it, and an end-to-end
-# estimate from the capture of the block's first sample (Qt Multimedia gives no capture times:
-# the block's arrival minus its duration); launch -> window shown; Start -> first frame.
+# estimate from the capture of the block's first sample (the sound layer hands the program no
+# capture times: the block's arrival minus its duration); launch -> window shown; the Start
+# command itself (device open, stream connected and started); Start -> first block; Start ->
+# first frame.
 #
 # When the Debian packages jaaa and jackd2 are installed, it also runs JAAA on a JACK dummy
 # server at 48000 Hz (a sine from jack_simple_client into jaaa:in_1) in a window of each size,
@@ -15,7 +17,8 @@
 # Each run gets an X server of its own, so that the X server's time belongs to one program.
 # Exits non-zero when a target is missed: total CPU at 48000 Hz at most JAAA's in the same window,
 # at 192000 Hz at most twice that at 48000 Hz, latency p99 at 48000 Hz under 30 ms (end-to-end
-# estimate), peak memory under 60 MB.
+# estimate), peak memory under 60 MB, Start -> first frame under 250 ms and launch -> window
+# shown under 300 ms in every run.
 #
 # Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
 #   defaults: 30 seconds, rates 11025 48000 192000, sizes 811x450 1280x800
@@ -46,12 +49,26 @@ source "$root/scripts/demo-common.sh"
 
 orvane_driver_build "$root" || die "build failed"
 orvane_driver_session || die "cannot start the private sound server"
-pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid") || die "no sound server pid"
-# At the virtual device's own rate (scripts/pulse.sh), so that the sound server's cost is that
-# of recording, not of resampling the player's stream.
-sine="$ORVANE_DEMO_WORK/sine.wav"
-sox -n -r 44100 -c 1 -b 16 "$sine" synth 10 sine 1000 vol 0.5 || die "cannot make the sine with sox"
-orvane_driver_play "$sine" || die "cannot play the sine into the virtual capture device"
+
+# sound_at RATE: the private sound server again, its virtual device running at RATE hertz, with a
+# 1 kHz sine playing into it at that rate; sets pulse_pid. The device runs at the rate recorded,
+# as JACK's does, so that the sound server's cost is that of recording, not of resampling. The
+# player asks for 100 ms of latency, as a desktop's music or video player asks for some: with
+# paplay's default (none, two seconds) PulseAudio's null sink renders two seconds at a time and
+# goes on doing so after a recording asks for less, so the first block after Start would wait for
+# the next of those renderings (0 to 2 s), the sink's doing, not the program's. (A player asking
+# for 20 ms costs the sound server three times as much as the recording.)
+sound_at() {
+    local rate=$1 sine="$ORVANE_DEMO_WORK/sine-$1.wav"
+    orvane_driver_stop_player
+    "$root/scripts/pulse.sh" stop >/dev/null
+    ORVANE_PULSE_RATE=$rate "$root/scripts/pulse.sh" start >&2
+    pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid") || die "no sound server pid"
+    [ -f "$sine" ] || sox -n -r "$rate" -c 1 -b 16 "$sine" synth 10 sine 1000 vol 0.5 ||
+        die "cannot make the sine with sox"
+    orvane_driver_play "$sine" --latency-msec=100 ||
+        die "cannot play the sine into the virtual capture device at $rate Hz"
+}
 
 # Processes started here, ended by their pid when a run ends or the script exits.
 started=()
@@ -92,11 +109,12 @@ cpu_seconds() {
 }
 share() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.2f", 100 * (b - a) / s }'; }
 
-# CPU in % of one core; latencies in ms; rss in MB; shown: launch -> window shown, start: Start ->
-# first frame, block: Start -> first block from the sound layer (ms).
-printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' program rate window \
-    self sound X total fps lat_p50 lat_p99 e2e_p50 e2e_p99 rss shown start block
-row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %6s %6s\n' "$@"; }
+# CPU in % of one core; latencies in ms; rss in MB; shown: launch -> window shown, open: the Start
+# command's own time, block: Start -> first block from the sound layer, drawn: Start -> first
+# frame drawn, start: Start -> first frame on screen (ms).
+printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6s\n' program \
+    rate window self sound X total fps lat_p50 lat_p99 e2e_p50 e2e_p99 rss shown open block drawn start
+row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
 wakes=()
@@ -106,6 +124,7 @@ for size in $sizes; do
         conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
         mkdir -p "$(dirname "$conf")"
         printf '[SOUNDCARD]\nSAMPLERATE=%s\n' "$rate" >"$conf"
+        sound_at "$rate"
         start_x
         result=$(DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 \
             ORVANE_MEASURE_PIDS="sound:$pulse_pid,x:$x_pid" ORVANE_LAUNCH_NS=$(date +%s%N) \
@@ -120,13 +139,19 @@ for size in $sizes; do
         rss=$(value peak_rss_mb) p99=$(value e2e_p99_ms)
         row orvane "$rate" "$size" "$self" "$sound" "$x" "$sum" "$(value frames_per_second)" \
             "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
-            "$rss" "$(value window_shown_ms)" "$(value start_to_first_frame_ms)" \
-            "$(value start_to_first_block_ms)"
+            "$rss" "$(value window_shown_ms)" "$(value start_command_ms)" \
+            "$(value start_to_first_block_ms)" "$(value start_to_first_drawn_ms)" \
+            "$(value start_to_first_frame_ms)"
         wakes+=("$rate Hz $size: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); w[$1] = $2 }
             /^cpu_percent_thread_/ { sub(/^cpu_percent_thread_/, "", $1); c[$1] = $2 }
             END { for (t in w) printf "%s %s/s %s%%, ", t, w[t], (t in c ? c[t] : 0) }' <<<"$result" | sed 's/, $//')")
         [ "$(value latency_samples)" -gt 0 ] ||
             { echo "measure: no frame reached the screen at $rate Hz in $size" >&2; failed=1; }
+        first=$(value start_to_first_frame_ms) shown=$(value window_shown_ms)
+        awk -v v="${first:-9999}" 'BEGIN { exit !(v < 250) }' ||
+            { echo "measure: Start -> first frame ${first:-(none)} ms at $rate Hz in $size is not under 250 ms" >&2; failed=1; }
+        awk -v v="${shown:-9999}" 'BEGIN { exit !(v < 300) }' ||
+            { echo "measure: launch -> window shown ${shown:-(none)} ms at $rate Hz in $size is not under 300 ms" >&2; failed=1; }
         awk -v v="$rss" 'BEGIN { exit !(v < 60) }' ||
             { echo "measure: peak RSS $rss MB at $rate Hz in $size is not under 60 MB" >&2; failed=1; }
         if [ "$rate" = 48000 ]; then
@@ -173,7 +198,7 @@ for size in $sizes; do
         self=$(share "$a1" "$a2" "$span") sound=$(share "$b1" "$b2" "$span") x=$(share "$c1" "$c2" "$span")
         sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
         total[jaaa-$size]=$sum
-        row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - -
+        row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - - - -
         stop_started
         unset JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION
     fi

@@ -5,7 +5,7 @@
 # own server is never touched), needs no sound card and no display, and works as root. It has a
 # null sink "orvane_sink" and a recording source "orvane_mic" ("Orvane Test Mic") that hears what
 # is played into the sink; orvane_mic is the default source. Starting twice, or stopping a server
-# that does not run, does nothing.
+# that does not run, does nothing. The sink runs at ORVANE_PULSE_RATE hertz (default 44100).
 set -euo pipefail
 
 : "${XDG_RUNTIME_DIR:?pulse.sh: XDG_RUNTIME_DIR must point at a private folder}"
@@ -34,7 +34,7 @@ start() {
     pulseaudio --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
         --log-target=file:"$logfile" \
         -L module-native-protocol-unix \
-        -L "module-null-sink sink_name=orvane_sink rate=44100 channels=2" \
+        -L "module-null-sink sink_name=orvane_sink rate=${ORVANE_PULSE_RATE:-44100} channels=2" \
         </dev/null >/dev/null 2>&1 &
     echo $! >"$pidfile"
     for _ in $(seq 100); do

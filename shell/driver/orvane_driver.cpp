@@ -16,10 +16,12 @@
 // - the latency of every analysed block: from the moment its samples reached the program (the
 //   capture queued the block) to the end of the repaint that shows it on screen, painted and
 //   handed to the display server (latency_*_ms); and the same from the capture of the block's
-//   first sample, taken as that moment minus the block's duration (e2e_*_ms): Qt Multimedia
-//   reports no capture times, so this is the estimate;
+//   first sample, taken as that moment minus the block's duration (e2e_*_ms): the sound layer
+//   hands the program no capture times, so this is the estimate;
 // - launch -> window shown (when ORVANE_LAUNCH_NS holds the CLOCK_REALTIME nanoseconds of the
-//   launch), Start -> first frame on screen, and Start -> first block from the sound layer.
+//   launch), how long the Start command itself took (device open, stream connected and started,
+//   worker started), Start -> first block from the sound layer, Start -> first frame drawn
+//   (published by the worker) and Start -> first frame on screen.
 #include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
@@ -173,7 +175,13 @@ public:
     }
     std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
         const std::optional<Clock::time_point> due = _pInner->FlushScope(now);
-        Collect(Clock::now()); // a frame that changed nothing is on screen already
+        const Clock::time_point flushed = Clock::now();
+        if (_pSurface && _pSurface->PublishedFrames() > 0) {
+            std::lock_guard<std::mutex> lock(_csWaiting);
+            if (!_stFirstDrawn)
+                _stFirstDrawn = flushed;
+        }
+        Collect(flushed); // a frame that changed nothing is on screen already
         return due;
     }
     // Any thread: takes the results whose frame the window now shows, as shown at `shown`;
@@ -194,10 +202,15 @@ public:
         return queued.size();
     }
     uint64_t Results() const { return _nResults.load(); }
-    // When the first block handed to this target was queued.
+    // When the first block handed to this target was queued, and when the first frame of its
+    // surface had been drawn (published).
     std::optional<Clock::time_point> FirstBlock() {
         std::lock_guard<std::mutex> lock(_csWaiting);
         return _stFirstBlock;
+    }
+    std::optional<Clock::time_point> FirstDrawn() {
+        std::lock_guard<std::mutex> lock(_csWaiting);
+        return _stFirstDrawn;
     }
 
 private:
@@ -206,9 +219,10 @@ private:
     const AnalysisWorker& _worker;
     Latencies& _latencies;
     std::atomic<uint64_t> _nResults{0};
-    std::mutex _csWaiting; // guards _dqWaiting and _stFirstBlock
+    std::mutex _csWaiting; // guards _dqWaiting, _stFirstBlock and _stFirstDrawn
     std::deque<Waiting> _dqWaiting;
     std::optional<Clock::time_point> _stFirstBlock;
+    std::optional<Clock::time_point> _stFirstDrawn;
 };
 
 // What the measurement gathers (on the UI thread, but for the latencies).
@@ -433,6 +447,7 @@ int main(int argc, char** argv) {
 
     m.started = Clock::now();
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
+    const Clock::time_point startReturned = Clock::now();
     if (!frame.SoundCard()._bRecording.load() || !frame.Worker().IsRunning())
         return Fail(QStringLiteral("Start did not start capture"));
     const uint32_t rate = frame.SoundCard()._iSampleRate;
@@ -507,14 +522,23 @@ int main(int argc, char** argv) {
         const QString launch = qEnvironmentVariable("ORVANE_LAUNCH_NS");
         if (!launch.isEmpty() && m.shownNs)
             std::printf("window_shown_ms %.1f\n", (*m.shownNs - launch.toLongLong()) / 1e6);
+        std::printf("start_command_ms %.1f\n", Ms(startReturned - *m.started));
         if (m.firstFrame)
             std::printf("start_to_first_frame_ms %.1f\n", Ms(*m.firstFrame - *m.started));
-        std::optional<Clock::time_point> firstBlock;
-        for (const auto& [target, counter] : counters)
-            if (const std::optional<Clock::time_point> t = counter->FirstBlock())
-                firstBlock = firstBlock ? std::min(*firstBlock, *t) : *t;
+        std::optional<Clock::time_point> firstBlock, firstDrawn;
+        const auto earliest = [](std::optional<Clock::time_point>& first,
+                                 std::optional<Clock::time_point> t) {
+            if (t)
+                first = first ? std::min(*first, *t) : *t;
+        };
+        for (const auto& [target, counter] : counters) {
+            earliest(firstBlock, counter->FirstBlock());
+            earliest(firstDrawn, counter->FirstDrawn());
+        }
         if (firstBlock)
             std::printf("start_to_first_block_ms %.1f\n", Ms(*firstBlock - *m.started));
+        if (firstDrawn)
+            std::printf("start_to_first_drawn_ms %.1f\n", Ms(*firstDrawn - *m.started));
         std::printf("cpu_percent_self %.2f\n", 100.0 * cpuSelf / elapsed);
         for (const auto& [name, cpu] : cpuOthers)
             std::printf("cpu_percent_%s %.2f\n", qPrintable(name), 100.0 * cpu / elapsed);
