@@ -3,6 +3,7 @@
 // what changed, so one spectrum drawn again and again would cost nothing). Target: median under
 // 1 ms at 1920 x 1080.
 #include "display/ViewOScopeCtrlFreq.h"
+#include "dsp/SpectrumAnalyser.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/core/Profile.h"
 #include "settings/Settings.h"
@@ -99,7 +100,9 @@ void BM_SpectrumFrameOfThree(benchmark::State& state) {
 }
 
 // Every display option on: dBFS and logarithmic axes, round ticks, labelled markers, the peak
-// readout, and the average and peak-hold traces over the area.
+// readout, and the average and peak-hold traces over the area, with records as the measurement
+// analysis hands them over (Hann window, range(2) points, exponential averaging, held peaks) of a
+// tone over noise at 48000 Hz, taken after the averages have settled.
 void BM_SpectrumFrameEveryOption(benchmark::State& state) {
     Display display(5, int(state.range(0)), int(state.range(1)));
     DisplayOptions options;
@@ -107,20 +110,47 @@ void BM_SpectrumFrameEveryOption(benchmark::State& state) {
     options._frequency = FrequencyScale::Logarithmic;
     options._bRoundTicks = options._bMarkerLabels = options._bPeakReadout = true;
     display.ctrl.SetDisplayOptions(options);
-    std::vector<std::vector<double>> levels;
-    for (SpectrumTransform& t : display.transforms) {
-        std::vector<double> l(t._nPoints / 2);
-        for (size_t k = 0; k < l.size(); ++k)
-            l[k] = 20.0 * std::log10(std::max(t._vMagnitude[k], 1e-3) / (11.3 * 32767.0));
-        levels.push_back(std::move(l));
-    }
-    for (size_t i = 0; i < std::size(display.transforms); ++i) {
-        SpectrumTransform& t = display.transforms[i];
-        t._vAverageLevel = levels[i];
-        t._vPeakLevel = levels[(i + 1) % levels.size()];
-        t._peak = PeakReading{true, 46.4, 1000.0 + double(i), -9.0 - double(i)};
+
+    AnalysisOptions analysis;
+    analysis._window = WindowKind::Hann;
+    analysis._nPoints = uint32_t(state.range(2));
+    analysis._averaging = AveragingMode::Exponential;
+    analysis._peakHold = PeakHoldMode::Decay;
+    SpectrumAnalyser analyser;
+    analyser.Init(48000);
+    analyser.Apply(analysis);
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    std::vector<int16_t> block(1024);
+    size_t n = 0;
+    // Each record keeps copies of the analyser's arrays, which the next block overwrites.
+    struct Kept {
+        std::vector<double> averages, peaks;
+    };
+    std::vector<Kept> kept;
+    kept.assign(std::size(display.transforms), {});
+    for (int b = 0; b < 200 + int(std::size(display.transforms)); ++b) {
+        for (int16_t& sample : block)
+            sample = int16_t(8000.0 * std::sin(2.0 * M_PI * 1000.0 * double(n++) / 48000.0) +
+                             noise(random));
+        analyser.Process(block.data(), uint32_t(block.size()));
+        const int i = b - 200;
+        if (i < 0)
+            continue;
+        SpectrumTransform& t = display.transforms[size_t(i)];
+        t._nPoints = analyser.Points();
+        t._iSampleRate = analyser.SampleRate();
+        t._vMagnitude.assign(analyser.Magnitudes().begin(), analyser.Magnitudes().end());
+        t._vMagnitude.resize(t._nPoints, 0.0);
+        kept[size_t(i)].averages.assign(analyser.Averages().begin(), analyser.Averages().end());
+        kept[size_t(i)].peaks.assign(analyser.Peaks().begin(), analyser.Peaks().end());
+        t._vAverageLevel = kept[size_t(i)].averages;
+        t._vPeakLevel = kept[size_t(i)].peaks;
+        t._peak = analyser.Peak();
     }
     RunFrames(state, display);
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + ", " +
+                   std::to_string(analysis._nPoints) + " points");
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -177,7 +207,12 @@ BENCHMARK(BM_SurfaceMarkersOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumFrameClearing)->Apply(Sizes);
 BENCHMARK(BM_SpectrumFramePilingUp)->Apply(Sizes);
 BENCHMARK(BM_SpectrumFrameOfThree)->Apply(Sizes);
-BENCHMARK(BM_SpectrumFrameEveryOption)->Apply(Sizes);
+BENCHMARK(BM_SpectrumFrameEveryOption)
+    ->ArgsProduct({{800}, {600}, {512, 65536}})
+    ->ArgsProduct({{1920}, {1080}, {512, 65536}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     // Offscreen, and a private home so the display reads no developer settings or markers.

@@ -19,6 +19,20 @@ MeasuredSpectrumPicture::Span SpanAt(const std::vector<MeasuredSpectrumPicture::
     return spans && x < spans->size() ? (*spans)[x] : MeasuredSpectrumPicture::Span{};
 }
 
+// The rows that a trace's span going from a to b changes, as two spans (either may be empty): a
+// dense trace's spans are tall and move a little from frame to frame, so the rows both hold stay.
+std::pair<MeasuredSpectrumPicture::Span, MeasuredSpectrumPicture::Span>
+Changed(MeasuredSpectrumPicture::Span a, MeasuredSpectrumPicture::Span b) {
+    if (a.lo >= a.hi)
+        return {b, {}};
+    if (b.lo >= b.hi)
+        return {a, {}};
+    if (a.hi <= b.lo || b.hi <= a.lo)
+        return {a, b}; // apart: the old one goes, the new one comes
+    return {{std::min(a.lo, b.lo), std::max(a.lo, b.lo)},
+            {std::min(a.hi, b.hi), std::max(a.hi, b.hi)}};
+}
+
 } // namespace
 
 MeasuredSpectrumPicture::MeasuredSpectrumPicture(Colours colours)
@@ -162,11 +176,10 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
     for (int x = 0; x < w; ++x) {
         const size_t c = size_t(x);
         const int oldTop = _vOldTop[c], newTop = _vAreaTop[c];
-        const Span ranges[] = {{std::min(oldTop, newTop), std::max(oldTop, newTop)},
-                               SpanAt(&_vOldAverage, c),
-                               SpanAt(&_vAverage, c),
-                               SpanAt(&_vOldPeak, c),
-                               SpanAt(&_vPeak, c)};
+        const auto [average1, average2] = Changed(SpanAt(&_vOldAverage, c), SpanAt(&_vAverage, c));
+        const auto [peak1, peak2] = Changed(SpanAt(&_vOldPeak, c), SpanAt(&_vPeak, c));
+        const Span ranges[] = {
+            {std::min(oldTop, newTop), std::max(oldTop, newTop)}, average1, average2, peak1, peak2};
         for (const Span& r : ranges) {
             if (r.lo >= r.hi)
                 continue;

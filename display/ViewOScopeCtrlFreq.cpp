@@ -24,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -34,7 +35,8 @@ constexpr float kInset = 3.0f;    // pixels between a label and the window's edg
 
 // The magnitude of a bin that reads level dBFS in an N-point record (DbfsFromMagnitude's inverse).
 double MagnitudeOf(double level, uint32_t nPoints) {
-    return std::pow(10.0, level / 20.0) * std::sqrt(double(nPoints)) / 2.0 * Dbfs::kFullScale;
+    return std::exp2(level * (std::numbers::log2e / std::numbers::log10e / 20.0)) *
+           std::sqrt(double(nPoints)) / 2.0 * Dbfs::kFullScale;
 }
 
 // A label as drawn: a true minus sign, and spaces that do not break (the label's measured width
@@ -381,7 +383,7 @@ void ViewOScopeCtrlFreq::CollectMeasuredFigures(const MeasuredKey& key) {
     // Frequencies along the bottom, none cut by an edge.
     std::vector<FrequencyTicks::Tick> ticks;
     if (o._bRoundTicks) {
-        const float room = _surface.TextWidth(QStringLiteral("22.05 kHz"), kLabelFormatBottom);
+        const float room = _surface.TextWidth(Text("22.05 kHz"), kLabelFormatBottom);
         ticks = FrequencyTicks::RoundTicks(axis, room + kLabelGap);
         for (const FrequencyTicks::Tick& tick : ticks)
             f.gridColumns.push_back(int(std::lround(tick.x)));
@@ -445,18 +447,27 @@ void ViewOScopeCtrlFreq::CollectMeasuredFigures(const MeasuredKey& key) {
     }
 }
 
-void ViewOScopeCtrlFreq::AreaTops(const std::vector<double>& values, const AmplitudeAxis& amplitude,
-                                  std::vector<int>& tops) {
-    const int width = _measuredKey.width, height = _measuredKey.height;
+void ViewOScopeCtrlFreq::ColumnExtents(const std::vector<double>& values,
+                                       const std::function<float(double)>& toY) {
     const size_t bins = std::min(values.size(), _vBinX.empty() ? 0 : _vBinX.size() - 1);
-    _vXs.resize(bins);
-    _vYs.resize(bins);
-    for (size_t k = 0; k < bins; ++k) {
-        _vXs[k] = _vBinX[k];
-        _vYs[k] = amplitude.Y(values[k]);
-    }
-    PolylineColumns::Extents(_vXs.data(), _vYs.data(), bins, width, _vMinY, _vMaxY);
-    tops.resize(size_t(width));
+    // Only the points that decide a column's extents are mapped (toY is monotonic).
+    PolylineColumns::Thin(_vBinX.data(), values.data(), bins, _measuredKey.width, _vXs, _vValues);
+    _vYs.resize(_vValues.size());
+    for (size_t k = 0; k < _vValues.size(); ++k)
+        _vYs[k] = toY(_vValues[k]);
+    PolylineColumns::Extents(_vXs.data(), _vYs.data(), _vXs.size(), _measuredKey.width, _vMinY,
+                             _vMaxY);
+}
+
+void ViewOScopeCtrlFreq::AreaTops(const std::vector<double>& magnitudes, uint32_t nPoints,
+                                  const AmplitudeAxis& amplitude, std::vector<int>& tops) {
+    const int height = _measuredKey.height;
+    const DbfsConverter level(nPoints);
+    if (amplitude.Scale() == AmplitudeScale::Dbfs)
+        ColumnExtents(magnitudes, [&](double m) { return amplitude.Y(level(m)); });
+    else
+        ColumnExtents(magnitudes, [&](double m) { return amplitude.Y(m); });
+    tops.resize(size_t(_measuredKey.width));
     for (size_t x = 0; x < tops.size(); ++x) {
         // A pixel is amber when its centre lies on or under the outline.
         const float y = _vMinY[x];
@@ -470,17 +481,12 @@ void ViewOScopeCtrlFreq::TraceSpans(const std::vector<double>& levels, uint32_t 
     spans.clear();
     if (levels.empty())
         return;
-    const int width = _measuredKey.width, height = _measuredKey.height;
-    const size_t bins = std::min(levels.size(), _vBinX.empty() ? 0 : _vBinX.size() - 1);
-    const bool linear = amplitude.Scale() == AmplitudeScale::Linear;
-    _vXs.resize(bins);
-    _vYs.resize(bins);
-    for (size_t k = 0; k < bins; ++k) {
-        _vXs[k] = _vBinX[k];
-        _vYs[k] = amplitude.Y(linear ? MagnitudeOf(levels[k], nPoints) : levels[k]);
-    }
-    PolylineColumns::Extents(_vXs.data(), _vYs.data(), bins, width, _vMinY, _vMaxY);
-    spans.resize(size_t(width));
+    const int height = _measuredKey.height;
+    if (amplitude.Scale() == AmplitudeScale::Linear)
+        ColumnExtents(levels, [&](double l) { return amplitude.Y(MagnitudeOf(l, nPoints)); });
+    else
+        ColumnExtents(levels, [&](double l) { return amplitude.Y(l); });
+    spans.resize(size_t(_measuredKey.width));
     for (size_t x = 0; x < spans.size(); ++x) {
         if (!std::isfinite(_vMinY[x]))
             continue;
@@ -493,12 +499,18 @@ void ViewOScopeCtrlFreq::TraceSpans(const std::vector<double>& levels, uint32_t 
 void ViewOScopeCtrlFreq::PrepareMeasured(const Waiting& last, const DisplayOptions& options) {
     const MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
                           last.nPoints,          last.sensitivity,       options};
-    if (!(key == _measuredKey) || _vEnvelope.size() != size_t(key.width)) {
+    const bool newAxes = !(key == _measuredKey) || _vEnvelope.size() != size_t(key.width);
+    if (newAxes) {
         _measuredKey = key;
         // Spectra piled on other axes would not match the new ones.
         _vEnvelope.assign(size_t(key.width), key.height);
     }
-    CollectMeasuredFigures(key);
+    // The figures and bin positions follow from the axes and the markers alone (placing the bins
+    // of a logarithmic axis takes a logarithm each).
+    if (newAxes || _vMarkerCopy != _vMeasuredMarkers) {
+        _vMeasuredMarkers = _vMarkerCopy;
+        CollectMeasuredFigures(key);
+    }
 }
 
 void ViewOScopeCtrlFreq::DrawMeasuredPicture(
@@ -530,11 +542,8 @@ void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& option
             std::fill(_vEnvelope.begin(), _vEnvelope.end(), key.height);
         if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints)
             continue; // of another rate or size: its area would not match these axes
-        _vValues.resize(w.magnitudes.size());
-        for (size_t i = 0; i < w.magnitudes.size(); ++i)
-            _vValues[i] = dbfs ? DbfsFromMagnitude(w.magnitudes[i], w.nPoints) : w.magnitudes[i];
         // A linear area is scaled by the sensitivity set when its result was taken.
-        AreaTops(_vValues,
+        AreaTops(w.magnitudes, w.nPoints,
                  dbfs ? amplitude : AmplitudeAxis::Linear(float(key.height), w.sensitivity),
                  _vTops);
         for (size_t x = 0; x < _vEnvelope.size(); ++x)

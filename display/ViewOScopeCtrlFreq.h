@@ -147,10 +147,13 @@ private:
     void DrawMeasuredPicture(const std::optional<MeasuredSpectrumPicture::Label>& readout);
     // The figures of a measured frame (axes, labels, markers) for key.
     void CollectMeasuredFigures(const MeasuredKey& key);
-    // Per column: the top row of the area under values (in the amplitude axis's unit) placed at
-    // the axis's bin positions; height where there is none.
-    void AreaTops(const std::vector<double>& values, const AmplitudeAxis& amplitude,
-                  std::vector<int>& tops);
+    // _vMinY, _vMaxY: per column, the extents of the polyline through values placed at the axis's
+    // bin positions and mapped to y by toY (monotonic).
+    void ColumnExtents(const std::vector<double>& values, const std::function<float(double)>& toY);
+    // Per column: the top row of the area under a record's magnitudes on the amplitude axis;
+    // height where there is none.
+    void AreaTops(const std::vector<double>& magnitudes, uint32_t nPoints,
+                  const AmplitudeAxis& amplitude, std::vector<int>& tops);
     // Per column: the rows of a trace through levels in dBFS (empty when there are none).
     void TraceSpans(const std::vector<double>& levels, uint32_t nPoints,
                     const AmplitudeAxis& amplitude,
@@ -185,13 +188,14 @@ private:
     SpectrumPicture::Figures _figures;
     std::vector<SpectrumPicture::Spectrum> _vSpectra;
     SpectrumPicture _picture;
-    // The measured frames' (worker's alone).
+    // The measured frames' (under the frame lock).
     MeasuredSpectrumPicture _measured;
     MeasuredKey _measuredKey;
     MeasuredSpectrumPicture::Figures _measuredFigures;
-    std::vector<float> _vBinX;   // the axis's bin positions for _measuredKey
-    std::vector<int> _vEnvelope; // per column: the area's top since the last clear
-    std::vector<int> _vTops;     // scratch
+    std::vector<float> _vBinX;              // the axis's bin positions for _measuredKey
+    std::vector<int32_t> _vMeasuredMarkers; // the markers _measuredFigures show
+    std::vector<int> _vEnvelope;            // per column: the area's top since the last clear
+    std::vector<int> _vTops;                // scratch
     std::vector<float> _vXs, _vYs, _vMinY, _vMaxY; // scratch
     std::vector<double> _vValues;
     std::vector<MeasuredSpectrumPicture::Span> _vAverageSpans, _vPeakSpans;

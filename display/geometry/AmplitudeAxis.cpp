@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 double DbfsFromMagnitude(double magnitude, uint32_t nPoints) {
     if (!(magnitude > 0.0) || nPoints == 0)
@@ -12,6 +13,27 @@ double DbfsFromMagnitude(double magnitude, uint32_t nPoints) {
     const double level =
         20.0 * std::log10(magnitude * 2.0 / (std::sqrt(double(nPoints)) * kFullScale));
     return std::max(level, kDbfsFloor);
+}
+
+DbfsConverter::DbfsConverter(uint32_t nPoints)
+    : _dOffset(nPoints > 0 ? -20.0 * std::log10(std::sqrt(double(nPoints)) / 2.0 * 32767.0) : 0.0),
+      _bUsable(nPoints > 0) {}
+
+double DbfsConverter::operator()(double magnitude) const {
+    if (!(magnitude > 0.0) || !_bUsable)
+        return kDbfsFloor;
+    if (std::isinf(magnitude))
+        return magnitude;
+    // magnitude = m * 2^e with m in [1, 2); log2(m) = 2 / ln 2 * atanh(t), t = (m - 1) / (m + 1)
+    // < 1/3, whose series to t^11 is off by less than 1e-7.
+    int e = 0;
+    const double m = 2.0 * std::frexp(magnitude, &e);
+    const double t = (m - 1.0) / (m + 1.0), t2 = t * t;
+    const double atanh =
+        t * (1.0 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7 + t2 * (1.0 / 9 + t2 / 11)))));
+    const double log2 = double(e - 1) + 2.0 / std::numbers::ln2 * atanh;
+    return std::max(20.0 * std::numbers::log10e / std::numbers::log2e * log2 + _dOffset,
+                    kDbfsFloor);
 }
 
 namespace {

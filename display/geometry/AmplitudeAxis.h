@@ -13,6 +13,19 @@
 inline constexpr double kDbfsFloor = -200.0; // the analysis's floor (Dbfs::kFloor)
 double DbfsFromMagnitude(double magnitude, uint32_t nPoints);
 
+// DbfsFromMagnitude for many bins of one N-point record, to within 1e-5 dB and several times
+// faster (no log10 call): a frame of the largest transform places 32768 bins, where only the pixel
+// row each lands on counts. Plain value type, any thread.
+class DbfsConverter {
+public:
+    explicit DbfsConverter(uint32_t nPoints);
+    double operator()(double magnitude) const;
+
+private:
+    double _dOffset; // -20 * log10(sqrt(N) / 2 * 32767)
+    bool _bUsable;   // N > 0
+};
+
 // How the spectrum turns a bin's value into a height.
 enum class AmplitudeScale {
     Linear, // values are today's magnitudes, divided by the sensitivity (the default)

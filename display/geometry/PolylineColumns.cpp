@@ -37,6 +37,15 @@ void Extents(const float* xs, const float* ys, size_t n, int width, std::vector<
                 Take(yMin, yMax, int(x0), y0);
             continue;
         }
+        // A segment inside one column (most of them where bins are denser than pixels) gives
+        // its ends.
+        if (x0 >= 0.0f && x1 < right && int(x0) == int(x1)) {
+            Take(yMin, yMax, int(x0), y0);
+            Take(yMin, yMax, int(x0), y1);
+            x0 = x1;
+            y0 = y1;
+            continue;
+        }
         // The part of the segment inside [0, width], then each column's piece of it.
         const float a = std::max(x0, 0.0f), b = std::min(x1, right);
         if (a <= b) {
@@ -58,6 +67,44 @@ void Extents(const float* xs, const float* ys, size_t n, int width, std::vector<
         }
         x0 = x1;
         y0 = y1;
+    }
+}
+
+void Thin(const float* xs, const double* values, size_t n, int width, std::vector<float>& outXs,
+          std::vector<double>& outValues) {
+    outXs.clear();
+    outValues.clear();
+    auto keep = [&](size_t i) {
+        outXs.push_back(xs[i]);
+        outValues.push_back(values[i]);
+    };
+    const float right = float(width);
+    size_t i = 0;
+    while (i < n) {
+        const float x = xs[i];
+        if (!(x >= 0.0f && x < right) || std::isnan(values[i])) {
+            keep(i++);
+            continue;
+        }
+        // The run of points in this column with a value.
+        const int column = int(x);
+        size_t end = i + 1, lowest = i, highest = i;
+        while (end < n && xs[end] >= 0.0f && xs[end] < right && int(xs[end]) == column &&
+               !std::isnan(values[end])) {
+            if (values[end] < values[lowest])
+                lowest = end;
+            if (values[end] > values[highest])
+                highest = end;
+            ++end;
+        }
+        size_t picked[] = {i, std::min(lowest, highest), std::max(lowest, highest), end - 1};
+        size_t last = n; // none yet
+        for (const size_t k : picked) {
+            if (k != last)
+                keep(k);
+            last = k;
+        }
+        i = end;
     }
 }
 

@@ -16,4 +16,13 @@ namespace PolylineColumns {
 void Extents(const float* xs, const float* ys, size_t n, int width, std::vector<float>& yMin,
              std::vector<float>& yMax);
 
+// The points of a polyline (xs[i], values[i]), i < n, that decide Extents once the values are
+// mapped to y by any increasing or decreasing function: of each run of consecutive points inside
+// one column [c, c + 1), 0 <= c < width, the first, the last and those with the lowest and the
+// highest value, in their order, each once. Every other point (outside [0, width), a value that is
+// NaN) is kept. Where a column holds many points (the high end of a large transform) this leaves
+// at most four a column, so that the mapping and Extents run on a few points a pixel.
+void Thin(const float* xs, const double* values, size_t n, int width, std::vector<float>& outXs,
+          std::vector<double>& outValues);
+
 } // namespace PolylineColumns

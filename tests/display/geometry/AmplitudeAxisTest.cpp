@@ -253,3 +253,18 @@ TEST(DbfsFromMagnitude, EqualsTheAnalysersLevels) {
 }
 
 } // namespace
+
+// The fast conversion agrees with the exact one over the whole range of magnitudes a record can
+// hold, and at its edges.
+TEST(DbfsConverter, AgreesWithDbfsFromMagnitude) {
+    for (const uint32_t points : {0u, 512u, 4096u, 65536u}) {
+        SCOPED_TRACE(points);
+        const DbfsConverter convert(points);
+        for (double m = 1e-12; m < 1e12; m *= 1.0137)
+            ASSERT_NEAR(convert(m), DbfsFromMagnitude(m, points), 1e-5) << m;
+        for (const double m : {0.0, -1.0, std::nan(""), 1.0, 2.0, 0.5, 1e-300, 1e300})
+            EXPECT_NEAR(convert(m), DbfsFromMagnitude(m, points), 1e-5) << m;
+        EXPECT_EQ(convert(std::numeric_limits<double>::infinity()),
+                  DbfsFromMagnitude(std::numeric_limits<double>::infinity(), points));
+    }
+}

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -56,6 +58,47 @@ TEST(PolylineColumns, ExtentsPerColumn) {
             } else {
                 EXPECT_NEAR(yMin[i], c.yMin[i], 1e-5);
                 EXPECT_NEAR(yMax[i], c.yMax[i], 1e-5);
+            }
+        }
+    }
+}
+
+// Thinning keeps every column's extents, whichever way the values are mapped to y: random
+// polylines from sparse (bins wider than pixels) to dense (many bins a pixel), with points left
+// of the picture.
+TEST(PolylineColumns, ThinningKeepsTheExtents) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> value(-100.0, 0.0);
+    for (const size_t n : {5u, 300u, 5000u}) {
+        for (const int width : {1, 97, 800}) {
+            SCOPED_TRACE(testing::Message() << n << " points, width " << width);
+            std::vector<float> xs(n);
+            std::vector<double> values(n);
+            for (size_t i = 0; i < n; ++i) {
+                xs[i] = float(-3.0 + (width + 3.0) * double(i) / double(n));
+                values[i] = value(random);
+            }
+            std::vector<float> thinXs;
+            std::vector<double> thinValues;
+            PolylineColumns::Thin(xs.data(), values.data(), n, width, thinXs, thinValues);
+            // Points left of the picture stay; inside it, at most four a column.
+            const auto outside =
+                size_t(std::count_if(xs.begin(), xs.end(), [](float x) { return x < 0; }));
+            EXPECT_LE(thinXs.size(), std::min(n, 4 * size_t(width) + outside));
+            for (const double sign : {1.0, -3.0}) {
+                auto ys = [&](const std::vector<double>& v) {
+                    std::vector<float> y;
+                    for (const double d : v)
+                        y.push_back(float(sign * d));
+                    return y;
+                };
+                const std::vector<float> fullY = ys(values), thinY = ys(thinValues);
+                std::vector<float> minA, maxA, minB, maxB;
+                PolylineColumns::Extents(xs.data(), fullY.data(), n, width, minA, maxA);
+                PolylineColumns::Extents(thinXs.data(), thinY.data(), thinXs.size(), width, minB,
+                                         maxB);
+                EXPECT_EQ(minA, minB);
+                EXPECT_EQ(maxA, maxB);
             }
         }
     }
