@@ -75,6 +75,16 @@ void BM_DrawScopeWaterAllOptions(benchmark::State& state) {
     options._bCursorReadout = true;
     options._bPeakReadout = true;
     bench.ctrl.SetDisplayOptions(options);
+    // A record of range(2) points: the transform's own, or a larger analysis size (a tone over
+    // a noise floor).
+    const auto points = uint32_t(state.range(2));
+    if (points != bench.transform._nPoints) {
+        bench.transform._nPoints = points;
+        bench.transform._vMagnitude.assign(points, 0.0);
+        for (uint32_t k = 0; k < points / 2; ++k)
+            bench.transform._vMagnitude[k] = 30.0 + 20.0 * double(k % 7);
+        bench.transform._vMagnitude[points / 12] = 1e6;
+    }
     bench.ctrl.DrawScope(&bench.transform);
     for (auto _ : state) {
         bench.ctrl.DrawScope(&bench.transform);
@@ -84,7 +94,8 @@ void BM_DrawScopeWaterAllOptions(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+    state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + ", " +
+                   std::to_string(points) + " points");
 }
 
 // The UI thread's part of a frame: the window's paint of the whole published picture (a paint
@@ -145,7 +156,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOscopeCtrlSineWave)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawScope, ViewOScopeCtrlWater)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_Paint, ViewOScopeCtrlWater)->Apply(Sizes);
-BENCHMARK(BM_DrawScopeWaterAllOptions)->Apply(Sizes);
+BENCHMARK(BM_DrawScopeWaterAllOptions)
+    ->ArgsProduct({{800}, {600}, {512, 65536}})
+    ->ArgsProduct({{1920}, {1080}, {512, 65536}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOscopeCtrlSineWave)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawAndShow, ViewOScopeCtrlWater)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_Resize, ViewOScopeCtrlFreq)->Apply(Sizes);

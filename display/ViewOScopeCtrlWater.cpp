@@ -115,7 +115,7 @@ void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
     } else {
         db.clear();
     }
-    const uint32_t n = transform._nPoints;
+    const DbfsConverter toDbfs(transform._nPoints);
     for (int i = 0; i < count; ++i) {
         const double m = transform._vMagnitude[size_t(i)];
         if (!dbColours && !readout) {
@@ -123,7 +123,7 @@ void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
                 uint8_t(WaterfallGeometry::LevelIndex(WaterfallGeometry::Level(m, sensitivity)));
             continue;
         }
-        const double level = DbfsFromMagnitude(m, n);
+        const double level = toDbfs(m);
         levels[size_t(i)] = uint8_t(
             dbColours ? DbColourScale::ColourIndex(level, options._dTopDb, options._dRangeDb)
                       : WaterfallGeometry::LevelIndex(WaterfallGeometry::Level(m, sensitivity)));
