@@ -2,13 +2,14 @@
 # Measures what the analyser costs the whole desktop, on a real X server (Xvfb with the openbox
 # window manager), with a 1 kHz sine playing into a private virtual microphone and the spectrum
 # tab active, at each rate in each window size: the CPU share of one core of the program, of its
-# sound server (PulseAudio) and of the X server, read from /proc/<pid>/stat over the same window
-# of time; peak resident memory; frames shown a second; the latency of every block from the moment
-# its samples reached the program to the end of the repaint that shows it, and an end-to-end
-# estimate from the capture of the block's first sample (the sound layer hands the program no
-# capture times: the block's arrival minus its duration); launch -> window shown; the Start
-# command itself (device open, stream connected and started); Start -> first block; Start ->
-# first frame.
+# sound server (PulseAudio, or with --server pipewire the private PipeWire of scripts/pipewire.sh:
+# every process it starts, summed, and each listed) and of the X server, read from
+# /proc/<pid>/stat over the same window of time; peak resident memory; frames shown a second; the
+# latency of every block from the moment its samples reached the program to the end of the
+# repaint that shows it, and an end-to-end estimate from the capture of the block's first sample
+# (the sound layer hands the program no capture times: the block's arrival minus its duration);
+# launch -> window shown; the Start command itself (device open, stream connected and started);
+# Start -> first block; Start -> first frame.
 #
 # When the Debian packages jaaa and jackd2 are installed, it also runs JAAA on a JACK dummy
 # server at 48000 Hz (a sine from jack_simple_client into jaaa:in_1) in a window of each size,
@@ -21,26 +22,29 @@
 # shown under 300 ms in every run.
 #
 # Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
-#   defaults: 30 seconds, rates 11025 48000 192000, sizes 811x450 1280x800
+#                          [--server pulseaudio|pipewire]
+#   defaults: 30 seconds, rates 11025 48000 192000, sizes 811x450 1280x800, pulseaudio
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 die() { echo "measure: $*" >&2; exit 1; }
 
-seconds=30 rates="11025 48000 192000" sizes="811x450 1280x800" jaaa=1
+seconds=30 rates="11025 48000 192000" sizes="811x450 1280x800" jaaa=1 server=pulseaudio
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
         --rates) [ $# -ge 2 ] || die "--rates needs a list"; rates=$2; shift 2 ;;
         --sizes) [ $# -ge 2 ] || die "--sizes needs a list"; sizes=$2; shift 2 ;;
         --no-jaaa) jaaa=0; shift ;;
-        -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+        --server) [ $# -ge 2 ] || die "--server needs pulseaudio or pipewire"; server=$2; shift 2 ;;
+        -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
         *) die "unknown argument: $1 (see --help)" ;;
     esac
 done
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || die "--seconds needs a positive whole number"
 for rate in $rates; do [[ "$rate" =~ ^[0-9]+$ ]] || die "not a rate: $rate"; done
 for size in $sizes; do [[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || die "not a size: $size"; done
+case "$server" in pulseaudio | pipewire) ;; *) die "not a sound server: $server (pulseaudio or pipewire)" ;; esac
 
 source "$root/scripts/setup.sh"
 orvane_setup || die "cannot install the packages the measurement needs"
@@ -51,7 +55,8 @@ orvane_driver_build "$root" || die "build failed"
 orvane_driver_session || die "cannot start the private sound server"
 
 # sound_at RATE: the private sound server again, its virtual device running at RATE hertz, with a
-# 1 kHz sine playing into it at that rate; sets pulse_pid. The device runs at the rate recorded,
+# 1 kHz sine playing into it at that rate; sets sound_pids ("sound_<process>:pid,..." for the
+# driver, one entry per process of the server). The device runs at the rate recorded,
 # as JACK's does, so that the sound server's cost is that of recording, not of resampling. The
 # player asks for 100 ms of latency, as a desktop's music or video player asks for some: with
 # paplay's default (none, two seconds) PulseAudio's null sink renders two seconds at a time and
@@ -62,8 +67,16 @@ sound_at() {
     local rate=$1 sine="$ORVANE_DEMO_WORK/sine-$1.wav"
     orvane_driver_stop_player
     "$root/scripts/pulse.sh" stop >/dev/null
-    ORVANE_PULSE_RATE=$rate "$root/scripts/pulse.sh" start >&2
-    pulse_pid=$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid") || die "no sound server pid"
+    "$root/scripts/pipewire.sh" stop >/dev/null
+    if [ "$server" = pipewire ]; then
+        ORVANE_PULSE_RATE=$rate "$root/scripts/pipewire.sh" start >&2
+        "$root/scripts/pipewire.sh" status >/dev/null || die "the private PipeWire did not start"
+        sound_pids=$("$root/scripts/pipewire.sh" pids | awk '{ printf "%ssound_%s:%s", (NR > 1 ? "," : ""), $1, $2 }')
+    else
+        ORVANE_PULSE_RATE=$rate "$root/scripts/pulse.sh" start >&2
+        sound_pids="sound_pulseaudio:$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid")" ||
+            die "no sound server pid"
+    fi
     [ -f "$sine" ] || sox -n -r "$rate" -c 1 -b 16 "$sine" synth 10 sine 1000 vol 0.5 ||
         die "cannot make the sine with sox"
     orvane_driver_play "$sine" --latency-msec=100 ||
@@ -78,7 +91,7 @@ stop_started() {
     for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
     started=()
 }
-trap 'stop_started; orvane_driver_cleanup' EXIT
+trap 'stop_started; "$root/scripts/pipewire.sh" stop >/dev/null 2>&1 || true; orvane_driver_cleanup' EXIT
 
 # start_x: an X server with a window manager; sets display and x_pid.
 start_x() {
@@ -117,7 +130,7 @@ printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6
 row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
-wakes=()
+wakes=() servers=()
 failed=0
 for size in $sizes; do
     for rate in $rates; do
@@ -127,13 +140,15 @@ for size in $sizes; do
         sound_at "$rate"
         start_x
         result=$(DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 \
-            ORVANE_MEASURE_PIDS="sound:$pulse_pid,x:$x_pid" ORVANE_LAUNCH_NS=$(date +%s%N) \
+            ORVANE_MEASURE_PIDS="$sound_pids,x:$x_pid" ORVANE_LAUNCH_NS=$(date +%s%N) \
             "$ORVANE_DEMO_BIN" --device "$ORVANE_PULSE_DEVICE" --tabs spectrum --seconds "$seconds" \
             --size "$size" --out "$ORVANE_DEMO_WORK/shots-$rate-$size") ||
             die "the analyser run at $rate Hz in $size failed (see above)"
         stop_started
         value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$result"; }
-        self=$(value cpu_percent_self) sound=$(value cpu_percent_sound) x=$(value cpu_percent_x)
+        self=$(value cpu_percent_self) x=$(value cpu_percent_x)
+        sound=$(awk '/^cpu_percent_sound_/ { s += $2 } END { printf "%.2f", s }' <<<"$result")
+        servers+=("$rate Hz $size: $(awk '/^cpu_percent_sound_/ { sub(/^cpu_percent_sound_/, "", $1); printf "%s %s%%, ", $1, $2 }' <<<"$result" | sed 's/, $//')")
         sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
         total[orvane-$rate-$size]=$sum
         rss=$(value peak_rss_mb) p99=$(value e2e_p99_ms)
@@ -204,6 +219,9 @@ for size in $sizes; do
     fi
 done
 
+echo
+echo "The sound server ($server), each process: CPU (% of one core)"
+for line in "${servers[@]}"; do echo "  $line"; done
 echo
 echo "Orvane's threads: wake-ups a second and CPU (% of one core)"
 for line in "${wakes[@]}"; do echo "  $line"; done

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A private PipeWire for the tests: scripts/pipewire.sh start | stop | status
+# A private PipeWire for the tests: scripts/pipewire.sh start | stop | status | pids
 #
 # The PipeWire counterpart of scripts/pulse.sh, with the same virtual devices: a null sink
 # "orvane_sink" and a recording source "orvane_mic" ("Orvane Test Mic") that hears what is played
@@ -9,7 +9,9 @@
 # ($XDG_RUNTIME_DIR/pulse/native), so the two servers are used alike but never run at once in
 # one folder. Needs no sound card and no display, and works as root. Its state (logs, wireplumber's
 # remembered volumes) stays in that folder. Starting twice, or stopping a server that does not
-# run, does nothing.
+# run, does nothing. The sink runs at ORVANE_PULSE_RATE hertz (default 44100); when that is set,
+# the graph is held at that rate too, so that nothing is resampled on the way to a recording at
+# it (PipeWire's graph runs at 48000 Hz otherwise).
 set -euo pipefail
 
 : "${XDG_RUNTIME_DIR:?pipewire.sh: XDG_RUNTIME_DIR must point at a private folder}"
@@ -80,7 +82,11 @@ start() {
     launch wireplumber wireplumber
     launch pipewire-pulse pipewire-pulse
     wait_for "answer from pipewire-pulse" pipewire-pulse on_pipewire
-    pactl load-module module-null-sink sink_name=orvane_sink rate=44100 channels=2 \
+    if [ -n "${ORVANE_PULSE_RATE:-}" ]; then
+        pw-metadata -n settings 0 clock.force-rate "$ORVANE_PULSE_RATE" >/dev/null ||
+            { echo "pipewire.sh: cannot hold the graph at $ORVANE_PULSE_RATE Hz" >&2; return 1; }
+    fi
+    pactl load-module module-null-sink sink_name=orvane_sink rate="${ORVANE_PULSE_RATE:-44100}" channels=2 \
         "sink_properties=\"device.description='Orvane Test Output'\"" >/dev/null
     pactl load-module module-remap-source master=orvane_sink.monitor source_name=orvane_mic \
         "source_properties=\"device.description='Orvane Test Mic'\"" >/dev/null
@@ -116,5 +122,7 @@ case "${1:-}" in
     start) start || { echo "pipewire.sh: no private PipeWire; the audio tests will fail" >&2; stop; } ;;
     stop) stop ;;
     status) running && on_pipewire && pactl info | sed -n 's/^Server String: //p' ;;
-    *) echo "usage: $0 start | stop | status" >&2; exit 2 ;;
+    # The process ids of the running daemons, one a line.
+    pids) for d in "${daemons[@]}"; do if [ -f "$state/$d.pid" ]; then echo "$d $(cat "$state/$d.pid")"; fi; done ;;
+    *) echo "usage: $0 start | stop | status | pids" >&2; exit 2 ;;
 esac

@@ -52,7 +52,7 @@ void OnSource(pa_context*, const pa_source_info* pInfo, int eol, void* pUser) {
         return;
     pRequest->listing.sources.push_back(
         {QString::fromUtf8(pInfo->description ? pInfo->description : pInfo->name), pInfo->name,
-         std::string(), pInfo->channel_map});
+         std::string(), pInfo->channel_map, pInfo->sample_spec.format});
 }
 
 void OnSink(pa_context*, const pa_sink_info* pInfo, int eol, void* pUser) {
@@ -66,7 +66,7 @@ void OnSink(pa_context*, const pa_sink_info* pInfo, int eol, void* pUser) {
     pRequest->monitors.push_back(
         {QStringLiteral("Monitor of ") +
              QString::fromUtf8(pInfo->description ? pInfo->description : pInfo->name),
-         pInfo->monitor_source_name, pInfo->name, pInfo->channel_map});
+         pInfo->monitor_source_name, pInfo->name, pInfo->channel_map, pInfo->sample_spec.format});
 }
 
 void OnServer(pa_context*, const pa_server_info* pInfo, void* pUser) {

@@ -31,6 +31,7 @@ public:
         std::string sourceName;      // the server's name of the source to record
         std::string sinkName;        // for a monitor: the sink's name; empty for a capture source
         pa_channel_map channelMap{}; // the source's own channels
+        pa_sample_format_t sampleFormat = PA_SAMPLE_S16NE; // the source's own sample format
     };
 
     struct Listing {

@@ -2,6 +2,7 @@
 
 #include "platform/audio/MonoMix.h"
 #include "platform/audio/PulseServer.h"
+#include "platform/audio/SampleConvert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,12 +46,15 @@ public:
             return MMSYSERR_NODRIVER;
 
         // A mono open records the source's own channels and mixes them here; other counts are
-        // the server's to map.
+        // the server's to map. A float source (PipeWire's are) is recorded as float and
+        // converted here: converting for us costs PipeWire about as much again as the rest of
+        // our stream (scripts/measure.sh --server pipewire), the conversion here next to nothing.
         const unsigned sourceChannels = source.channelMap.channels;
         _bMix = format.nChannels == 1 && sourceChannels > 1;
+        _bFloat = source.sampleFormat == PA_SAMPLE_FLOAT32NE;
         _nStreamChannels = _bMix ? sourceChannels : format.nChannels;
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, format.nSamplesPerSec,
-                                  static_cast<uint8_t>(_nStreamChannels)};
+        const pa_sample_spec spec{_bFloat ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE,
+                                  format.nSamplesPerSec, static_cast<uint8_t>(_nStreamChannels)};
         pa_channel_map map = source.channelMap;
         if (_nStreamChannels != sourceChannels)
             pa_channel_map_init_extend(&map, _nStreamChannels, PA_CHANNEL_MAP_DEFAULT);
@@ -68,6 +72,8 @@ public:
         // instead of after the server's default fragment (up to two seconds).
         const size_t blockFrames = std::max<size_t>(1, kBlockBytes / format.nBlockAlign);
         _vOut.reserve(blockFrames * format.nChannels * 2);
+        if (_bFloat && _bMix)
+            _vMixIn.reserve(blockFrames * _nStreamChannels * 2);
         pa_buffer_attr attr;
         attr.maxlength = UINT32_MAX;
         attr.tlength = UINT32_MAX;
@@ -344,7 +350,7 @@ private:
     // Loop thread: converts nBytes of stream frames (pData null: silence) into the opened format
     // and places them. A frame split between two chunks waits in _carry.
     void Receive(const uint8_t* pData, size_t nBytes) {
-        const size_t frameBytes = _nStreamChannels * sizeof(int16_t);
+        const size_t frameBytes = _nStreamChannels * (_bFloat ? sizeof(float) : sizeof(int16_t));
         _vOut.clear();
         while (nBytes > 0) {
             if (_nCarry > 0 || nBytes < frameBytes) {
@@ -375,12 +381,25 @@ private:
         const size_t at = _vOut.size();
         const size_t samples = _bMix ? nFrames : nFrames * _nStreamChannels;
         _vOut.resize(at + samples);
-        if (!pFrames)
-            std::fill(_vOut.begin() + static_cast<ptrdiff_t>(at), _vOut.end(), int16_t{0});
-        else if (_bMix)
-            MixToMono(pFrames, nFrames, _nStreamChannels, _vOut.data() + at);
+        int16_t* pOut = _vOut.data() + at;
+        if (!pFrames) {
+            std::fill(pOut, pOut + samples, int16_t{0});
+            return;
+        }
+        if (_bFloat && !_bMix) {
+            FloatToInt16(pFrames, samples, pOut);
+            return;
+        }
+        if (_bFloat) {
+            // To 16 bits first, then the mix: the same numbers as from a 16-bit stream.
+            _vMixIn.resize(nFrames * _nStreamChannels);
+            FloatToInt16(pFrames, _vMixIn.size(), _vMixIn.data());
+            pFrames = reinterpret_cast<const uint8_t*>(_vMixIn.data());
+        }
+        if (_bMix)
+            MixToMono(pFrames, nFrames, _nStreamChannels, pOut);
         else
-            std::memcpy(_vOut.data() + at, pFrames, samples * sizeof(int16_t));
+            std::memcpy(pOut, pFrames, samples * sizeof(int16_t));
     }
 
     // Loop thread: copies the bytes into the queued buffers, front first, and reports each one
@@ -417,11 +436,13 @@ private:
 
     pa_stream* _pStream = nullptr; // owned; guarded by the loop's lock (callbacks run there)
     // Conversion state: set by Connect before the stream runs, then the loop thread's alone.
-    bool _bMix = false; // mean of the stream's channels into one
+    bool _bMix = false;   // mean of the stream's channels into one
+    bool _bFloat = false; // the stream carries 32-bit floats (else 16-bit samples)
     unsigned _nStreamChannels = 1;
-    uint8_t _carry[PA_CHANNELS_MAX * sizeof(int16_t)] = {};
+    uint8_t _carry[PA_CHANNELS_MAX * sizeof(float)] = {};
     size_t _nCarry = 0;
-    std::vector<int16_t> _vOut; // one chunk converted to the opened format
+    std::vector<int16_t> _vOut;   // one chunk converted to the opened format
+    std::vector<int16_t> _vMixIn; // a float chunk at 16 bits, before the mix
 
     std::mutex _csBuffers;       // guards _queue, _bStarted, _bStartPending, the fields of
                                  // queued headers, _gone, _bOpened, _source and _nMoves

@@ -22,13 +22,14 @@ class PulseServer;
 // device number means the same in calls made close together. Product names are the friendly
 // names cut to kMaxProductName characters; FriendlyNames gives them whole.
 //
-// Recording: the stream records the source's own channels as 16-bit samples at the opened rate
-// (the server converts the rate only); a mono open gets the mean of those channels (MixToMono),
-// so a signal reads the same on every server. Other channel counts are recorded as the server
-// maps them. The server is asked for one fragment per 2048 bytes of opened format (one capture
-// block), so a buffer of that size arrives about one block after Start. The stream is named
-// "Spectrum analysis", with media role "production"; the connection names the application
-// "Orvane" with the icon "orvane".
+// Recording: the stream records the source's own channels at the opened rate (the server
+// converts the rate only), as 16-bit samples, or as floats from a float source (PipeWire's),
+// converted here to the same 16-bit samples (FloatToInt16); a mono open gets the mean of those
+// channels (MixToMono), so a signal reads the same on every server. Other channel counts are
+// recorded as the server maps them. The server is asked for one fragment per 2048 bytes of opened
+// format (one capture block), so a buffer of that size arrives about one block after Start. The
+// stream is named "Spectrum analysis", with media role "production"; the connection names the
+// application "Orvane" with the icon "orvane".
 //
 // Beyond the buffers, an open device reports through its callback (on the notification thread):
 //   WIM_GONE  (param1 = kServerGone or kSourceGone): the server went away, or ended our stream
