@@ -142,6 +142,13 @@ void ViewOScopeCtrl::Redraw() {
 void ViewOScopeCtrl::DrawIdleLocked() {
     if (!IsCreated())
         return;
+    // A display nobody can see (a tab behind another) is drawn when it shows: its picture then
+    // costs no memory until the user looks at it.
+    if (!isVisible() || visibleRegion().isEmpty()) {
+        _bIdlePending = true;
+        return;
+    }
+    _bIdlePending = false;
     if (_surface.BeginDraw())
         DrawIdleFrame();
     _surface.EndDraw();
@@ -181,6 +188,8 @@ void ViewOScopeCtrl::UpdateFrameInterval() {
 void ViewOScopeCtrl::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     UpdateFrameInterval();
+    if (_bIdlePending)
+        Redraw();
 }
 
 void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {
@@ -202,6 +211,8 @@ void ViewOScopeCtrl::ResizeSurface() {
 }
 
 void ViewOScopeCtrl::paintEvent(QPaintEvent* event) {
+    if (_bIdlePending)
+        Redraw();
     QPainter painter(this);
     const QRect client = contentsRect();
     if (devicePixelRatioF() != _dPaintedDpr) {

@@ -83,8 +83,8 @@ public:
     // What the picture's fixed parts depend on changed (size, display options, markers, Clear
     // Screen): draws the picture anew at once on the calling thread as an idle frame
     // (DrawIdleFrame), which publishes one frame; the worker's next frame continues from it. Does
-    // nothing before Create or while the control has no area. UI thread; waits at most for the
-    // worker's frame in progress.
+    // nothing before Create or while the control has no area; a hidden control draws it when it
+    // shows. UI thread; waits at most for the worker's frame in progress.
     void Redraw();
 
     // The shortest time between two frames: one refresh of the window's screen, and at least
@@ -180,6 +180,7 @@ private:
     void DrawIdleLocked();
 
     qreal _dPaintedDpr = 1.0;                // UI thread: the pixel ratio last told to the surface
+    bool _bIdlePending = false;              // UI thread: an idle frame waits for the display to show
     std::atomic<bool> _bCreated{false};      // set by Create on the UI thread, read by the worker
     std::atomic<bool> _bShownResults{false}; // HasShownResults(); set by the worker
     std::atomic<Clock::rep> _nFrameInterval; // FrameInterval(), written by the UI thread

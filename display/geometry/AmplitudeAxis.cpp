@@ -50,10 +50,14 @@ double UsableRange(double rangeDb) {
 std::string DbText(double db) {
     const long long tenths = std::llround(db * 10.0);
     const long long magnitude = tenths < 0 ? -tenths : tenths;
-    std::string text = std::to_string(magnitude / 10);
-    if (magnitude % 10 != 0)
-        text += "." + std::to_string(magnitude % 10);
-    return (tenths < 0 ? "-" : "") + text + " dBFS";
+    std::string text = tenths < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10);
+    if (magnitude % 10 != 0) {
+        text += '.';
+        text += std::to_string(magnitude % 10);
+    }
+    text += " dBFS";
+    return text;
 }
 
 } // namespace
