@@ -179,9 +179,9 @@ private:
     // Redraw's body; the caller holds _mxFrame.
     void DrawIdleLocked();
 
-    qreal _dPaintedDpr = 1.0;                // UI thread: the pixel ratio last told to the surface
-    bool _bIdlePending = false;              // UI thread: an idle frame waits for the display to show
-    std::atomic<bool> _bCreated{false};      // set by Create on the UI thread, read by the worker
+    qreal _dPaintedDpr = 1.0;           // UI thread: the pixel ratio last told to the surface
+    bool _bIdlePending = false;         // UI thread: an idle frame waits for the display to show
+    std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by the worker
     std::atomic<bool> _bShownResults{false}; // HasShownResults(); set by the worker
     std::atomic<Clock::rep> _nFrameInterval; // FrameInterval(), written by the UI thread
     mutable std::mutex _csOptions;           // guards _options
