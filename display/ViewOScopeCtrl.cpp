@@ -6,6 +6,7 @@
 #include "res/CommandIds.h"
 
 #include <QFontMetrics>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -142,9 +143,9 @@ void ViewOScopeCtrl::Redraw() {
 void ViewOScopeCtrl::DrawIdleLocked() {
     if (!IsCreated())
         return;
-    // A display nobody can see (a tab behind another) is drawn when it shows: its picture then
-    // costs no memory until the user looks at it.
-    if (!isVisible() || visibleRegion().isEmpty()) {
+    // A display nobody can see (a tab behind another) is drawn when it comes to the front: its
+    // picture then costs nothing until the user looks at it.
+    if (!InSight()) {
         _bIdlePending = true;
         return;
     }
@@ -152,6 +153,20 @@ void ViewOScopeCtrl::DrawIdleLocked() {
     if (_surface.BeginDraw())
         DrawIdleFrame();
     _surface.EndDraw();
+}
+
+bool ViewOScopeCtrl::InSight() const {
+    if (!isVisible() || visibleRegion().isEmpty())
+        return false;
+    // A tab behind the one in front is still a visible widget, under the front one.
+    const auto* pTab = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    const QMdiArea* pArea = pTab ? pTab->mdiArea() : nullptr;
+    return !pArea || pArea->viewMode() != QMdiArea::TabbedView || pArea->activeSubWindow() == pTab;
+}
+
+void ViewOScopeCtrl::OnBroughtToFront() {
+    if (_bIdlePending)
+        Redraw();
 }
 
 void ViewOScopeCtrl::DrawIdleFrame() {
@@ -188,8 +203,10 @@ void ViewOScopeCtrl::UpdateFrameInterval() {
 void ViewOScopeCtrl::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     UpdateFrameInterval();
+    // Once the showing is over: a window showing its tabs shows each of them before it brings
+    // the right one to the front.
     if (_bIdlePending)
-        Redraw();
+        QMetaObject::invokeMethod(this, &ViewOScopeCtrl::OnBroughtToFront, Qt::QueuedConnection);
 }
 
 void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {

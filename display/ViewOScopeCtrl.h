@@ -83,9 +83,13 @@ public:
     // What the picture's fixed parts depend on changed (size, display options, markers, Clear
     // Screen): draws the picture anew at once on the calling thread as an idle frame
     // (DrawIdleFrame), which publishes one frame; the worker's next frame continues from it. Does
-    // nothing before Create or while the control has no area; a hidden control draws it when it
-    // shows. UI thread; waits at most for the worker's frame in progress.
+    // nothing before Create or while the control has no area; a control out of sight draws it
+    // when it shows or its tab comes to the front. UI thread; waits at most for the worker's frame
+    // in progress.
     void Redraw();
+    // The display's tab came to the front: draws the idle frame that waited while it was behind
+    // another. UI thread.
+    void OnBroughtToFront();
 
     // The shortest time between two frames: one refresh of the window's screen, and at least
     // 1/60 s. Any thread.
@@ -178,6 +182,8 @@ private:
     void ResizeSurface();
     // Redraw's body; the caller holds _mxFrame.
     void DrawIdleLocked();
+    // Whether anyone can see the display: shown, not covered, not a tab behind the front one.
+    bool InSight() const;
 
     qreal _dPaintedDpr = 1.0;           // UI thread: the pixel ratio last told to the surface
     bool _bIdlePending = false;         // UI thread: an idle frame waits for the display to show

@@ -282,8 +282,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* pWindow) {
     if (!pWindow)
         return;
     // The sliders show the values of the display now in front.
-    if (auto* frame = FrameInterface<ViewScopeFrame>(pWindow))
+    if (auto* frame = FrameInterface<ViewScopeFrame>(pWindow)) {
         frame->HostedControl().ShowSliders();
+        frame->HostedControl().OnBroughtToFront();
+    }
     TargetActiveDisplay();
     setWindowTitle(pWindow->windowTitle() + QStringLiteral(" - Orvane"));
     _wndRibbonBar->UpdateCommandUI();
