@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // No screen shows more than this many frames a second that anyone would miss.
@@ -140,7 +142,7 @@ void ViewOScopeCtrl::Redraw() {
     DrawIdleLocked();
 }
 
-void ViewOScopeCtrl::DrawIdleLocked() {
+void ViewOScopeCtrl::DrawIdleLocked(bool settled) {
     if (!IsCreated())
         return;
     // A display nobody can see (a tab behind another) is drawn when it comes to the front: its
@@ -149,7 +151,23 @@ void ViewOScopeCtrl::DrawIdleLocked() {
         _bIdlePending = true;
         return;
     }
+    // The first picture waits for the event loop: while a window opens, each of its tabs comes to
+    // the front for a moment, and a tab drawn then would hold a picture nobody sees yet.
+    if (!_bIdleDrawn && !settled) {
+        _bIdlePending = true;
+        if (!std::exchange(_bIdlePosted, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _bIdlePosted = false;
+                    const std::lock_guard lock(_mxFrame);
+                    DrawIdleLocked(true);
+                },
+                Qt::QueuedConnection);
+        return;
+    }
     _bIdlePending = false;
+    _bIdleDrawn = true;
     if (_surface.BeginDraw())
         DrawIdleFrame();
     _surface.EndDraw();

@@ -180,12 +180,15 @@ private:
     void DrawWaiting();
     // Applies the window's client size and pixel ratio to the surface and redraws (UI thread).
     void ResizeSurface();
-    // Redraw's body; the caller holds _mxFrame.
-    void DrawIdleLocked();
+    // Redraw's body; the caller holds _mxFrame. settled: called from the event loop, so the
+    // display's first picture may be drawn now.
+    void DrawIdleLocked(bool settled = false);
     // Whether anyone can see the display: shown, not covered, not a tab behind the front one.
     bool InSight() const;
 
     qreal _dPaintedDpr = 1.0;           // UI thread: the pixel ratio last told to the surface
+    bool _bIdleDrawn = false;           // UI thread: the first idle frame has been drawn
+    bool _bIdlePosted = false;          // UI thread: the first one waits in the event loop
     bool _bIdlePending = false;         // UI thread: an idle frame waits for the display to show
     std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by the worker
     std::atomic<bool> _bShownResults{false}; // HasShownResults(); set by the worker

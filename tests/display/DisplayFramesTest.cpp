@@ -220,6 +220,8 @@ template <class Ctrl> struct Hosted {
         ctrl.Create(&host);
         host.show();
         QCoreApplication::processEvents();
+        // The first picture is drawn from the event loop, once the showing is over.
+        QCoreApplication::sendPostedEvents();
         transform.Init(11025);
     }
     void Resize(int w, int h) {

@@ -50,6 +50,8 @@ struct Scope {
             return false;
         host.show();
         QCoreApplication::processEvents();
+        // The first picture is drawn from the event loop, once the showing is over.
+        QCoreApplication::sendPostedEvents();
         return ctrl.contentsRect().size() == QSize(kWidth, kHeight);
     }
     QImage Frame() {
