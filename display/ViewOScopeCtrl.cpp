@@ -22,6 +22,17 @@ namespace {
 // No screen shows more than this many frames a second that anyone would miss.
 constexpr int kMostFramesPerSecond = 60;
 
+// The screen's refreshes as periods of one interval each, counted from the clock's epoch: the
+// start of the period after the one that holds t. A frame may be drawn in any period later than
+// that of the last frame, so a result that comes a whole period after the last frame is drawn at
+// once, and one that comes sooner waits at most one period. (Timing each frame from the last
+// one instead would make a pair of blocks that came together delay the next few blocks too.)
+ViewOScopeCtrl::Clock::time_point NextRefresh(ViewOScopeCtrl::Clock::time_point t,
+                                              ViewOScopeCtrl::Clock::duration interval) {
+    const auto since = t.time_since_epoch();
+    return t - since % interval + interval;
+}
+
 } // namespace
 
 ViewOScopeCtrl::ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent)
@@ -111,7 +122,7 @@ std::optional<ViewOScopeCtrl::Clock::time_point> ViewOScopeCtrl::FlushScope(Cloc
     if (_nWaiting == 0)
         return std::nullopt;
     if (now != Clock::time_point::max()) {
-        const Clock::time_point due = _stLastFrame + FrameInterval();
+        const Clock::time_point due = NextRefresh(_stLastFrame, FrameInterval());
         if (now < due)
             return due;
     }

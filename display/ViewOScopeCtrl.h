@@ -29,10 +29,10 @@ class SpectrumTransform;
 // frames on the control's DrawSurface, and the window shows the last finished frame.
 //
 // Frames: every transform result is taken in order (TakeScope), and the results taken since the
-// last frame are drawn together as one frame (FlushScope), at most once per refresh of the screen
-// (FrameInterval) and only when a result came. The frame has exactly the pixels that drawing each
-// result as a frame of its own would leave; it only costs less. DrawScope draws one result as a
-// frame at once.
+// last frame are drawn together as one frame (FlushScope), at most once per refresh period of the
+// screen (FrameInterval) and only when a result came. The frame has exactly the pixels that drawing
+// each result as a frame of its own would leave; it only costs less. DrawScope draws one result as
+// a frame at once.
 //
 // Two-phase creation: construction makes the object and its drawing resources; Create puts it into
 // its frame and runs OnCreate, where a display loads its settings and positions its ribbon
@@ -70,9 +70,10 @@ public:
     // valid only during the call); it is drawn with the next frame. Does nothing while the control
     // is not created.
     void TakeScope(SpectrumTransform* pTransform);
-    // Draws the results taken so far as one frame when the frame is due at now: one
-    // FrameInterval after the last frame (now = Clock::time_point::max(): at once). Returns when
-    // it is due while results wait, nothing when none wait (worker thread).
+    // Draws the results taken so far as one frame when the frame is due at now: in a refresh
+    // period (FrameInterval long, counted from the clock's epoch) after that of the last frame
+    // (now = Clock::time_point::max(): at once). Returns when it is due while results wait,
+    // nothing when none wait (worker thread).
     std::optional<Clock::time_point> FlushScope(Clock::time_point now);
     // Takes the transform and draws one complete frame at once (worker thread).
     void DrawScope(SpectrumTransform* pTransform);

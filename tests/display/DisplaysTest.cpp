@@ -302,8 +302,9 @@ private slots:
         }
     }
 
-    // Results are drawn at most once per screen refresh (60 a second at most), all of them, and
-    // no frame is drawn without a result (counted from the idle frames of creation on).
+    // Results are drawn at most once per screen refresh period (60 a second at most), all of
+    // them, and no frame is drawn without a result (counted from the idle frames of creation on).
+    // A result that comes in a later period than the last frame is drawn at once.
     void framesArePacedToTheScreen() {
         using Clock = ViewOScopeCtrl::Clock;
         Scope<ViewOScopeCtrlWater> scope(300, 200);
@@ -323,13 +324,19 @@ private slots:
         scope.ctrl.TakeScope(&scope.transform);
         const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(Clock::now());
         QVERIFY(due.has_value());
-        QVERIFY(*due >= first + interval);
+        // The start of the refresh period after the first frame's.
+        QVERIFY(*due > first && *due <= first + interval + std::chrono::milliseconds(5));
+        QCOMPARE(due->time_since_epoch() % interval, Clock::duration::zero());
+        QCOMPARE(scope.ctrl.FlushScope(*due - std::chrono::microseconds(1)), due);
         QCOMPARE(surface.PublishedFrames(), idle + 1); // not yet
         QVERIFY(!scope.ctrl.FlushScope(*due));
         QCOMPARE(surface.PublishedFrames(), idle + 2); // both results in one frame
         QCOMPARE(scope.ctrl.Row(), 3);
         QVERIFY(!scope.ctrl.FlushScope(*due + interval));
         QCOMPARE(surface.PublishedFrames(), idle + 2);
+        scope.ctrl.TakeScope(&scope.transform);
+        QVERIFY(!scope.ctrl.FlushScope(Clock::now() + 2 * interval)); // a later period: at once
+        QCOMPARE(surface.PublishedFrames(), idle + 3);
     }
 
     // ---- frames ----
