@@ -30,7 +30,9 @@ AnalysisWorker::~AnalysisWorker() {
 }
 
 void AnalysisWorker::SetTarget(ScopeTarget* pTarget) {
-    _pTarget.store(pTarget);
+    // A worker waiting for the previous target's next frame hands over at once.
+    if (_pTarget.exchange(pTarget) != pTarget && _bRunning.load())
+        _queue.Wake();
 }
 
 void AnalysisWorker::Start() {
@@ -83,12 +85,16 @@ void AnalysisWorker::Run() {
             }
         }
         draining = false;
-        due = Flush(Clock::now());
+        // Another tab came to the front while results waited for a frame: the one behind
+        // shows them now.
+        const bool handOver = _pFed != nullptr && _pTarget.load() != _pFed;
+        due = Flush(handOver ? Clock::time_point::max() : Clock::now());
         if (took) {
             continue; // a backlog: shown so far, now on with it
         }
         if (due) {
-            _queue.WaitForBlockUntil(*due);
+            // The blocks that come before the frame is due are shown with it: taken then.
+            _queue.WaitUntil(*due);
         } else {
             _queue.WaitForBlock(kIdleWait);
         }

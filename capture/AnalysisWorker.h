@@ -22,9 +22,10 @@ class ScopeTarget;
 // takes longer than kLongestDrain to work off is shown as it goes. A block that finds the next
 // frame free to be drawn is shown at once: the sound layer hands over one block per wake-up, and
 // waiting for more would cost a wake-up and the wait on every block. The rest of a burst then
-// waits for the next frame. Between blocks the worker sleeps until the next push, or until the
-// time the target asked to be called again (its next frame), never polling: one wake-up per
-// block, and one more per frame that had to wait for the screen.
+// waits for the next frame. Between blocks the worker sleeps until the next push, never polling;
+// while results wait for a frame it sleeps until the time the target asked to be called again
+// (its next frame) and takes the blocks that came meanwhile then: one wake-up per block while
+// each block finds its frame free, one per frame when blocks come faster than frames.
 //
 // Threads: every member function is for the UI thread (the owner) except BlockQueuedAt, which is
 // for targets on the worker thread. The loop runs on a thread of its own, at most one at a time:

@@ -120,6 +120,7 @@ bool QorSoundCard::StartReading() {
         ReportStartFailure(result);
         return false;
     }
+    SetFramesPerSecond(_nFramesPerSecond);
     GiveBuffer(0);
     GiveBuffer(1);
     _iNextBuffer = 2;
@@ -131,6 +132,22 @@ bool QorSoundCard::StartReading() {
         return false;
     }
     return true;
+}
+
+void QorSoundCard::SetFramesPerSecond(int framesPerSecond) {
+    _nFramesPerSecond = framesPerSecond;
+    if (_bRecording.load() && _hWaveIn != 0 && _wfx.nBlockAlign > 0)
+        _waveIn.SetDeliveryBuffers(
+            _hWaveIn,
+            DeliveryBuffers(_iSampleRate, kBufferBytes / _wfx.nBlockAlign, framesPerSecond));
+}
+
+uint32_t QorSoundCard::DeliveryBuffers(uint32_t sampleRate, uint32_t framesPerBuffer,
+                                       int framesPerSecond) {
+    if (framesPerSecond <= 0 || framesPerBuffer == 0)
+        return 1;
+    const uint64_t perFrame = uint64_t(framesPerSecond) * framesPerBuffer;
+    return static_cast<uint32_t>(std::max<uint64_t>(1, sampleRate / perFrame));
 }
 
 void QorSoundCard::ReportStartFailure(uint32_t result) {

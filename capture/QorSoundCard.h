@@ -60,6 +60,16 @@ public:
     // sleeping 5 ms after each failed attempt, and clears _bRecording last, whatever the results.
     void StopRecording();
 
+    // The most frames a second the displays draw (0: as many as the screen refreshes). A lower
+    // rate lets the device deliver the buffers of one frame's time together (DeliveryBuffers),
+    // at once while recording. UI thread.
+    void SetFramesPerSecond(int framesPerSecond);
+    // How many buffers of framesPerBuffer frames at sampleRate the device may deliver together
+    // for frames at most framesPerSecond a second: as many as one frame's time holds, at least
+    // one; one when framesPerSecond is 0 (or less).
+    static uint32_t DeliveryBuffers(uint32_t sampleRate, uint32_t framesPerBuffer,
+                                    int framesPerSecond);
+
     // Notification thread: buffer i came back. See the class comment and the .cpp.
     virtual void ProcessData(int i);
 
@@ -132,5 +142,6 @@ private:
     std::function<void(int ms)> _sleep;
     ErrorReporter _reportError;
     DeviceEventHandler _onDeviceEvent;
-    QString _strDevice; // the saved device's name from the last device check (for messages)
+    QString _strDevice;        // the saved device's name from the last device check (for messages)
+    int _nFramesPerSecond = 0; // SetFramesPerSecond's
 };

@@ -9,6 +9,7 @@ void SampleBlockQueue::Push(SampleBlock* pBlock) {
         return;
     }
     pBlock->_stQueued = std::chrono::steady_clock::now();
+    bool wanted = false;
     {
         std::lock_guard<std::mutex> lock(_csLock);
         pBlock->_pNext = nullptr;
@@ -18,8 +19,10 @@ void SampleBlockQueue::Push(SampleBlock* pBlock) {
             _pTail->_pNext = pBlock;
         }
         _pTail = pBlock;
+        wanted = _bBlockWanted;
     }
-    _cvPushed.notify_one();
+    if (wanted)
+        _cvPushed.notify_one();
 }
 
 SampleBlock* SampleBlockQueue::Take() {
@@ -53,14 +56,20 @@ void SampleBlockQueue::Clear() {
 }
 
 void SampleBlockQueue::WaitForBlock(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(_csLock);
-    _cvPushed.wait_for(lock, timeout, [this] { return _pHead != nullptr || _bWake; });
-    _bWake = false;
+    WaitForBlockUntil(std::chrono::steady_clock::now() + timeout);
 }
 
 void SampleBlockQueue::WaitForBlockUntil(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(_csLock);
+    _bBlockWanted = true;
     _cvPushed.wait_until(lock, deadline, [this] { return _pHead != nullptr || _bWake; });
+    _bBlockWanted = false;
+    _bWake = false;
+}
+
+void SampleBlockQueue::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(_csLock);
+    _cvPushed.wait_until(lock, deadline, [this] { return _bWake; });
     _bWake = false;
 }
 

@@ -34,7 +34,11 @@ public:
     void WaitForBlock(std::chrono::milliseconds timeout);
     // The same, waiting until the given moment at the latest.
     void WaitForBlockUntil(std::chrono::steady_clock::time_point deadline);
-    // Ends the current (or the next) WaitForBlock at once.
+    // The consumer's wait for a moment: returns at deadline or when Wake is called. Blocks
+    // queued meanwhile wait for it without waking it (a consumer that will take them all at
+    // that moment anyway is spared a wake-up per block).
+    void WaitUntil(std::chrono::steady_clock::time_point deadline);
+    // Ends the current (or the next) wait at once.
     void Wake();
 
     // Snapshots taken under the lock, for checks and diagnostics. The pointers may be stale as
@@ -52,6 +56,8 @@ private:
     SampleBlock* _pHead = nullptr;     // oldest block; null when empty
     SampleBlock* _pTail = nullptr;     // newest block; null when empty
     SampleBlock* _pTaken = nullptr;    // block last detached by Take or Clear (not owned)
-    bool _bWake = false;               // guarded by _csLock: a Wake not yet seen by WaitForBlock
-    std::condition_variable _cvPushed; // signalled by Push and Wake; waited on with _csLock
+    bool _bWake = false;               // guarded by _csLock: a Wake not yet seen by a wait
+    bool _bBlockWanted = false;        // guarded by _csLock: the consumer waits for a block
+    std::condition_variable _cvPushed; // signalled by Wake, and by Push while a block is
+                                       // wanted; waited on with _csLock
 };

@@ -15,12 +15,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
-
-// No screen shows more than this many frames a second that anyone would miss.
-constexpr int kMostFramesPerSecond = 60;
 
 // The screen's refreshes as periods of one interval each, counted from the clock's epoch: the
 // start of the period after the one that holds t. A frame may be drawn in any period later than
@@ -38,7 +36,7 @@ ViewOScopeCtrl::Clock::time_point NextRefresh(ViewOScopeCtrl::Clock::time_point 
 ViewOScopeCtrl::ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent)
     : QFrame(parent), _pRibbon(pRibbon), _surface(this, kClearColour),
       _nFrameInterval(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count() /
-                      kMostFramesPerSecond) {
+                      DisplayOptions::kMostFramesPerSecond) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setLineWidth(1);
     setCursor(Qt::ArrowCursor);
@@ -204,12 +202,19 @@ void ViewOScopeCtrl::DrawIdleFrame() {
 }
 
 void ViewOScopeCtrl::SetDisplayOptions(const DisplayOptions& options) {
+    const DisplayOptions chosen = options.Clamped();
+    DisplayOptions before;
     {
         const std::lock_guard lock(_csOptions);
-        _options = options.Clamped();
+        before = std::exchange(_options, chosen);
     }
-    ApplyReadoutOption(options._bCursorReadout);
-    Redraw();
+    UpdateFrameInterval();
+    ApplyReadoutOption(chosen._bCursorReadout);
+    // A new frame rate alone changes nothing in the picture.
+    DisplayOptions sameRate = before;
+    sameRate._nFrameRate = chosen._nFrameRate;
+    if (before == chosen || sameRate != chosen)
+        Redraw();
 }
 
 DisplayOptions ViewOScopeCtrl::Options() const {
@@ -223,8 +228,12 @@ ViewOScopeCtrl::Clock::duration ViewOScopeCtrl::FrameInterval() const {
 
 void ViewOScopeCtrl::UpdateFrameInterval() {
     const QScreen* pScreen = screen();
-    const qreal rate = pScreen ? pScreen->refreshRate() : 0.0;
-    const qreal perSecond = rate > 0 && rate < kMostFramesPerSecond ? rate : kMostFramesPerSecond;
+    const qreal refresh = pScreen ? pScreen->refreshRate() : 0.0;
+    qreal perSecond = refresh > 0 && refresh < DisplayOptions::kMostFramesPerSecond
+                          ? refresh
+                          : DisplayOptions::kMostFramesPerSecond;
+    if (const int chosen = Options()._nFrameRate; chosen > 0)
+        perSecond = std::min(perSecond, qreal(chosen));
     const auto second = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1));
     _nFrameInterval.store(Clock::rep(double(second.count()) / perSecond));
 }

@@ -18,18 +18,21 @@
 # Each run gets an X server of its own, so that the X server's time belongs to one program.
 # Exits non-zero when a target is missed: total CPU at 48000 Hz at most JAAA's in the same window,
 # at 192000 Hz at most twice that at 48000 Hz, latency p99 at 48000 Hz under 30 ms (end-to-end
-# estimate), peak memory under 60 MB, Start -> first frame under 250 ms and launch -> window
+# estimate; at the default frame rate), peak memory under 60 MB, Start -> first frame under 250 ms and launch -> window
 # shown under 300 ms in every run.
 #
 # Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
-#                          [--server pulseaudio|pipewire]
-#   defaults: 30 seconds, rates 11025 48000 192000, sizes 811x450 1280x800, pulseaudio
+#                          [--server pulseaudio|pipewire] [--frame-rate N]
+#   defaults: 30 seconds, rates 11025 48000 192000, sizes 811x450 1280x800, pulseaudio, and the
+#   program's default frame rate (a frame at every screen refresh that has new data); --frame-rate
+#   measures with the displays' Frame Rate choice of N frames a second at most (JAAA draws about
+#   12 a second).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 die() { echo "measure: $*" >&2; exit 1; }
 
-seconds=30 rates="11025 48000 192000" sizes="811x450 1280x800" jaaa=1 server=pulseaudio
+seconds=30 rates="11025 48000 192000" sizes="811x450 1280x800" jaaa=1 server=pulseaudio frames=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
@@ -37,7 +40,8 @@ while [ $# -gt 0 ]; do
         --sizes) [ $# -ge 2 ] || die "--sizes needs a list"; sizes=$2; shift 2 ;;
         --no-jaaa) jaaa=0; shift ;;
         --server) [ $# -ge 2 ] || die "--server needs pulseaudio or pipewire"; server=$2; shift 2 ;;
-        -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+        --frame-rate) [ $# -ge 2 ] || die "--frame-rate needs a number"; frames=$2; shift 2 ;;
+        -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
         *) die "unknown argument: $1 (see --help)" ;;
     esac
 done
@@ -45,6 +49,7 @@ done
 for rate in $rates; do [[ "$rate" =~ ^[0-9]+$ ]] || die "not a rate: $rate"; done
 for size in $sizes; do [[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || die "not a size: $size"; done
 case "$server" in pulseaudio | pipewire) ;; *) die "not a sound server: $server (pulseaudio or pipewire)" ;; esac
+[[ "$frames" =~ ^[0-9]+$ ]] && [ "$frames" -le 60 ] || die "--frame-rate needs 0 to 60 (0: the screen's)"
 
 source "$root/scripts/setup.sh"
 orvane_setup || die "cannot install the packages the measurement needs"
@@ -136,7 +141,7 @@ for size in $sizes; do
     for rate in $rates; do
         conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
         mkdir -p "$(dirname "$conf")"
-        printf '[SOUNDCARD]\nSAMPLERATE=%s\n' "$rate" >"$conf"
+        printf '[SOUNDCARD]\nSAMPLERATE=%s\n[DISPLAY]\nFRAMERATE=%s\n' "$rate" "$frames" >"$conf"
         sound_at "$rate"
         start_x
         result=$(DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 \
@@ -169,7 +174,7 @@ for size in $sizes; do
             { echo "measure: launch -> window shown ${shown:-(none)} ms at $rate Hz in $size is not under 300 ms" >&2; failed=1; }
         awk -v v="$rss" 'BEGIN { exit !(v < 60) }' ||
             { echo "measure: peak RSS $rss MB at $rate Hz in $size is not under 60 MB" >&2; failed=1; }
-        if [ "$rate" = 48000 ]; then
+        if [ "$rate" = 48000 ] && [ "$frames" = 0 ]; then
             awk -v v="$p99" 'BEGIN { exit !(v < 30) }' ||
                 { echo "measure: end-to-end p99 $p99 ms at 48000 Hz in $size is not under 30 ms" >&2; failed=1; }
         fi

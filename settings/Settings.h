@@ -69,5 +69,8 @@ inline constexpr IntSetting RoundTicks{"DISPLAY", "ROUNDTICKS", 0, 0, 1};
 inline constexpr IntSetting MarkerLabels{"DISPLAY", "MARKERLABELS", 0, 0, 1};
 inline constexpr IntSetting CursorReadout{"DISPLAY", "CURSORREADOUT", 0, 0, 1};
 inline constexpr IntSetting PeakReadout{"DISPLAY", "PEAKREADOUT", 0, 0, 1};
+// The most frames a second the displays draw: 0 as many as the screen refreshes (60 at most), or
+// fewer, to spare the machine.
+inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 
 } // namespace Settings

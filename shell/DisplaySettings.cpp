@@ -18,6 +18,7 @@ DisplayOptions Load() {
     options._bMarkerLabels = Profile::Get(Settings::MarkerLabels) != 0;
     options._bCursorReadout = Profile::Get(Settings::CursorReadout) != 0;
     options._bPeakReadout = Profile::Get(Settings::PeakReadout) != 0;
+    options._nFrameRate = Profile::Get(Settings::FrameRate);
     return options.Clamped();
 }
 
@@ -31,6 +32,7 @@ void Save(const DisplayOptions& options) {
     Profile::Set(Settings::MarkerLabels, o._bMarkerLabels ? 1 : 0);
     Profile::Set(Settings::CursorReadout, o._bCursorReadout ? 1 : 0);
     Profile::Set(Settings::PeakReadout, o._bPeakReadout ? 1 : 0);
+    Profile::Set(Settings::FrameRate, o._nFrameRate);
 }
 
 namespace {
@@ -74,6 +76,10 @@ Choice ApplyCommand(int id, const DisplayOptions& options) {
         o._frequency = FrequencyScale::Linear;
     } else if (id == Cmd::ID_DISPLAY_FREQUENCY_LOG) {
         o._frequency = FrequencyScale::Logarithmic;
+    } else if (id == Cmd::ID_DISPLAY_FRAMES_SCREEN) {
+        o._nFrameRate = 0;
+    } else if (id >= Cmd::ID_DISPLAY_FRAMES_30 && id <= Cmd::ID_DISPLAY_FRAMES_10) {
+        o._nFrameRate = DisplayOptions::kFrameRates[id - Cmd::ID_DISPLAY_FRAMES_30];
     } else {
         return choice;
     }

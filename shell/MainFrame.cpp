@@ -503,6 +503,7 @@ void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
         if (auto* frame = FrameInterface<ViewScopeFrame>(window))
             frame->HostedControl().SetDisplayOptions(_displayOptions);
     }
+    _SoundCard.SetFramesPerSecond(_displayOptions._nFrameRate);
     UpdateMeasuring();
 }
 

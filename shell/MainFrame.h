@@ -53,7 +53,7 @@ public:
     void SaveWorkspace();
 
     // The frame's own commands: 131, 205..220, 32771, 32772, 32773, 32779..32782, 57670, and the
-    // Analysis tab's 33001..33065: a choice is applied at once (SetAnalysisOptions,
+    // Analysis tab's 33001..33069: a choice is applied at once (SetAnalysisOptions,
     // SetDisplayOptions), stored in the profile, and its menu item is the one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     // Where the ribbon sends commands: active child frame, this frame, the application object.

@@ -6,6 +6,7 @@
 bool DisplayOptions::ChangesPicture() const {
     DisplayOptions picture = *this;
     picture._bCursorReadout = false;
+    picture._nFrameRate = 0;
     return !picture.IsClassic();
 }
 
@@ -16,6 +17,7 @@ DisplayOptions DisplayOptions::Clamped() const {
         o._amplitude = defaults._amplitude;
     if (o._frequency != FrequencyScale::Linear && o._frequency != FrequencyScale::Logarithmic)
         o._frequency = defaults._frequency;
+    o._nFrameRate = std::clamp(o._nFrameRate, 0, kMostFramesPerSecond);
     o._dTopDb =
         std::isnan(o._dTopDb) ? defaults._dTopDb : std::clamp(o._dTopDb, kMinTopDb, kMaxTopDb);
     if (std::isnan(o._dRangeDb)) {

@@ -11,6 +11,9 @@
 struct DisplayOptions {
     static constexpr double kMinTopDb = -100.0;
     static constexpr double kMaxTopDb = 20.0;
+    static constexpr int kMostFramesPerSecond = 60;
+    // The lower frame rates the Display panel offers (frames a second).
+    static constexpr int kFrameRates[] = {30, 15, 10};
 
     AmplitudeScale _amplitude = AmplitudeScale::Linear;
     double _dTopDb = AmplitudeAxis::kDefaultTopDb;     // dBFS at the top edge (dBFS scale)
@@ -20,16 +23,19 @@ struct DisplayOptions {
     bool _bMarkerLabels = false;  // markers labelled with their frequency, in a readable colour
     bool _bCursorReadout = false; // frequency and level under the pointer
     bool _bPeakReadout = false;   // the strongest peak's frequency and level, continuously
+    // The most frames a second the displays draw, 0 for as many as the screen refreshes. The
+    // picture is the same at any rate: a frame shows every result since the last one.
+    int _nFrameRate = 0;
 
     bool operator==(const DisplayOptions&) const = default;
 
     // True when the displays draw exactly as they always have (every choice at its default).
     bool IsClassic() const { return *this == DisplayOptions{}; }
     // Whether the axes or what is drawn over the data differ from the classic picture (the cursor
-    // readout alone changes nothing drawn in the picture: its overlay is the window's).
+    // readout's overlay is the window's, and the frame rate changes only how often it is drawn).
     bool ChangesPicture() const;
     // A copy with every value in range: top clamped to [kMinTopDb, kMaxTopDb], range to one of
-    // AmplitudeAxis::kRangesDb (the nearest; NaN gives the default), unknown enum values to their
-    // defaults.
+    // AmplitudeAxis::kRangesDb (the nearest; NaN gives the default), the frame rate to
+    // [0, kMostFramesPerSecond], unknown enum values to their defaults.
     DisplayOptions Clamped() const;
 };

@@ -126,6 +126,17 @@ public:
     // Closes the device; STILLPLAYING while it still holds buffers. UI thread.
     virtual uint32_t Close(HWaveIn hWaveIn) = 0;
 
+    // How many full buffers open device hWaveIn may gather before it reports them (together):
+    // 1, the default, reports each as soon as it is full; more lets the sound system wake itself
+    // and the program less often, each buffer then reported up to nBuffers - 1 buffers' time
+    // later. A hint: a layer that cannot gather keeps reporting each buffer. 0 is taken as 1.
+    // UI thread.
+    virtual uint32_t SetDeliveryBuffers(HWaveIn hWaveIn, uint32_t nBuffers) {
+        (void)hWaveIn;
+        (void)nBuffers;
+        return WaveInResult::MMSYSERR_NOERROR;
+    }
+
     // The friendly name of what open device hWaveIn records now (it may have been moved to
     // another source); empty when the layer cannot tell. UI thread.
     virtual QString SourceName(HWaveIn) { return QString(); }

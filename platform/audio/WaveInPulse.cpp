@@ -68,18 +68,15 @@ public:
         pa_stream_set_read_callback(_pStream, &Device::OnRead, this);
         pa_stream_set_moved_callback(_pStream, &Device::OnMoved, this);
 
-        // One fragment per capture block: the first block arrives one block after Start
-        // instead of after the server's default fragment (up to two seconds).
-        const size_t blockFrames = std::max<size_t>(1, kBlockBytes / format.nBlockAlign);
-        _vOut.reserve(blockFrames * format.nChannels * 2);
+        // One fragment per capture block (or per the blocks SetDelivery gathers): the first
+        // block arrives one block after Start instead of after the server's default fragment
+        // (up to two seconds).
+        _nBlockFrames = std::max<size_t>(1, kBlockBytes / format.nBlockAlign);
+        _nFrameBytes = pa_frame_size(&spec);
+        _vOut.reserve(_nBlockFrames * format.nChannels * 2);
         if (_bFloat && _bMix)
-            _vMixIn.reserve(blockFrames * _nStreamChannels * 2);
-        pa_buffer_attr attr;
-        attr.maxlength = UINT32_MAX;
-        attr.tlength = UINT32_MAX;
-        attr.prebuf = UINT32_MAX;
-        attr.minreq = UINT32_MAX;
-        attr.fragsize = static_cast<uint32_t>(blockFrames * pa_frame_size(&spec));
+            _vMixIn.reserve(_nBlockFrames * _nStreamChannels * 2);
+        const pa_buffer_attr attr = BufferAttr();
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_record(_pStream, source.sourceName.c_str(), &attr, flags) < 0) {
@@ -108,6 +105,29 @@ public:
         _source = source.sourceName;
         _bOpened = true;
         return MMSYSERR_NOERROR;
+    }
+
+    // UI thread: from now on the server sends nBlocks capture blocks at a time.
+    void SetDelivery(uint32_t nBlocks) {
+        PulseServer::Lock lock(_server);
+        _nDeliveryBlocks = std::max<uint32_t>(1, nBlocks);
+        if (!_pStream || pa_stream_get_state(_pStream) != PA_STREAM_READY)
+            return; // Connect asks for it, or the stream is gone
+        const pa_buffer_attr attr = BufferAttr();
+        if (pa_operation* pOperation = pa_stream_set_buffer_attr(_pStream, &attr, nullptr, nullptr))
+            pa_operation_unref(pOperation);
+    }
+
+    // With the loop's lock held: the record stream's buffer: fragments of the blocks wanted at
+    // a time, the rest the server's choice.
+    pa_buffer_attr BufferAttr() const {
+        pa_buffer_attr attr;
+        attr.maxlength = UINT32_MAX;
+        attr.tlength = UINT32_MAX;
+        attr.prebuf = UINT32_MAX;
+        attr.minreq = UINT32_MAX;
+        attr.fragsize = static_cast<uint32_t>(_nDeliveryBlocks * _nBlockFrames * _nFrameBytes);
+        return attr;
     }
 
     // Loop thread, or with the loop's lock held: lets go of the stream; nothing of it calls back.
@@ -232,6 +252,13 @@ public:
     }
 
     void GetStatus(Status* pStatus) {
+        {
+            PulseServer::Lock lock(_server);
+            if (_pStream && pa_stream_get_state(_pStream) == PA_STREAM_READY)
+                if (const pa_buffer_attr* pAttr = pa_stream_get_buffer_attr(_pStream))
+                    pStatus->nFragmentFrames =
+                        static_cast<uint32_t>(pAttr->fragsize / _nFrameBytes);
+        }
         std::lock_guard lock(_csBuffers);
         pStatus->state = _gone == kServerGone   ? Status::State::ServerGone
                          : _gone == kSourceGone ? Status::State::SourceGone
@@ -435,6 +462,11 @@ private:
     const uintptr_t _instance;
 
     pa_stream* _pStream = nullptr; // owned; guarded by the loop's lock (callbacks run there)
+    // The fragment: blocks at a time, frames of a block, bytes of a stream frame (set by Connect;
+    // guarded by the loop's lock).
+    uint32_t _nDeliveryBlocks = 1;
+    size_t _nBlockFrames = 1;
+    size_t _nFrameBytes = 1;
     // Conversion state: set by Connect before the stream runs, then the loop thread's alone.
     bool _bMix = false;   // mean of the stream's channels into one
     bool _bFloat = false; // the stream carries 32-bit floats (else 16-bit samples)
@@ -624,6 +656,14 @@ uint32_t WaveInPulse::Close(HWaveIn hWaveIn) {
         _devices.erase(pDevice);
     }
     delete pDevice;
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t WaveInPulse::SetDeliveryBuffers(HWaveIn hWaveIn, uint32_t nBuffers) {
+    Device* pDevice = Find(hWaveIn);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    pDevice->SetDelivery(nBuffers);
     return MMSYSERR_NOERROR;
 }
 

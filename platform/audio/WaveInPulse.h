@@ -27,7 +27,8 @@ class PulseServer;
 // converted here to the same 16-bit samples (FloatToInt16); a mono open gets the mean of those
 // channels (MixToMono), so a signal reads the same on every server. Other channel counts are
 // recorded as the server maps them. The server is asked for one fragment per 2048 bytes of opened
-// format (one capture block), so a buffer of that size arrives about one block after Start. The
+// format (one capture block; SetDeliveryBuffers asks for several), so a buffer of that size
+// arrives about one block after Start. The
 // stream is named "Spectrum analysis", with media role "production"; the connection names the
 // application "Orvane" with the icon "orvane".
 //
@@ -62,6 +63,8 @@ public:
         QString friendlyName; // that source as the device list names it; empty when it is
                               // not listed (any more) or the server cannot be asked
         int nMoves = 0;       // moves by the server since Open
+        // Frames the server sends at a time, as it last confirmed them (0: it cannot tell).
+        uint32_t nFragmentFrames = 0;
     };
 
     // server: a libpulse server string ("unix:/run/user/1000/pulse/native"), or empty for the
@@ -78,6 +81,9 @@ public:
     uint32_t PrepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) override;
     uint32_t UnprepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) override;
     uint32_t AddBuffer(HWaveIn hWaveIn, WaveHdr* pHdr) override;
+    // Asks the server for fragments of nBuffers blocks (2048 bytes of opened format each), at
+    // once while recording.
+    uint32_t SetDeliveryBuffers(HWaveIn hWaveIn, uint32_t nBuffers) override;
     uint32_t Start(HWaveIn hWaveIn) override;
     uint32_t Stop(HWaveIn hWaveIn) override;
     uint32_t Reset(HWaveIn hWaveIn) override;

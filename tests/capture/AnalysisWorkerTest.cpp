@@ -92,6 +92,7 @@ public:
     void UpdateScope(SpectrumTransform* pTransform) override {
         std::lock_guard<std::mutex> lock(_csCalls);
         _vCalls.push_back(pTransform->_pSamples[0]);
+        _vUpdateTimes.push_back(Clock::now());
         _bWaiting = true;
     }
     std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
@@ -123,6 +124,10 @@ public:
         std::lock_guard<std::mutex> lock(_csCalls);
         return _vFlushTimes;
     }
+    std::vector<Clock::time_point> UpdateTimes() const {
+        std::lock_guard<std::mutex> lock(_csCalls);
+        return _vUpdateTimes;
+    }
     Clock::time_point FirstDue() const {
         std::lock_guard<std::mutex> lock(_csCalls);
         return _stFirstDue;
@@ -134,6 +139,7 @@ private:
     mutable std::mutex _csCalls; // guards every member below
     std::vector<int> _vCalls;
     std::vector<Clock::time_point> _vFlushTimes;
+    std::vector<Clock::time_point> _vUpdateTimes;
     bool _bWaiting = false;
     Clock::time_point _stDue{};
     Clock::time_point _stFirstDue{};
@@ -300,6 +306,24 @@ TEST_F(AnalysisWorkerTest, QueuedBlocksAreShownTogetherAndWhenDue) {
     ASSERT_GE(calls.size(), 9u);
     EXPECT_EQ(calls[7], 5);
     EXPECT_EQ(calls.back(), -2) << "the result of block 5 is shown before the worker ends";
+}
+
+// A block that comes while a result waits for its frame is taken when the frame is due, with it,
+// not on its arrival (no wake-up for it).
+TEST_F(AnalysisWorkerTest, BlocksThatComeBeforeTheFrameIsDueAreTakenWithIt) {
+    PacingTarget target;
+    target.askAgain = std::chrono::milliseconds(200);
+    _worker.SetTarget(&target);
+    _bRecording = true;
+    _worker.Start();
+    _queue.Push(MakeBlock(1));
+    ASSERT_TRUE(WaitFor([&] { return target.Calls().size() >= 2; })); // 1, then "not yet"
+    _queue.Push(MakeBlock(2));
+    ASSERT_TRUE(WaitFor([&] { return target.Calls().size() >= 4; }));
+    EXPECT_EQ(target.Calls(), (std::vector<int>{1, -1, 2, -1}));
+    EXPECT_GE(target.UpdateTimes()[1], target.FirstDue());
+    _bRecording = false;
+    _worker.Join();
 }
 
 // A result for another tab first makes the previous tab show what it holds.

@@ -160,3 +160,19 @@ TEST(SampleBlockQueue, IdleWaitEndsOnPushAndOnWake) {
     queue.WaitForBlock(kNever);
     EXPECT_EQ(queue.Take(), nullptr);
 }
+
+// The wait for a moment ends at its deadline or on a Wake, and a push does not end it: the blocks
+// wait for the consumer. (The deadline here is an hour away: a Wake that is missed hangs the test
+// until ctest stops it.)
+TEST(SampleBlockQueue, TimedWaitEndsOnWakeNotOnPush) {
+    SampleBlockQueue queue;
+    const auto start = std::chrono::steady_clock::now();
+    queue.Push(Block(3)); // already queued: no reason to return
+    queue.WaitUntil(start + std::chrono::milliseconds(30));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+
+    std::thread waker([&queue] { queue.Wake(); });
+    queue.WaitUntil(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    waker.join();
+    EXPECT_EQ(TakeId(queue), 3);
+}

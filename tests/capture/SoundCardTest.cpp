@@ -172,6 +172,39 @@ TEST_F(SoundCardTest, FirstStartOpensDeviceZeroWithTheDefaultFormat) {
     }
 }
 
+// A lower frame rate lets the device deliver one frame's time of buffers at once: as many whole
+// buffers as fit, at least one; one at the screen's rate.
+TEST(SoundCardDelivery, BuffersPerDeliveryFollowTheFrameRate) {
+    const struct {
+        uint32_t rate;
+        uint32_t framesPerBuffer;
+        int framesPerSecond;
+        uint32_t buffers;
+    } cases[] = {
+        {48000, 1024, 0, 1},    {48000, 1024, 30, 1}, {48000, 1024, 15, 3}, {48000, 1024, 10, 4},
+        {192000, 1024, 10, 18}, {192000, 512, 60, 6}, {11025, 1024, 10, 1}, {8000, 1024, 1, 7},
+        {48000, 1024, -5, 1},   {48000, 0, 10, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QorSoundCard::DeliveryBuffers(c.rate, c.framesPerBuffer, c.framesPerSecond),
+                  c.buffers)
+            << c.rate << " Hz, " << c.framesPerBuffer << " frames, " << c.framesPerSecond << "/s";
+}
+
+TEST_F(SoundCardTest, FrameRateReachesTheDeviceAtStartAndWhileRecording) {
+    auto card = Make<QorSoundCardMono>();
+    card->SetFramesPerSecond(10); // not recording: kept for the start
+    EXPECT_TRUE(_fake.DeliveryHints().empty());
+    card->_iSampleRate = 48000;
+    ASSERT_TRUE(card->StartReading());
+    card->SetFramesPerSecond(15);
+    card->SetFramesPerSecond(0);
+    EXPECT_EQ(_fake.DeliveryHints(), (std::vector<uint32_t>{4, 3, 1}));
+    card->StopRecording();
+    card->SetFramesPerSecond(30);
+    EXPECT_EQ(_fake.DeliveryHints().size(), 3u);
+}
+
 TEST_F(SoundCardTest, StartWhileRecordingDoesNothing) {
     auto card = Make<QorSoundCardMono>();
     card->StartReading();

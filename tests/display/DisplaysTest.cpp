@@ -339,6 +339,39 @@ private slots:
         QCOMPARE(surface.PublishedFrames(), idle + 3);
     }
 
+    // A chosen frame rate makes the refresh periods longer; choosing one redraws nothing, as
+    // the picture does not change with it (a change of scale does redraw).
+    void aChosenFrameRateSpacesTheFrames() {
+        using Clock = ViewOScopeCtrl::Clock;
+        Scope<ViewOScopeCtrlWater> scope(300, 200);
+        QVERIFY(scope.Create());
+        QCoreApplication::sendPostedEvents(); // the first picture
+        const DrawSurface& surface = scope.ctrl.Surface();
+        const quint64 before = surface.PublishedFrames();
+        DisplayOptions options;
+        options._nFrameRate = 10;
+        scope.ctrl.SetDisplayOptions(options);
+        QCOMPARE(surface.PublishedFrames(), before);
+        const Clock::duration period = std::chrono::milliseconds(100);
+        QCOMPARE(scope.ctrl.FrameInterval(), period);
+
+        scope.ctrl.TakeScope(&scope.transform);
+        QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
+        scope.ctrl.TakeScope(&scope.transform);
+        const Clock::time_point now = Clock::now();
+        const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(now);
+        QVERIFY(due && *due > now && *due <= now + period);
+        QCOMPARE(due->time_since_epoch() % period, Clock::duration::zero());
+
+        options._amplitude = AmplitudeScale::Dbfs;
+        const quint64 drawn = surface.PublishedFrames();
+        scope.ctrl.SetDisplayOptions(options);
+        QVERIFY(surface.PublishedFrames() > drawn);
+        options = {};
+        scope.ctrl.SetDisplayOptions(options);
+        QVERIFY(scope.ctrl.FrameInterval() <= Clock::duration(std::chrono::microseconds(16667)));
+    }
+
     // ---- frames ----
 
     void displayCommandsWhileAFrameIsActive_data() {

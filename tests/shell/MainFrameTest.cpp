@@ -416,30 +416,36 @@ private slots:
         QTest::addColumn<double>("range");
         QTest::addColumn<int>("frequency"); // FrequencyScale
         QTest::addColumn<int>("flags");     // round ticks 1, marker labels 2, cursor 4, peak 8
+        QTest::addColumn<int>("rate");      // frames a second at most, 0 the screen's
         using L = QList<int>;
         QTest::addRow("dBFS, 60 dB")
-            << L{Cmd::ID_DISPLAY_AMPLITUDE_DB60} << 1 << 0.0 << 60.0 << 0 << 0;
+            << L{Cmd::ID_DISPLAY_AMPLITUDE_DB60} << 1 << 0.0 << 60.0 << 0 << 0 << 0;
         QTest::addRow("dBFS, 120 dB, then linear")
             << L{Cmd::ID_DISPLAY_AMPLITUDE_DB120, Cmd::ID_DISPLAY_AMPLITUDE_LINEAR} << 0 << 0.0
-            << 120.0 << 0 << 0;
+            << 120.0 << 0 << 0 << 0;
         QTest::addRow("top -30 dBFS") << L{Cmd::ID_DISPLAY_AMPLITUDE_DB90, Cmd::ID_DISPLAY_TOP_30}
-                                      << 1 << -30.0 << 90.0 << 0 << 0;
+                                      << 1 << -30.0 << 90.0 << 0 << 0 << 0;
         QTest::addRow("logarithmic")
-            << L{Cmd::ID_DISPLAY_FREQUENCY_LOG} << 0 << 0.0 << 90.0 << 1 << 0;
+            << L{Cmd::ID_DISPLAY_FREQUENCY_LOG} << 0 << 0.0 << 90.0 << 1 << 0 << 0;
         QTest::addRow("logarithmic, then linear")
             << L{Cmd::ID_DISPLAY_FREQUENCY_LOG, Cmd::ID_DISPLAY_FREQUENCY_LINEAR} << 0 << 0.0
-            << 90.0 << 0 << 0;
+            << 90.0 << 0 << 0 << 0;
         QTest::addRow("round ticks")
-            << L{Cmd::ID_DISPLAY_ROUND_TICKS} << 0 << 0.0 << 90.0 << 0 << 1;
+            << L{Cmd::ID_DISPLAY_ROUND_TICKS} << 0 << 0.0 << 90.0 << 0 << 1 << 0;
         QTest::addRow("round ticks, off again")
             << L{Cmd::ID_DISPLAY_ROUND_TICKS, Cmd::ID_DISPLAY_ROUND_TICKS} << 0 << 0.0 << 90.0 << 0
-            << 0;
+            << 0 << 0;
         QTest::addRow("marker labels")
-            << L{Cmd::ID_DISPLAY_MARKER_LABELS} << 0 << 0.0 << 90.0 << 0 << 2;
+            << L{Cmd::ID_DISPLAY_MARKER_LABELS} << 0 << 0.0 << 90.0 << 0 << 2 << 0;
         QTest::addRow("cursor readout")
-            << L{Cmd::ID_DISPLAY_CURSOR_READOUT} << 0 << 0.0 << 90.0 << 0 << 4;
+            << L{Cmd::ID_DISPLAY_CURSOR_READOUT} << 0 << 0.0 << 90.0 << 0 << 4 << 0;
         QTest::addRow("peak readout")
-            << L{Cmd::ID_DISPLAY_PEAK_READOUT} << 0 << 0.0 << 90.0 << 0 << 8;
+            << L{Cmd::ID_DISPLAY_PEAK_READOUT} << 0 << 0.0 << 90.0 << 0 << 8 << 0;
+        QTest::addRow("10 frames a second")
+            << L{Cmd::ID_DISPLAY_FRAMES_10} << 0 << 0.0 << 90.0 << 0 << 0 << 10;
+        QTest::addRow("30 frames a second, then the screen's")
+            << L{Cmd::ID_DISPLAY_FRAMES_30, Cmd::ID_DISPLAY_FRAMES_SCREEN} << 0 << 0.0 << 90.0 << 0
+            << 0 << 0;
     }
     void displayChoiceIsAppliedMarkedAndKept() {
         QFETCH(QList<int>, ids);
@@ -448,6 +454,7 @@ private slots:
         QFETCH(double, range);
         QFETCH(int, frequency);
         QFETCH(int, flags);
+        QFETCH(int, rate);
         DisplayOptions expected;
         expected._amplitude = static_cast<AmplitudeScale>(amplitude);
         expected._dTopDb = top;
@@ -457,6 +464,7 @@ private slots:
         expected._bMarkerLabels = flags & 2;
         expected._bCursorReadout = flags & 4;
         expected._bPeakReadout = flags & 8;
+        expected._nFrameRate = rate;
 
         QVERIFY(Frame().GetDisplayOptions().IsClassic());
         // The Top items apply to the dBFS scale only.
@@ -466,9 +474,13 @@ private slots:
 
         auto expectChosen = [&] {
             QVERIFY(Frame().GetDisplayOptions() == expected);
-            for (QMdiSubWindow* window : Frame().MdiArea()->subWindowList())
-                QVERIFY(dynamic_cast<ViewScopeFrame*>(window)->HostedControl().Options() ==
-                        expected);
+            for (QMdiSubWindow* window : Frame().MdiArea()->subWindowList()) {
+                const ViewOScopeCtrl& ctrl = dynamic_cast<ViewScopeFrame*>(window)->HostedControl();
+                QVERIFY(ctrl.Options() == expected);
+                if (rate > 0)
+                    QCOMPARE(ctrl.FrameInterval(),
+                             ViewOScopeCtrl::Clock::duration(std::chrono::seconds(1)) / rate);
+            }
             QCOMPARE(Update(Cmd::ID_DISPLAY_TOP_20).IsEnabled(), amplitude == 1);
             QVERIFY(Update(Cmd::ID_DISPLAY_AMPLITUDE_LINEAR).IsChecked() == (amplitude == 0));
             QCOMPARE(Update(Cmd::ID_DISPLAY_AMPLITUDE_DB120).IsChecked(),
@@ -480,6 +492,9 @@ private slots:
             for (int i = 0; i < 4; ++i)
                 QCOMPARE(Update(boxes[i]).IsChecked(), bool(flags & (1 << i)));
             QCOMPARE(Frame().Worker().IsMeasuring(), bool(flags & 8));
+            QCOMPARE(Update(Cmd::ID_DISPLAY_FRAMES_15).IsChecked(), rate == 15);
+            QCOMPARE(Update(Cmd::ID_DISPLAY_FRAMES_10).IsChecked(), rate == 10);
+            QCOMPARE(Update(Cmd::ID_DISPLAY_FRAMES_SCREEN).IsChecked(), rate == 0);
         };
         expectChosen();
         if (QTest::currentTestFailed())

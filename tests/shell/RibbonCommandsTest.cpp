@@ -158,8 +158,8 @@ TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
     for (int id : Places(def).uniqueKeys())
         EXPECT_TRUE(listed.contains(id)) << id;
     for (int id : def.prompts.keys())
-        EXPECT_TRUE(listed.contains(id) || (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR &&
-                                            id <= Cmd::ID_DISPLAY_PEAK_READOUT))
+        EXPECT_TRUE(listed.contains(id) ||
+                    (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10))
             << "prompt without element " << id;
 }
 

@@ -98,6 +98,20 @@ QString WaveInFake::SourceName(HWaveIn hWaveIn) {
     return _bOpen && hWaveIn == kHandle ? _sourceName : QString();
 }
 
+uint32_t WaveInFake::SetDeliveryBuffers(HWaveIn hWaveIn, uint32_t nBuffers) {
+    std::lock_guard lock(_cs);
+    _calls.emplace_back("SetDeliveryBuffers");
+    if (!Valid(hWaveIn))
+        return WaveInResult::MMSYSERR_INVALHANDLE;
+    _deliveryHints.push_back(nBuffers);
+    return WaveInResult::MMSYSERR_NOERROR;
+}
+
+std::vector<uint32_t> WaveInFake::DeliveryHints() const {
+    std::lock_guard lock(_cs);
+    return _deliveryHints;
+}
+
 void WaveInFake::Report(WaveHdr* pHdr) {
     WaveInProc callback;
     uintptr_t instance;

@@ -53,12 +53,13 @@ public:
 
     // --- records ---
     std::vector<OpenCall> Opens() const;
-    std::vector<uintptr_t> Prepared() const;   // dwUser of each PrepareHeader, in order
-    std::vector<uintptr_t> Unprepared() const; // dwUser of each successful UnprepareHeader
-    std::vector<uintptr_t> Added() const;      // dwUser of each successful AddBuffer
-    std::vector<std::string> Calls() const;    // "Open", "Start", "Stop", ... in call order
-    int Count(const std::string& call) const;  // how often a call was made
-    size_t Queued() const;                     // buffers the device holds
+    std::vector<uintptr_t> Prepared() const;     // dwUser of each PrepareHeader, in order
+    std::vector<uintptr_t> Unprepared() const;   // dwUser of each successful UnprepareHeader
+    std::vector<uintptr_t> Added() const;        // dwUser of each successful AddBuffer
+    std::vector<uint32_t> DeliveryHints() const; // nBuffers of each SetDeliveryBuffers, in order
+    std::vector<std::string> Calls() const;      // "Open", "Start", "Stop", ... in call order
+    int Count(const std::string& call) const;    // how often a call was made
+    size_t Queued() const;                       // buffers the device holds
     bool IsOpen() const;
 
     // WaveInApi
@@ -74,6 +75,7 @@ public:
     uint32_t Reset(HWaveIn hWaveIn) override;
     uint32_t Close(HWaveIn hWaveIn) override;
     QString SourceName(HWaveIn hWaveIn) override;
+    uint32_t SetDeliveryBuffers(HWaveIn hWaveIn, uint32_t nBuffers) override;
 
     static constexpr HWaveIn kHandle = 0x5EED;
 
@@ -100,5 +102,6 @@ private:
     std::vector<uintptr_t> _prepared;
     std::vector<uintptr_t> _unprepared;
     std::vector<uintptr_t> _added;
+    std::vector<uint32_t> _deliveryHints;
     std::vector<std::string> _calls;
 };

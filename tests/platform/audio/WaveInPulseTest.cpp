@@ -371,6 +371,40 @@ TEST_F(WaveInPulseTest, MonoIsTheMeanOfTheChannelsSoAFullScaleSineReadsTheSameOn
     }
 }
 
+// Fewer, larger deliveries: the server is asked for fragments of several buffers, also while
+// recording, and every buffer still comes back full, in order.
+TEST_F(WaveInPulseTest, SeveralBuffersAtATimeAreAskedOfTheServerWhileRecording) {
+    VirtualOutput out(_server, QStringLiteral("gather"));
+    ASSERT_TRUE(out.IsValid());
+    const int device = WaitForDevice(out.MonitorFriendlyName());
+    ASSERT_GE(device, 0);
+    constexpr int kCount = 3;
+    Recorder recorder(_waveIn, kCount);
+    ASSERT_EQ(recorder.Open(static_cast<uint32_t>(device), 48000), MMSYSERR_NOERROR);
+    const auto fragmentFrames = [&] {
+        WaveInPulse::Status status;
+        return _waveIn.GetStatus(recorder.Handle(), &status) == MMSYSERR_NOERROR
+                   ? status.nFragmentFrames
+                   : 0u;
+    };
+    EXPECT_EQ(fragmentFrames(), 1024u); // one buffer: 2048 bytes of 16-bit mono
+    ASSERT_EQ(recorder.Start(), MMSYSERR_NOERROR);
+    ASSERT_TRUE(recorder.WaitForFull(2));
+    ASSERT_EQ(_waveIn.SetDeliveryBuffers(recorder.Handle(), 4), MMSYSERR_NOERROR);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (fragmentFrames() != 4096u && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fragmentFrames(), 4096u);
+    const size_t full = recorder.FullCount();
+    ASSERT_TRUE(recorder.WaitForFull(full + 9));
+    const std::vector<Recorder::Returned> returned = recorder.ReturnedBuffers();
+    for (size_t b = 0; b < returned.size(); ++b) {
+        EXPECT_EQ(returned[b].bytes, 2048u) << b;
+        EXPECT_EQ(returned[b].user, b % kCount) << b;
+    }
+    EXPECT_EQ(_waveIn.SetDeliveryBuffers(0, 4), MMSYSERR_INVALHANDLE);
+}
+
 TEST_F(WaveInPulseTest, StreamCarriesTheApplicationsNameIconAndRole) {
     VirtualOutput out(_server, QStringLiteral("props"));
     ASSERT_TRUE(out.IsValid());
