@@ -138,6 +138,7 @@ bool AnalysisWorker::Turn() {
         }
         if (pTarget != nullptr) {
             _stBlockQueued = pBlock->_stQueued;
+            _stBlockCaptured = pBlock->_stCaptured;
             pTarget->UpdateScope(pResult);
             _bUnshown = true;
         }

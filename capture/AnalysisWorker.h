@@ -27,9 +27,9 @@ class ScopeTarget;
 // (its next frame) and takes the blocks that came meanwhile then: one wake-up per block while
 // each block finds its frame free, one per frame when blocks come faster than frames.
 //
-// Threads: every member function is for the UI thread (the owner) except BlockQueuedAt, which is
-// for targets on the worker thread. The loop runs on a thread of its own, at most one at a time:
-// Start ends and joins the previous one first.
+// Threads: every member function is for the UI thread (the owner) except BlockQueuedAt and
+// BlockCapturedAt, which are for targets on the worker thread. The loop runs on a thread of its
+// own, at most one at a time: Start ends and joins the previous one first.
 // Ownership: queue, transform and run flag are the capture object's and must outlive this object.
 // A target given to SetTarget must stay alive until it is replaced and the worker joined, or
 // until the worker is joined (the worker may be inside UpdateScope or FlushScope of the old
@@ -70,6 +70,9 @@ public:
 
     // Worker thread only, during UpdateScope: when the block being analysed was queued.
     std::chrono::steady_clock::time_point BlockQueuedAt() const { return _stBlockQueued; }
+    // Worker thread only, during UpdateScope: when the last sample of the block being analysed was
+    // captured, as the sound layer reports it; epoch 0 when the layer could not tell.
+    std::chrono::steady_clock::time_point BlockCapturedAt() const { return _stBlockCaptured; }
 
 private:
     void Run();
@@ -98,4 +101,5 @@ private:
     ScopeTarget* _pFed = nullptr; // the target the last result went to
     bool _bUnshown = false;       // _pFed may hold results it has not shown yet
     std::chrono::steady_clock::time_point _stBlockQueued{};
+    std::chrono::steady_clock::time_point _stBlockCaptured{};
 };

@@ -217,11 +217,15 @@ bool QorSoundCard::TakeBack(int i) {
     return true;
 }
 
-bool QorSoundCard::PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n) {
+bool QorSoundCard::PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n, int i) {
     try {
         SampleBlock* pBlock = _pfnAllocate(static_cast<int32_t>(n) + kBlockExtra);
         std::memcpy(pBlock->_pData, pData, n);
         pBlock->_iLength = static_cast<int32_t>(n);
+        if (_hdr[i].llCaptureNs > 0)
+            pBlock->_stCaptured = std::chrono::steady_clock::time_point(
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::nanoseconds(_hdr[i].llCaptureNs)));
         queue.Push(pBlock);
         return true;
     } catch (const WinException& e) {
@@ -259,7 +263,7 @@ void QorSoundCard::ProcessData(int i) {
         _right[j / 2] = pSamples[j + 1];
     }
     // values bytes per channel: half the buffer's values, as 16-bit samples.
-    if (PushBlock(_queue[0], _left, values))
-        PushBlock(_queue[1], _right, values);
+    if (PushBlock(_queue[0], _left, values, i))
+        PushBlock(_queue[1], _right, values, i);
     HandBackNext();
 }

@@ -121,9 +121,10 @@ public:
     int16_t _right[612] = {};
 
 protected:
-    // Makes a block of n bytes from pData and pushes it onto queue. A WinException (no memory)
-    // is caught here: the block is dropped, the ring goes on. Returns false when dropped.
-    bool PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n);
+    // Makes a block of n bytes from pData, captured as header i says (SampleBlock::_stCaptured),
+    // and pushes it onto queue. A WinException (no memory) is caught here: the block is dropped,
+    // the ring goes on. Returns false when dropped.
+    bool PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n, int i);
     // Prepares buffer b (the whole 2048 bytes, dwUser = b) and adds it to the device.
     void GiveBuffer(int b);
     // Hands buffer _iNextBuffer back to the device and advances _iNextBuffer.

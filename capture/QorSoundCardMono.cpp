@@ -17,6 +17,6 @@ QorSoundCardMono::~QorSoundCardMono() {
 void QorSoundCardMono::ProcessData(int i) {
     if (!TakeBack(i))
         return;
-    PushBlock(_queue[0], _buffer[i], std::min(_hdr[i].dwBytesRecorded, kBufferBytes));
+    PushBlock(_queue[0], _buffer[i], std::min(_hdr[i].dwBytesRecorded, kBufferBytes), i);
     HandBackNext();
 }

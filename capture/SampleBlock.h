@@ -34,6 +34,9 @@ struct SampleBlock {
     // When SampleBlockQueue::Push queued the block (steady clock): the moment its samples reached
     // the program, for measuring how long they take to reach the screen. Epoch 0 before a Push.
     std::chrono::steady_clock::time_point _stQueued{};
+    // When the block's last sample was captured, as the sound layer reports it (steady clock;
+    // WaveHdr::llCaptureNs). Epoch 0 when the layer could not tell.
+    std::chrono::steady_clock::time_point _stCaptured{};
 
 private:
     SampleBlock() = default;

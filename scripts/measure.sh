@@ -6,8 +6,8 @@
 # every process it starts, summed, and each listed) and of the X server, read from
 # /proc/<pid>/stat over the same window of time; peak resident memory; frames shown a second; the
 # latency of every block from the moment its samples reached the program to the end of the
-# repaint that shows it, and an end-to-end estimate from the capture of the block's first sample
-# (the sound layer hands the program no capture times: the block's arrival minus its duration);
+# repaint that shows it, and end to end from the capture of the block's last sample as the sound
+# server reports it (without capture times: estimated, see the notes after the table);
 # launch -> window shown; the Start command itself (device open, stream connected and started);
 # Start -> first block; Start -> first frame.
 #
@@ -17,9 +17,9 @@
 #
 # Each run gets an X server of its own, so that the X server's time belongs to one program.
 # Exits non-zero when a target is missed: total CPU at 48000 Hz at most JAAA's in the same window,
-# at 192000 Hz at most twice that at 48000 Hz, latency p99 at 48000 Hz under 30 ms (end-to-end
-# estimate; at the default frame rate), peak memory under 60 MB, Start -> first frame under 250 ms and launch -> window
-# shown under 300 ms in every run.
+# at 192000 Hz at most twice that at 48000 Hz, latency p99 at 48000 Hz under 30 ms (end to
+# end; at the default frame rate), peak memory under 60 MB, Start -> first frame under 250 ms
+# and launch -> window shown under 300 ms in every run.
 #
 # Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
 #                          [--server pulseaudio|pipewire] [--frame-rate N]
@@ -135,7 +135,7 @@ printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6
 row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
-wakes=() servers=()
+wakes=() servers=() e2es=()
 failed=0
 for size in $sizes; do
     for rate in $rates; do
@@ -157,6 +157,11 @@ for size in $sizes; do
         sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
         total[orvane-$rate-$size]=$sum
         rss=$(value peak_rss_mb) p99=$(value e2e_p99_ms)
+        if [ "$(value e2e_source)" = server ]; then
+            e2es+=("$rate Hz $size: from the sound server's capture times (capture -> arrival p50 $(value capture_to_arrival_p50_ms), p99 $(value capture_to_arrival_p99_ms) ms; the estimate would say p50 $(value e2e_estimate_p50_ms), p99 $(value e2e_estimate_p99_ms) ms)")
+        else
+            e2es+=("$rate Hz $size: estimated (no capture times from the sound server): arrival minus the block's duration")
+        fi
         row orvane "$rate" "$size" "$self" "$sound" "$x" "$sum" "$(value frames_per_second)" \
             "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" "$p99" \
             "$rss" "$(value window_shown_ms)" "$(value start_command_ms)" \
@@ -227,6 +232,9 @@ done
 echo
 echo "The sound server ($server), each process: CPU (% of one core)"
 for line in "${servers[@]}"; do echo "  $line"; done
+echo
+echo "End to end (e2e_p50, e2e_p99): from the capture of each block's last sample to the screen"
+for line in "${e2es[@]}"; do echo "  $line"; done
 echo
 echo "Orvane's threads: wake-ups a second and CPU (% of one core)"
 for line in "${wakes[@]}"; do echo "  $line"; done

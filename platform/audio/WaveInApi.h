@@ -77,6 +77,11 @@ struct WaveHdr {
     uintptr_t dwUser = 0;         // the caller's value, untouched by the layer
     uint32_t dwFlags = 0;         // WHDR_* bits
     uint32_t dwLoops = 0;         // unused for input
+    // When the last sample recorded into the buffer was captured, as the sound server reports
+    // it: std::chrono::steady_clock nanoseconds since that clock's epoch, never later than the
+    // moment the layer received that sample; 0 = unknown (the server has given no timing yet,
+    // or the layer cannot tell). Valid when the buffer comes back; AddBuffer clears it.
+    int64_t llCaptureNs = 0;
 };
 
 // An open device; 0 is none.

@@ -1,10 +1,12 @@
 #include "platform/audio/WaveInPulse.h"
 
+#include "platform/audio/CaptureTime.h"
 #include "platform/audio/MonoMix.h"
 #include "platform/audio/PulseServer.h"
 #include "platform/audio/SampleConvert.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -53,6 +55,7 @@ public:
         _bMix = format.nChannels == 1 && sourceChannels > 1;
         _bFloat = source.sampleFormat == PA_SAMPLE_FLOAT32NE;
         _nStreamChannels = _bMix ? sourceChannels : format.nChannels;
+        _nBytesPerSecond = format.nAvgBytesPerSec;
         const pa_sample_spec spec{_bFloat ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE,
                                   format.nSamplesPerSec, static_cast<uint8_t>(_nStreamChannels)};
         pa_channel_map map = source.channelMap;
@@ -67,6 +70,7 @@ public:
         pa_stream_set_state_callback(_pStream, &Device::OnState, this);
         pa_stream_set_read_callback(_pStream, &Device::OnRead, this);
         pa_stream_set_moved_callback(_pStream, &Device::OnMoved, this);
+        pa_stream_set_latency_update_callback(_pStream, &Device::OnTimingUpdate, this);
 
         // One fragment per capture block (or per the blocks SetDelivery gathers): the first
         // block arrives one block after Start instead of after the server's default fragment
@@ -77,8 +81,13 @@ public:
         if (_bFloat && _bMix)
             _vMixIn.reserve(_nBlockFrames * _nStreamChannels * 2);
         const pa_buffer_attr attr = BufferAttr();
+        // Capture times: the client library keeps the server's timing and interpolates it
+        // between our timing requests (AskForTiming), so reading the latency per chunk costs no
+        // round trip. Each capture time is worked out on its own: the interpolation need not
+        // be held back to run monotonically.
         const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+            static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                           PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC);
         if (pa_stream_connect_record(_pStream, source.sourceName.c_str(), &attr, flags) < 0) {
             ReleaseLocked();
             return MMSYSERR_ALLOCATED;
@@ -137,6 +146,13 @@ public:
         pa_stream_set_state_callback(_pStream, nullptr, nullptr);
         pa_stream_set_read_callback(_pStream, nullptr, nullptr);
         pa_stream_set_moved_callback(_pStream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(_pStream, nullptr, nullptr);
+        if (_pTimingRequest) {
+            if (pa_operation_get_state(_pTimingRequest) == PA_OPERATION_RUNNING)
+                pa_operation_cancel(_pTimingRequest);
+            pa_operation_unref(_pTimingRequest);
+            _pTimingRequest = nullptr;
+        }
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(_pStream)))
             pa_stream_disconnect(_pStream);
         pa_stream_unref(_pStream);
@@ -151,6 +167,7 @@ public:
             if (_pStream && PA_STREAM_IS_GOOD(pa_stream_get_state(_pStream))) {
                 pa_stream_set_read_callback(_pStream, nullptr, nullptr);
                 pa_stream_set_moved_callback(_pStream, nullptr, nullptr);
+                pa_stream_set_latency_update_callback(_pStream, nullptr, nullptr);
                 pa_stream_set_state_callback(
                     _pStream,
                     [](pa_stream*, void* pUser) { static_cast<PulseServer*>(pUser)->Signal(); },
@@ -197,6 +214,7 @@ public:
         if (_gone != 0)
             return MMSYSERR_NODRIVER; // nothing would ever fill it
         pHdr->dwBytesRecorded = 0;
+        pHdr->llCaptureNs = 0;
         pHdr->dwFlags = (pHdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
         _queue.push_back(pHdr);
         return MMSYSERR_NOERROR;
@@ -343,6 +361,7 @@ private:
     // Loop thread: the server has started the stream (or failed to).
     static void OnUncorked(pa_stream*, int success, void* pUser) {
         auto* pDevice = static_cast<Device*>(pUser);
+        pDevice->ForgetTiming();
         std::lock_guard lock(pDevice->_csBuffers);
         pDevice->_bStarted = success && pDevice->_bStartPending;
         pDevice->_bStartPending = false;
@@ -350,6 +369,7 @@ private:
 
     static void OnMoved(pa_stream* pStream, void* pUser) {
         auto* pDevice = static_cast<Device*>(pUser);
+        pDevice->ForgetTiming();
         {
             std::lock_guard lock(pDevice->_csBuffers);
             const char* pName = pa_stream_get_device_name(pStream);
@@ -363,6 +383,8 @@ private:
     // the server keeps to the fragment size.
     static void OnRead(pa_stream* pStream, size_t, void* pUser) {
         auto* pDevice = static_cast<Device*>(pUser);
+        pDevice->_bDataSinceStart = true;
+        pDevice->AskForTiming(pStream);
         for (;;) {
             const void* pData = nullptr;
             size_t nBytes = 0;
@@ -371,11 +393,73 @@ private:
             // No data with a length is a hole in the recording: it is silence.
             pDevice->Receive(static_cast<const uint8_t*>(pData), nBytes);
             pa_stream_drop(pStream);
+            // Once the chunk is dropped, the server's latency counts to its last sample.
+            pDevice->Place(reinterpret_cast<const uint8_t*>(pDevice->_vOut.data()),
+                           pDevice->_vOut.size() * sizeof(int16_t), pDevice->ChunkTiming(pStream));
         }
     }
 
+    // Loop thread: the stream started or moved to another source. Timing the server gave
+    // before does not hold for what comes now, and neither does timing given between the start
+    // and the first chunk: the interpolation would run from the start, while the first chunk can
+    // come long after it (0.7 s from a null sink, which renders ahead in large blocks), making
+    // the first capture times far too old. Only an answer that comes after data counts.
+    void ForgetTiming() {
+        _bDataSinceStart = false;
+        _bTimingFresh = false;
+    }
+
+    // Loop thread: the server answered a timing request. The server answers in order, so an
+    // answer that comes after a chunk counts that chunk.
+    static void OnTimingUpdate(pa_stream*, void* pUser) {
+        auto* pDevice = static_cast<Device*>(pUser);
+        if (pDevice->_bDataSinceStart)
+            pDevice->_bTimingFresh = true;
+    }
+
+    // Loop thread, when data came: asks the server for its timing once the data flows, then
+    // every kTimingEvery; one request at a time. Requests cost the server: one per block (47 a
+    // second at 48 kHz) took PulseAudio from about 1 % of a core to 1.5-2 %, one a second costs
+    // nothing measurable (nor does the library's own schedule, which backs off to one per 1.5 s
+    // but only after a burst following each start, and gives no times for the first 0.5 s).
+    void AskForTiming(pa_stream* pStream) {
+        static constexpr std::chrono::seconds kTimingEvery{1};
+        if (_pTimingRequest) {
+            if (pa_operation_get_state(_pTimingRequest) == PA_OPERATION_RUNNING)
+                return;
+            pa_operation_unref(_pTimingRequest);
+            _pTimingRequest = nullptr;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (_bTimingFresh && now - _stTimingAsked < kTimingEvery)
+            return;
+        _pTimingRequest = pa_stream_update_timing_info(pStream, nullptr, nullptr);
+        _stTimingAsked = now;
+    }
+
+    // Loop thread: how long ago the newest sample read from the stream was captured, and when
+    // that was asked.
+    struct Timing {
+        int64_t readNs = 0;               // steady clock, ns
+        std::optional<int64_t> latencyNs; // none without fresh timing from the server
+    };
+    Timing ChunkTiming(pa_stream* pStream) {
+        Timing timing;
+        pa_usec_t usec = 0;
+        int negative = 0;
+        if (_bTimingFresh && pa_stream_get_latency(pStream, &usec, &negative) == 0) {
+            const auto ns = static_cast<int64_t>(usec) * 1000;
+            timing.latencyNs = negative ? -ns : ns;
+        }
+        // The library interpolates on the monotonic clock, which is the steady clock's.
+        timing.readNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+        return timing;
+    }
+
     // Loop thread: converts nBytes of stream frames (pData null: silence) into the opened format
-    // and places them. A frame split between two chunks waits in _carry.
+    // in _vOut. A frame split between two chunks waits in _carry.
     void Receive(const uint8_t* pData, size_t nBytes) {
         const size_t frameBytes = _nStreamChannels * (_bFloat ? sizeof(float) : sizeof(int16_t));
         _vOut.clear();
@@ -400,7 +484,6 @@ private:
             nBytes -= frames * frameBytes;
             pData = pData ? pData + frames * frameBytes : nullptr;
         }
-        Place(reinterpret_cast<const uint8_t*>(_vOut.data()), _vOut.size() * sizeof(int16_t));
     }
 
     // Loop thread: appends nFrames stream frames (pFrames null: silence) to _vOut.
@@ -429,10 +512,12 @@ private:
             std::memcpy(pOut, pFrames, samples * sizeof(int16_t));
     }
 
-    // Loop thread: copies the bytes into the queued buffers, front first, and reports each one
-    // that became full. Reporting lets the callback add the next buffer before the rest is
-    // placed, so nothing is lost while a buffer is queued behind the full one.
-    void Place(const uint8_t* p, size_t left) {
+    // Loop thread: copies the bytes of one chunk into the queued buffers, front first, and
+    // reports each one that became full. Reporting lets the callback add the next buffer before
+    // the rest is placed, so nothing is lost while a buffer is queued behind the full one. Each
+    // buffer written to gets the capture time of its last sample so far, from timing (the
+    // chunk's).
+    void Place(const uint8_t* p, size_t left, const Timing& timing) {
         while (left > 0) {
             std::vector<WaveHdr*> done;
             {
@@ -447,6 +532,8 @@ private:
                     pHdr->dwBytesRecorded += static_cast<uint32_t>(n);
                     p += n;
                     left -= n;
+                    pHdr->llCaptureNs = LastSampleCaptureNs(timing.readNs, timing.latencyNs, left,
+                                                            _nBytesPerSecond);
                     if (pHdr->dwBytesRecorded == pHdr->dwBufferLength)
                         done.push_back(Complete());
                 }
@@ -471,6 +558,12 @@ private:
     bool _bMix = false;   // mean of the stream's channels into one
     bool _bFloat = false; // the stream carries 32-bit floats (else 16-bit samples)
     unsigned _nStreamChannels = 1;
+    uint32_t _nBytesPerSecond = 0; // of the opened format
+    // Timing state: the loop thread's (callbacks, or with the loop's lock held).
+    pa_operation* _pTimingRequest = nullptr;                // our last request, owned
+    std::chrono::steady_clock::time_point _stTimingAsked{}; // when it was made
+    bool _bDataSinceStart = false; // a chunk came since the start (or the move)
+    bool _bTimingFresh = false;    // the server answered since that chunk came
     uint8_t _carry[PA_CHANNELS_MAX * sizeof(float)] = {};
     size_t _nCarry = 0;
     std::vector<int16_t> _vOut;   // one chunk converted to the opened format

@@ -32,6 +32,15 @@ class PulseServer;
 // stream is named "Spectrum analysis", with media role "production"; the connection names the
 // application "Orvane" with the icon "orvane".
 //
+// Capture times: every buffer comes back with the capture time of its last sample
+// (WaveHdr::llCaptureNs), from the server's latency, which the client library interpolates
+// between timing updates; the layer asks for one when data begins to flow after Start (or after
+// a move) and then once a second, never per block. Until the first answer, a round trip after
+// the first chunk, the times are unknown (0). They are as good as the server's timing: a
+// virtual source that delivers whole fragments is off by up to a fragment, and a time the
+// server places after the data was read (a monitor's is when its output plays the sample) is
+// taken as the moment it was read.
+//
 // Beyond the buffers, an open device reports through its callback (on the notification thread):
 //   WIM_GONE  (param1 = kServerGone or kSourceGone): the server went away, or ended our stream
 //             (its source vanished and it did not move us). Every buffer the device held has come

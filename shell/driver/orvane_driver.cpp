@@ -15,9 +15,12 @@
 //   context switches, and cpu_percent_thread_<thread name>);
 // - the latency of every analysed block: from the moment its samples reached the program (the
 //   capture queued the block) to the end of the repaint that shows it on screen, painted and
-//   handed to the display server (latency_*_ms); and the same from the capture of the block's
-//   first sample, taken as that moment minus the block's duration (e2e_*_ms): the sound layer
-//   hands the program no capture times, so this is the estimate;
+//   handed to the display server (latency_*_ms); and end to end (e2e_*_ms), from the capture of
+//   the block's last sample as the sound server reports it (e2e_source server), or, when the
+//   sound layer gave no capture times, estimated from the capture of the block's first sample as
+//   its arrival minus its duration (e2e_source estimate). With capture times it also prints the
+//   part from the capture to the block's arrival alone (capture_to_arrival_*_ms: what the sound
+//   server adds), and the estimate beside them (e2e_estimate_*_ms);
 // - launch -> window shown (when ORVANE_LAUNCH_NS holds the CLOCK_REALTIME nanoseconds of the
 //   launch), how long the Start command itself took (device open, stream connected and started,
 //   worker started), Start -> first block from the sound layer, Start -> first frame drawn
@@ -127,22 +130,35 @@ double PeakRssMb() {
     return 0;
 }
 
+// When a block reached the program (queued), and when its last sample was captured as the sound
+// layer reports it (epoch 0: it could not tell).
+struct BlockTimes {
+    Clock::time_point queued;
+    Clock::time_point captured;
+};
+
 // The latencies of the blocks, gathered on two threads: on the UI thread once a repaint is on
 // screen, and on the worker once a frame that changed no pixel (and so needs no repaint) is done.
 struct Latencies {
     std::atomic<bool> active{false}; // inside the measured time
     Clock::duration blockDuration{}; // of one captured block; set before Start
-    std::mutex csValues;             // guards the two lists
+    std::mutex csValues;             // guards the lists
     std::vector<double> queued;      // ms, queued -> on screen
-    std::vector<double> endToEnd;    // ms, first sample captured -> on screen
+    std::vector<double> estimated;   // ms, first sample captured (estimated) -> on screen
+    std::vector<double> endToEnd;    // ms, last sample captured -> on screen (known ones)
+    std::vector<double> toArrival;   // ms, last sample captured -> queued (known ones)
 
-    void Add(Clock::time_point shown, const std::vector<Clock::time_point>& queuedAt) {
-        if (!active.load() || queuedAt.empty())
+    void Add(Clock::time_point shown, const std::vector<BlockTimes>& blocks) {
+        if (!active.load() || blocks.empty())
             return;
         std::lock_guard<std::mutex> lock(csValues);
-        for (const Clock::time_point q : queuedAt) {
-            queued.push_back(Ms(shown - q));
-            endToEnd.push_back(Ms(shown - q + blockDuration));
+        for (const BlockTimes& b : blocks) {
+            queued.push_back(Ms(shown - b.queued));
+            estimated.push_back(Ms(shown - b.queued + blockDuration));
+            if (b.captured != Clock::time_point{}) {
+                endToEnd.push_back(Ms(shown - b.captured));
+                toArrival.push_back(Ms(b.queued - b.captured));
+            }
         }
     }
 };
@@ -154,7 +170,7 @@ struct Latencies {
 class CountingTarget final : public ScopeTarget {
 public:
     struct Waiting {
-        Clock::time_point queued;
+        BlockTimes times;
         uint64_t frame;
     };
     // surface: where the inner target draws its results, worker: the worker that calls this,
@@ -166,7 +182,7 @@ public:
         if (_pSurface) {
             const uint64_t frame = _pSurface->PublishedFrames() + 1;
             std::lock_guard<std::mutex> lock(_csWaiting);
-            _dqWaiting.push_back({_worker.BlockQueuedAt(), frame});
+            _dqWaiting.push_back({{_worker.BlockQueuedAt(), _worker.BlockCapturedAt()}, frame});
             if (!_stFirstBlock)
                 _stFirstBlock = _worker.BlockQueuedAt();
         }
@@ -190,16 +206,16 @@ public:
         if (!_pSurface)
             return 0;
         const uint64_t painted = _pSurface->PaintedFrame();
-        std::vector<Clock::time_point> queued;
+        std::vector<BlockTimes> blocks;
         {
             std::lock_guard<std::mutex> lock(_csWaiting);
             while (!_dqWaiting.empty() && _dqWaiting.front().frame <= painted) {
-                queued.push_back(_dqWaiting.front().queued);
+                blocks.push_back(_dqWaiting.front().times);
                 _dqWaiting.pop_front();
             }
         }
-        _latencies.Add(shown, queued);
-        return queued.size();
+        _latencies.Add(shown, blocks);
+        return blocks.size();
     }
     uint64_t Results() const { return _nResults.load(); }
     // When the first block handed to this target was queued, and when the first frame of its
@@ -555,14 +571,29 @@ int main(int argc, char** argv) {
         }
         std::lock_guard<std::mutex> lock(m.latencies.csValues);
         const std::vector<double>& queued = m.latencies.queued;
-        const std::vector<double>& endToEnd = m.latencies.endToEnd;
+        const std::vector<double>& estimated = m.latencies.estimated;
+        const std::vector<double>& server = m.latencies.endToEnd;
         std::printf("latency_samples %zu\n", queued.size());
         std::printf("latency_p50_ms %.2f\n", Percentile(queued, 0.50));
         std::printf("latency_p99_ms %.2f\n", Percentile(queued, 0.99));
         std::printf("latency_max_ms %.2f\n", Percentile(queued, 1.0));
+        // From the server's capture times when it gave any; blocks without one (before its
+        // first timing update) are left out and counted.
+        const bool bServer = !server.empty();
+        const std::vector<double>& endToEnd = bServer ? server : estimated;
+        std::printf("e2e_source %s\n", bServer ? "server" : "estimate");
         std::printf("e2e_p50_ms %.2f\n", Percentile(endToEnd, 0.50));
         std::printf("e2e_p99_ms %.2f\n", Percentile(endToEnd, 0.99));
         std::printf("e2e_max_ms %.2f\n", Percentile(endToEnd, 1.0));
+        if (bServer) {
+            std::printf("e2e_without_capture_time %zu\n", queued.size() - server.size());
+            std::printf("capture_to_arrival_p50_ms %.2f\n",
+                        Percentile(m.latencies.toArrival, 0.50));
+            std::printf("capture_to_arrival_p99_ms %.2f\n",
+                        Percentile(m.latencies.toArrival, 0.99));
+            std::printf("e2e_estimate_p50_ms %.2f\n", Percentile(estimated, 0.50));
+            std::printf("e2e_estimate_p99_ms %.2f\n", Percentile(estimated, 0.99));
+        }
     }
     return app.ExitInstance(0);
 }

@@ -188,6 +188,41 @@ TEST_F(AnalysisWorkerTest, AnalysesBlocksInPushOrderFromFirst512Samples) {
     }
 }
 
+TEST_F(AnalysisWorkerTest, TargetsSeeTheCaptureTimeOfTheBlockBeingHandedOver) {
+    // Per block id: when its last sample was captured (0 = the layer could not tell).
+    const std::vector<int64_t> captured = {5'000'000'000, 0, 5'042'666'666, 5'064'000'000};
+    struct TimesTarget : ScopeTarget {
+        explicit TimesTarget(const AnalysisWorker& worker) : _worker(worker) {}
+        void UpdateScope(SpectrumTransform* pTransform) override {
+            std::lock_guard<std::mutex> lock(_cs);
+            _seen.emplace_back(pTransform->_pSamples[0], _worker.BlockCapturedAt());
+        }
+        const AnalysisWorker& _worker;
+        std::mutex _cs; // guards _seen
+        std::vector<std::pair<int16_t, Clock::time_point>> _seen;
+    } target(_worker);
+    _worker.SetTarget(&target);
+    for (size_t id = 0; id < captured.size(); ++id) {
+        SampleBlock* pBlock = MakeBlock(static_cast<int16_t>(id));
+        pBlock->_stCaptured =
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(captured[id]));
+        _queue.Push(pBlock);
+    }
+    _bRecording = true;
+    _worker.Start();
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> lock(target._cs);
+        return target._seen.size() == captured.size();
+    }));
+    _worker.Join();
+    for (size_t id = 0; id < captured.size(); ++id) {
+        EXPECT_EQ(target._seen[id].first, static_cast<int16_t>(id));
+        EXPECT_EQ(target._seen[id].second.time_since_epoch(),
+                  std::chrono::nanoseconds(captured[id]))
+            << "block " << id;
+    }
+}
+
 TEST_F(AnalysisWorkerTest, BlocksLeftAtStopAreAnalysedFirstAfterRestart) {
     _worker.SetTarget(&_target);
     _bRecording = true;

@@ -343,6 +343,35 @@ TEST_F(SoundCardTest, TwoChannelsAreDeinterleavedFrameByFrame) {
     SampleBlock::Free(pRight);
 }
 
+TEST_F(SoundCardTest, BlocksCarryTheCaptureTimeOfTheirBuffersLastSample) {
+    // Per buffer delivered: the capture time the layer reports (0: it cannot tell).
+    const int64_t captured[] = {7'000'000'000, 0, 7'042'666'667};
+    for (int mono = 0; mono < 2; ++mono) {
+        SCOPED_TRACE(mono ? "mono" : "stereo");
+        WaveInFake fake;
+        std::unique_ptr<QorSoundCard> card;
+        if (mono)
+            card = std::make_unique<QorSoundCardMono>(fake);
+        else
+            card = std::make_unique<QorSoundCard>(fake);
+        card->SetSleep([](int) {});
+        card->StartReading();
+        for (const int64_t ns : captured) {
+            fake.ScriptCaptureTime(ns);
+            ASSERT_TRUE(fake.DeliverFull());
+        }
+        for (int channel = 0; channel < (mono ? 1 : 2); ++channel) {
+            for (const int64_t ns : captured) {
+                SampleBlock* pBlock = card->_queue[channel].Take();
+                ASSERT_NE(pBlock, nullptr);
+                EXPECT_EQ(pBlock->_stCaptured.time_since_epoch(), std::chrono::nanoseconds(ns))
+                    << "channel " << channel;
+                SampleBlock::Free(pBlock);
+            }
+        }
+    }
+}
+
 TEST_F(SoundCardTest, StopRetriesStopAndCloseThenClearsRecording) {
     const struct {
         int stopFailures;

@@ -67,8 +67,9 @@ void Recorder::Callback(HWaveIn h, uint32_t msg, uintptr_t instance, uintptr_t p
         std::lock_guard lock(pSelf->_cs);
         if (msg == WaveIn::WIM_DATA) {
             pHdr = reinterpret_cast<WaveHdr*>(param1);
-            pSelf->_returned.push_back(
-                {pHdr->dwUser, pHdr->dwBytesRecorded, std::this_thread::get_id()});
+            pSelf->_returned.push_back({pHdr->dwUser, pHdr->dwBytesRecorded,
+                                        std::this_thread::get_id(), pHdr->llCaptureNs,
+                                        std::chrono::steady_clock::now()});
             if (pHdr->dwBytesRecorded == pHdr->dwBufferLength) {
                 const auto* p = reinterpret_cast<const int16_t*>(pHdr->lpData);
                 pSelf->_samples.insert(pSelf->_samples.end(), p, p + pHdr->dwBytesRecorded / 2);

@@ -23,6 +23,8 @@ public:
         uintptr_t user;
         uint32_t bytes;
         std::thread::id thread;
+        int64_t captureNs;                          // the header's llCaptureNs
+        std::chrono::steady_clock::time_point when; // when the callback had it
     };
     struct Message {
         uint32_t msg;

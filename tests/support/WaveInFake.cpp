@@ -33,6 +33,11 @@ void WaveInFake::ScriptStartResult(uint32_t code) {
     _startResult = code;
 }
 
+void WaveInFake::ScriptCaptureTime(int64_t ns) {
+    std::lock_guard lock(_cs);
+    _captureNs = ns;
+}
+
 bool WaveInFake::Fill(uint32_t nBytes, const void* pData) {
     std::lock_guard lock(_cs);
     if (_queue.empty())
@@ -43,6 +48,7 @@ bool WaveInFake::Fill(uint32_t nBytes, const void* pData) {
     if (pData)
         std::memcpy(pHdr->lpData + pHdr->dwBytesRecorded, pData, nBytes);
     pHdr->dwBytesRecorded += nBytes;
+    pHdr->llCaptureNs = _captureNs;
     return true;
 }
 
@@ -57,6 +63,7 @@ bool WaveInFake::Deliver(uint32_t nBytes, const void* pData) {
         if (pData)
             std::memcpy(pHdr->lpData, pData, nBytes);
         pHdr->dwBytesRecorded = nBytes;
+        pHdr->llCaptureNs = _captureNs;
         pHdr->dwFlags = (pHdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     }
     Report(pHdr);
@@ -238,6 +245,7 @@ uint32_t WaveInFake::AddBuffer(HWaveIn hWaveIn, WaveHdr* pHdr) {
     if (pHdr->dwFlags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
     pHdr->dwBytesRecorded = 0;
+    pHdr->llCaptureNs = 0;
     pHdr->dwFlags = (pHdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     _queue.push_back(pHdr);
     _added.push_back(pHdr->dwUser);

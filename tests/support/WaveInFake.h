@@ -35,6 +35,9 @@ public:
     void ScriptStopFailures(int n, uint32_t code = WaveInResult::MMSYSERR_ERROR);
     void ScriptCloseFailures(int n, uint32_t code = WaveInResult::MMSYSERR_ERROR);
     void ScriptStartResult(uint32_t code);
+    // The capture time (WaveHdr::llCaptureNs) that the buffers filled from now on carry; 0, the
+    // default, is unknown.
+    void ScriptCaptureTime(int64_t ns);
 
     // --- drive ---
     // Fills the front buffer with nBytes (copied from pData, or left as they are when null) and
@@ -92,6 +95,7 @@ private:
     int _nCloseFailures = 0;
     uint32_t _closeFailCode = 0;
     uint32_t _startResult = 0;
+    int64_t _captureNs = 0;
 
     bool _bOpen = false;
     WaveInProc _callback = nullptr;

@@ -273,6 +273,65 @@ TEST_F(WaveInPulseTest, BuffersComeBackFullInOrderOnTheNotificationThreadAndRese
     EXPECT_EQ(messages[1].msg, WaveIn::WIM_CLOSE);
 }
 
+TEST_F(WaveInPulseTest, FullBuffersCarryTheCaptureTimeOfTheirLastSampleFromTheServer) {
+    VirtualOutput out(_server, QStringLiteral("ctime"));
+    ASSERT_TRUE(out.IsValid());
+    ASSERT_TRUE(out.AddSource());
+    constexpr uint32_t kBytesPerSecond = 11025 * 2; // mono, 16 bits
+    const struct {
+        const char* what;
+        QString device;
+        int buffers;
+        uint32_t bytes;
+    } cases[] = {
+        {"capture source", out.SourceDescription(), 3, 2048},
+        // The server's time of a monitor is when its output plays the sample: later than it
+        // reaches us.
+        {"monitor", out.MonitorFriendlyName(), 3, 2048},
+        // Many buffers end inside one chunk, each at its own time.
+        {"capture source, small buffers", out.SourceDescription(), 40, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int device = WaitForDevice(c.device);
+        ASSERT_GE(device, 0);
+        // A second and a bit of recording.
+        const size_t nFull = (kBytesPerSecond * 11 / 10 + c.bytes - 1) / c.bytes;
+        Recorder recorder(_waveIn, c.buffers, c.bytes);
+        ASSERT_EQ(recorder.Open(static_cast<uint32_t>(device), 11025), MMSYSERR_NOERROR);
+        ASSERT_EQ(recorder.Start(), MMSYSERR_NOERROR);
+        ASSERT_TRUE(recorder.WaitForFull(nFull));
+        ASSERT_EQ(recorder.Close(), MMSYSERR_NOERROR);
+
+        std::vector<Recorder::Returned> full = recorder.ReturnedBuffers();
+        std::erase_if(full, [&](const Recorder::Returned& r) { return r.bytes != c.bytes; });
+        ASSERT_GE(full.size(), nFull);
+        // Unknown only until the server has answered the layer's first timing request: a round
+        // trip after the first chunk.
+        const auto firstKnown =
+            std::find_if(full.begin(), full.end(), [](const auto& r) { return r.captureNs != 0; });
+        ASSERT_LT(firstKnown - full.begin(), static_cast<ptrdiff_t>(nFull / 4));
+        for (auto r = firstKnown; r != full.end(); ++r) {
+            SCOPED_TRACE(testing::Message() << "full buffer " << (r - full.begin()));
+            ASSERT_NE(r->captureNs, 0);
+            const auto age = std::chrono::nanoseconds(r->when.time_since_epoch()) -
+                             std::chrono::nanoseconds(r->captureNs);
+            EXPECT_GE(age.count(), 0) << "captured after it came back";
+            EXPECT_LT(age, std::chrono::seconds(1));
+            if (r != firstKnown) {
+                EXPECT_NE(r->captureNs, (r - 1)->captureNs) << "two buffers end at one sample";
+            }
+        }
+        // Apart by their duration: on average over the second, within what the server's
+        // interpolation can be off by at one end (a fragment).
+        const double spanNs = static_cast<double>(full.back().captureNs - firstKnown->captureNs);
+        const double expectedNs = 1e9 * static_cast<double>(c.bytes) *
+                                  static_cast<double>(full.end() - 1 - firstKnown) /
+                                  kBytesPerSecond;
+        EXPECT_NEAR(spanNs / expectedNs, 1.0, 0.25) << "over " << expectedNs / 1e6 << " ms";
+    }
+}
+
 TEST_F(WaveInPulseTest, StopReturnsThePartBufferAndStartGoesOnIntoTheRest) {
     VirtualOutput out(_server, QStringLiteral("stop"));
     ASSERT_TRUE(out.IsValid());
