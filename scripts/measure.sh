@@ -41,7 +41,7 @@ while [ $# -gt 0 ]; do
         --no-jaaa) jaaa=0; shift ;;
         --server) [ $# -ge 2 ] || die "--server needs pulseaudio or pipewire"; server=$2; shift 2 ;;
         --frame-rate) [ $# -ge 2 ] || die "--frame-rate needs a number"; frames=$2; shift 2 ;;
-        -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
         *) die "unknown argument: $1 (see --help)" ;;
     esac
 done
