@@ -21,6 +21,18 @@ using namespace WaveInResult;
 
 namespace {
 
+// A recording capture object of either kind on fake, its retry sleeps skipped.
+std::unique_ptr<QorSoundCard> StartedCard(WaveInFake& fake, bool mono) {
+    std::unique_ptr<QorSoundCard> card;
+    if (mono)
+        card = std::make_unique<QorSoundCardMono>(fake);
+    else
+        card = std::make_unique<QorSoundCard>(fake);
+    card->SetSleep([](int) {});
+    card->StartReading();
+    return card;
+}
+
 // A fresh profile, a scripted device, and the failures the capture reports, per test.
 class SoundCardTest : public ::testing::Test {
 protected:
@@ -293,13 +305,7 @@ TEST_F(SoundCardTest, ShortBuffersYieldNoBlockAndAreNotHandedBack) {
         for (int mono = 0; mono < 2; ++mono) {
             SCOPED_TRACE(testing::Message() << c.bytes << (mono ? " mono" : " stereo"));
             WaveInFake fake;
-            std::unique_ptr<QorSoundCard> card;
-            if (mono)
-                card = std::make_unique<QorSoundCardMono>(fake);
-            else
-                card = std::make_unique<QorSoundCard>(fake);
-            card->SetSleep([](int) {});
-            card->StartReading();
+            const std::unique_ptr<QorSoundCard> card = StartedCard(fake, mono);
             ASSERT_TRUE(fake.Deliver(c.bytes));
             EXPECT_EQ(fake.Unprepared().size(), c.unprepared ? 1u : 0u);
             const int handedBack = c.bytes == 2048 ? 1 : 0;
@@ -349,13 +355,7 @@ TEST_F(SoundCardTest, BlocksCarryTheCaptureTimeOfTheirBuffersLastSample) {
     for (int mono = 0; mono < 2; ++mono) {
         SCOPED_TRACE(mono ? "mono" : "stereo");
         WaveInFake fake;
-        std::unique_ptr<QorSoundCard> card;
-        if (mono)
-            card = std::make_unique<QorSoundCardMono>(fake);
-        else
-            card = std::make_unique<QorSoundCard>(fake);
-        card->SetSleep([](int) {});
-        card->StartReading();
+        const std::unique_ptr<QorSoundCard> card = StartedCard(fake, mono);
         for (const int64_t ns : captured) {
             fake.ScriptCaptureTime(ns);
             ASSERT_TRUE(fake.DeliverFull());
