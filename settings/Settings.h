@@ -73,4 +73,13 @@ inline constexpr IntSetting PeakReadout{"DISPLAY", "PEAKREADOUT", 0, 0, 1};
 // fewer, to spare the machine.
 inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 
+// Every integer setting above, for what must treat them all alike (checks of the table itself).
+inline constexpr const IntSetting* kIntSettings[] = {
+    &SampleRate,      &Sensitivity,    &SensitivityWave, &SensitivityWater, &RefreshInterval,
+    &ApplicationLook, &StatusBarShown, &AnalysisWindow,  &FftSize,          &Averaging,
+    &AverageTimeMs,   &AverageFrames,  &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
+    &DbTop,           &DbRange,        &FrequencyScale,  &RoundTicks,       &MarkerLabels,
+    &CursorReadout,   &PeakReadout,    &FrameRate,
+};
+
 } // namespace Settings
