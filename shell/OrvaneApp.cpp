@@ -65,9 +65,12 @@ bool COrvaneApp::InitInstance() {
 int COrvaneApp::Run() {
     if (_options.listDevices)
         return UnattendedRun::ListDevices();
+    // A run that measures by itself leaves the user's settings as they were, whatever it changes.
+    const bool unattended = UnattendedRun::IsUnattended(_options);
+    if (unattended)
+        Profile::KeepChangesInMemory();
     if (!_options.device.isEmpty() && !UnattendedRun::ChooseDevice(_options.device))
         return 1;
-    const bool unattended = UnattendedRun::IsUnattended(_options);
     if (unattended)
         UnattendedRun::QuietMessages();
     if (!InitInstance())

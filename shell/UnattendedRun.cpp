@@ -82,7 +82,7 @@ int ListDevices() {
 bool ChooseDevice(const QString& name) {
     for (const QString& listed : DeviceNames()) {
         if (listed.compare(name, Qt::CaseInsensitive) == 0) {
-            Profile::Set(Settings::SoundCard, listed);
+            Profile::OverrideForThisRun(Settings::SoundCard, listed);
             return true;
         }
     }

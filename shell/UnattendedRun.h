@@ -15,8 +15,9 @@ namespace UnattendedRun {
 
 // Prints the recording devices' friendly names, one per line, on stdout. Returns the exit code.
 int ListDevices();
-// Makes name (matched ignoring case against the device list) the device to record from, as if
-// chosen in the Device box. False, with the reason on stderr, when there is no such device.
+// Makes name (matched ignoring case against the device list) the device to record from in this
+// run, as if chosen in the Device box, but without storing it: the saved device stays the user's.
+// False, with the reason on stderr, when there is no such device.
 bool ChooseDevice(const QString& name);
 // True when options ask for a recording that ends by itself.
 bool IsUnattended(const StartOptions& options);

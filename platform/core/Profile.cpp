@@ -1,5 +1,6 @@
 #include "platform/core/Profile.h"
 
+#include <QHash>
 #include <QSettings>
 #include <QStringList>
 
@@ -14,12 +15,36 @@ QString Path(const char* section, const char* key) {
     return QString::fromLatin1(section) + u'/' + QString::fromLatin1(key);
 }
 
+// This run's own values (see OverrideForThisRun), by "section/key"; UI thread only.
+QHash<QString, QVariant>& RunValues() {
+    static QHash<QString, QVariant> values;
+    return values;
+}
+bool g_bMemoryOnly = false; // KeepChangesInMemory was called
+
+QVariant Stored(const QString& path) {
+    const auto it = RunValues().constFind(path);
+    return it != RunValues().constEnd() ? *it : Store().value(path);
+}
+
+void Write(const char* section, const char* key, const QVariant& value) {
+    const QString path = Path(section, key);
+    if (g_bMemoryOnly) {
+        RunValues().insert(path, value);
+        return;
+    }
+    RunValues().remove(path);
+    QSettings store = Store();
+    store.setValue(path, value);
+    store.sync();
+}
+
 } // namespace
 
 namespace Profile {
 
 int GetProfileInt(const char* section, const char* key, int defaultValue) {
-    const QVariant stored = Store().value(Path(section, key));
+    const QVariant stored = Stored(Path(section, key));
     if (!stored.isValid())
         return defaultValue;
     bool ok = false;
@@ -28,7 +53,7 @@ int GetProfileInt(const char* section, const char* key, int defaultValue) {
 }
 
 QString GetProfileString(const char* section, const char* key, const QString& defaultValue) {
-    const QVariant stored = Store().value(Path(section, key));
+    const QVariant stored = Stored(Path(section, key));
     if (!stored.isValid())
         return defaultValue;
     // The store reads an unquoted value with commas in it (a device name edited by hand, such as
@@ -39,15 +64,24 @@ QString GetProfileString(const char* section, const char* key, const QString& de
 }
 
 void WriteProfileInt(const char* section, const char* key, int value) {
-    QSettings store = Store();
-    store.setValue(Path(section, key), value);
-    store.sync();
+    Write(section, key, value);
 }
 
 void WriteProfileString(const char* section, const char* key, const QString& value) {
-    QSettings store = Store();
-    store.setValue(Path(section, key), value);
-    store.sync();
+    Write(section, key, value);
+}
+
+void OverrideForThisRun(const char* section, const char* key, const QVariant& value) {
+    RunValues().insert(Path(section, key), value);
+}
+
+void KeepChangesInMemory() {
+    g_bMemoryOnly = true;
+}
+
+void ForgetRunValues() {
+    RunValues().clear();
+    g_bMemoryOnly = false;
 }
 
 int GetInt(const char* entry, int defaultValue) {

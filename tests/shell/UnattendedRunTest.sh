@@ -2,7 +2,8 @@
 # The program run from the command line alone, on the private sound server (scripts/pulse.sh):
 # --list-devices names the test microphone; --export-csv records a tone played into it and writes
 # its spectrum with the peak at the tone (flat-top window: the tone's true level); --save-picture
-# writes a PNG; a device that does not exist ends with code 1 and no file.
+# writes a PNG; a device that does not exist ends with code 1 and no file. None of these runs
+# changes the settings file by a byte.
 # Usage: UnattendedRunTest.sh PATH_TO_ORVANE
 set -uo pipefail
 orvane=$1
@@ -17,8 +18,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 grep -qx "Orvane Test Mic" "$work/devices" || fail "--list-devices: $(cat "$work/devices")"
 
 # A tone of 1000.7 Hz at -10 dBFS (amplitude 0.316), between two bins of the 4096-point transform.
-printf '[SOUNDCARD]\nSAMPLERATE=11025\n[ANALYSIS]\nWINDOW=3\nFFTSIZE=4096\n' \
-    > "$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
+settings=$XDG_CONFIG_HOME/QorSoft/Orvane.conf
+printf '[SOUNDCARD]\nSAMPLERATE=11025\nSOUNDCARD=Saved Mic\n[ANALYSIS]\nWINDOW=3\nFFTSIZE=4096\n' \
+    > "$settings"
+before=$(sha256sum < "$settings")
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 20 sine 1000.7 vol 0.316227766 ||
     fail "sox could not make the tone"
 paplay --device=orvane_sink "$work/tone.wav" & player=$!
@@ -45,4 +48,5 @@ code=$?
 [ $code -eq 1 ] || fail "unknown device exited with $code"
 grep -q 'no recording device named "No Such Device"' "$work/err" || fail "message: $(cat "$work/err")"
 [ ! -e "$work/none.csv" ] || fail "a file was written for an unknown device"
+[ "$(sha256sum < "$settings")" = "$before" ] || fail "a headless run changed the settings: $(cat "$settings")"
 echo "PASS"

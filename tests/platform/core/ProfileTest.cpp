@@ -20,6 +20,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, _dir.path());
     }
+    void TearDown() override { Profile::ForgetRunValues(); }
 
     QString FilePath() const { return _dir.filePath(QStringLiteral("QorSoft/Orvane.conf")); }
 
@@ -201,6 +202,50 @@ TEST_F(ProfileTest, OutOfRangeValues) {
         Profile::WriteProfileInt(c.setting.section, c.setting.key, c.stored);
         EXPECT_EQ(Profile::Get(c.setting), c.expected) << c.setting.key << " = " << c.stored;
     }
+}
+
+// A command-line run's values are read in place of the stored ones and never stored; a choice the
+// user then makes in the window is stored as usual and replaces the run's value.
+TEST_F(ProfileTest, ValuesOfThisRunAreReadButNeverStored) {
+    Profile::Set(Settings::SoundCard, QStringLiteral("Saved Mic"));
+    Profile::Set(Settings::SampleRate, 44100);
+    QFile file(FilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    Profile::OverrideForThisRun(Settings::SoundCard, QStringLiteral("Monitor of Speakers"));
+    Profile::OverrideForThisRun(Settings::SampleRate, 48000);
+    EXPECT_EQ(Profile::Get(Settings::SoundCard, QString()), QStringLiteral("Monitor of Speakers"));
+    EXPECT_EQ(Profile::Get(Settings::SampleRate), 48000);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    Profile::Set(Settings::SoundCard, QStringLiteral("Chosen Mic"));
+    EXPECT_EQ(Profile::Get(Settings::SoundCard, QString()), QStringLiteral("Chosen Mic"));
+    EXPECT_EQ(QSettings(FilePath(), QSettings::IniFormat).value("SOUNDCARD/SOUNDCARD").toString(),
+              QStringLiteral("Chosen Mic"));
+    EXPECT_EQ(Profile::Get(Settings::SampleRate), 48000); // still this run's
+}
+
+// A run that measures by itself keeps every write in memory: the file is byte for byte as before,
+// also where the run changed values the file did not hold yet.
+TEST_F(ProfileTest, KeepingChangesInMemoryLeavesTheFileAlone) {
+    Profile::Set(Settings::FftSize, 4096);
+    QFile file(FilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    Profile::KeepChangesInMemory();
+    Profile::Set(Settings::FftSize, 8192);
+    Profile::Set(Settings::SoundCard, QStringLiteral("Monitor of Speakers"));
+    Profile::WriteProfileString(Profile::kWorkspace, "Geometry", QStringLiteral("abc"));
+    EXPECT_EQ(Profile::Get(Settings::FftSize), 8192);
+    EXPECT_EQ(Profile::Get(Settings::SoundCard, QString()), QStringLiteral("Monitor of Speakers"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 } // namespace
