@@ -12,6 +12,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -142,6 +144,45 @@ TEST_P(AudioFileWriterRoundTripTest, ACopyTakenWhileRecordingIsAValidFile) {
         ExpectTone(got, held, channels, rate, c.stored);
     }
     EXPECT_GE(copies, 5);
+}
+
+// A recording process killed with SIGKILL while it writes: the file opens, its header counts all
+// but at most the last second of the samples on disk, and those read back as written.
+TEST(AudioFileWriterTest, ARecordingKilledWhileItRunsKeepsAllButTheLastSecond) {
+    const TempDir dir;
+    const std::string path = dir.File("killed.wav");
+    const int rate = 48000;
+    const int channels = 2;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AudioFileWriter writer;
+        if (!writer.Open(path, rate, channels, AudioSampleFormat::Int24))
+            ::_exit(1);
+        for (int64_t at = 0; at < 600 * rate; at += 480)
+            if (!writer.Write(ToneFrames(at, 480, channels, rate).data(), 480))
+                ::_exit(1);
+        ::_exit(2);
+    }
+    // Killed somewhere past 3 s of 24-bit stereo, between header updates or not.
+    while (!std::filesystem::exists(path) || std::filesystem::file_size(path) < 3 * rate * 6 + 17)
+        ::usleep(1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the recording ended before it was killed";
+
+    // The frames on disk, from the file's size; its header (under 200 bytes) counts as a few
+    // frames more, which the lower bound allows for.
+    const int64_t onDisk = int64_t(std::filesystem::file_size(path)) / (channels * 3);
+    AudioFileReader reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.Error();
+    const std::vector<float> got = ReadAll(reader);
+    const int64_t held = int64_t(got.size()) / channels;
+    EXPECT_EQ(held, reader.Frames());
+    EXPECT_LE(held, onDisk);
+    EXPECT_GE(held, onDisk - rate - 200 / (channels * 3)) << "more than a second lost";
+    ExpectTone(got, held, channels, rate, AudioSampleFormat::Int24);
 }
 
 TEST(AudioFileWriterTest, RefusesAFileNameOfNoKnownKind) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -106,35 +107,46 @@ TEST(ReplayBufferTest, ASnapshotWrittenOutReadsBackInOrder) {
 }
 
 // The receiving thread pushes while the UI thread takes snapshots: each is an unbroken run of the
-// input ending where the pushes had got to.
+// input ending where the pushes had got to. The receiver waits for a snapshot every 100 blocks, so
+// that the two overlap however the threads are scheduled.
 TEST(ReplayBufferThreadsTest, SnapshotsTakenWhileBlocksComeInAreUnbroken) {
     const int rate = 1000;
     const int channels = 2;
+    const int64_t block = 64;
+    const int64_t blocks = 3000;
     ReplayBuffer buffer(5, rate, channels);
     std::atomic<int64_t> pushed{0};
-    const int64_t total = 200'000;
+    std::atomic<int64_t> taken{0};
     std::thread receiver([&] {
-        for (int64_t at = 0; at < total; at += 64) {
-            buffer.Push(Ramp(at, 64, channels).data(), 64);
-            pushed.store(at + 64, std::memory_order_release);
+        for (int64_t i = 0; i < blocks; ++i) {
+            while (taken.load(std::memory_order_acquire) < i / 100)
+                std::this_thread::yield();
+            buffer.Push(Ramp(i * block, block, channels).data(), size_t(block));
+            pushed.store((i + 1) * block, std::memory_order_release);
         }
     });
-    int snapshots = 0;
-    while (pushed.load(std::memory_order_acquire) < total) {
+    std::string broken;
+    while (broken.empty() && pushed.load(std::memory_order_acquire) < blocks * block) {
         const int64_t before = pushed.load(std::memory_order_acquire);
         const ReplayBuffer::Snapshot s = buffer.Take();
-        const int64_t after = pushed.load(std::memory_order_acquire);
-        if (s.Frames() == 0)
-            continue;
-        const int64_t end = int64_t(s.vSamples.back() - (channels - 1)) / 8 + 1;
-        ASSERT_GE(end, before);
-        ASSERT_LE(end, after);
-        ASSERT_EQ(s.Frames(), std::min<int64_t>(end, 5 * rate));
-        ExpectRamp(s, end - s.Frames(), s.Frames());
-        ++snapshots;
+        // The push a snapshot saw last may not have said so yet: one block more.
+        const int64_t after = pushed.load(std::memory_order_acquire) + block;
+        if (s.Frames() > 0) {
+            const int64_t end = int64_t(s.vSamples.back() - float(channels - 1)) / 8 + 1;
+            if (end < before || end > after || s.Frames() != std::min<int64_t>(end, 5 * rate))
+                broken = "a snapshot ending at frame " + std::to_string(end) + " with " +
+                         std::to_string(s.Frames()) + " frames, taken between frames " +
+                         std::to_string(before) + " and " + std::to_string(after);
+            const ReplayBuffer::Snapshot want{rate, channels,
+                                              Ramp(end - s.Frames(), s.Frames(), channels)};
+            if (broken.empty() && s.vSamples != want.vSamples)
+                broken = "a snapshot ending at frame " + std::to_string(end) + " is not in order";
+        }
+        taken.fetch_add(1, std::memory_order_release);
     }
+    taken.store(blocks, std::memory_order_release); // the receiver waits no more
     receiver.join();
-    EXPECT_GT(snapshots, 0);
+    EXPECT_EQ(broken, "");
 }
 
 } // namespace
