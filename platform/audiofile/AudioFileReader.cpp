@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,8 @@ AudioFileReader& AudioFileReader::operator=(AudioFileReader&& other) noexcept {
     if (this != &other) {
         Close();
         _pFile = std::exchange(other._pFile, nullptr);
+        _fd = std::exchange(other._fd, -1);
+        _bEndedEarly = std::exchange(other._bEndedEarly, false);
         _path = std::move(other._path);
         _format = std::move(other._format);
         _error = std::move(other._error);
@@ -69,6 +72,8 @@ void AudioFileReader::Close() {
     if (_pFile != nullptr)
         sf_close(_pFile);
     _pFile = nullptr;
+    _fd = -1;
+    _bEndedEarly = false;
     _format.clear();
     _iSampleRate = 0;
     _nChannels = 0;
@@ -118,11 +123,11 @@ bool AudioFileReader::Open(const std::string& path) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     SF_INFO info{};
+    // libsndfile owns the descriptor from here on, and closes it also when the open fails.
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (file == nullptr) {
         const int code = sf_error(nullptr);
         const std::string said = sf_strerror(nullptr);
-        ::close(fd); // sf_open_fd leaves the descriptor open when it fails
         switch (code) {
         case SF_ERR_UNRECOGNISED_FORMAT:
             return Refuse("not an audio file of a format this program reads (libsndfile: " + said +
@@ -132,7 +137,7 @@ bool AudioFileReader::Open(const std::string& path) {
                           "(libsndfile: " +
                           said + ")");
         case SF_ERR_MALFORMED_FILE:
-            return Refuse("the file is damaged (libsndfile: " + said + ")");
+            return Refuse("the file is damaged or cut short (libsndfile: " + said + ")");
         case SF_ERR_SYSTEM:
             return Refuse("the file could not be read (libsndfile: " + said + ")");
         default:
@@ -140,6 +145,7 @@ bool AudioFileReader::Open(const std::string& path) {
         }
     }
     _pFile = file;
+    _fd = fd;
     if (info.channels <= 0)
         return Refuse("the file says it has no channels");
     if (info.channels > kMaxChannels)
@@ -149,11 +155,31 @@ bool AudioFileReader::Open(const std::string& path) {
         return Refuse("the file says its sample rate is " + std::to_string(info.samplerate) +
                       " Hz, outside " + std::to_string(kMinRate) + " Hz to " +
                       std::to_string(kMaxRate / 1000) + " kHz");
+    if (info.frames == SF_COUNT_MAX) {
+        // No length in the header (a FLAC recording never finished, an Ogg file cut short): the
+        // file is worth opening only if a first frame comes out of it.
+        std::vector<float> first(size_t(info.channels));
+        if (sf_readf_float(file, first.data(), 1) != 1)
+            return Refuse("the file's length cannot be found and no sound can be read from it; "
+                          "it may have been cut short");
+        if (sf_seek(file, 0, SEEK_SET) != 0)
+            return Refuse(std::string("the file says nothing of its length and cannot go back "
+                                      "to its start (libsndfile: ") +
+                          sf_strerror(file) + ")");
+    }
     _iSampleRate = info.samplerate;
     _nChannels = info.channels;
-    _nFrames = std::max<sf_count_t>(info.frames, 0);
+    _nFrames = info.frames == SF_COUNT_MAX ? kUnknownFrames : std::max<sf_count_t>(info.frames, 0);
     _format = DescribeFormat(info.format);
     return true;
+}
+
+// A decoder that fails where the file's bytes end (a FLAC frame cut in half by a recording that
+// was killed) meets a file cut short, not a failing disk: the reads simply end there.
+bool AudioFileReader::AtEndOfFile() const {
+    struct stat status {};
+    const off_t at = ::lseek(_fd, 0, SEEK_CUR);
+    return at >= 0 && ::fstat(_fd, &status) == 0 && at >= status.st_size;
 }
 
 bool AudioFileReader::Seek(int64_t frame) {
@@ -161,7 +187,8 @@ bool AudioFileReader::Seek(int64_t frame) {
         _error = "no file is open";
         return false;
     }
-    frame = std::clamp<int64_t>(frame, 0, _nFrames);
+    frame = _nFrames == kUnknownFrames ? std::max<int64_t>(frame, 0)
+                                       : std::clamp<int64_t>(frame, 0, _nFrames);
     if (sf_seek(_pFile, frame, SEEK_SET) < 0) {
         _error = "\"" + _path + "\": cannot move to frame " + std::to_string(frame) +
                  " (libsndfile: " + sf_strerror(_pFile) + ")";
@@ -170,6 +197,7 @@ bool AudioFileReader::Seek(int64_t frame) {
         return false;
     }
     _iPosition = frame;
+    _bEndedEarly = false;
     _error.clear();
     return true;
 }
@@ -183,10 +211,12 @@ int64_t AudioFileReader::Read(float* pOut, int64_t nFrames) {
         return 0;
     const sf_count_t got = sf_readf_float(_pFile, pOut, nFrames);
     // What came is delivered; an error behind it is reported by the next read, which gets nothing.
-    if (got == 0 && sf_error(_pFile) != SF_ERR_NO_ERROR) {
+    if (got == 0 && sf_error(_pFile) != SF_ERR_NO_ERROR && !AtEndOfFile()) {
         _error = "\"" + _path + "\": reading stopped (libsndfile: " + sf_strerror(_pFile) + ")";
         return -1;
     }
+    if (got == 0 && _nFrames != kUnknownFrames && _iPosition < _nFrames)
+        _bEndedEarly = true;
     _iPosition += got;
     _error.clear();
     return got;

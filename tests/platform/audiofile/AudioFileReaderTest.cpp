@@ -196,6 +196,41 @@ TEST(AudioFileReaderTest, AHeaderClaimingMoreThanThereIsReadsWhatIsThere) {
     EXPECT_TRUE(reader.Error().empty()) << reader.Error();
 }
 
+// A file cut at half its length, as a recording killed mid-write or a copy that stopped leaves
+// it: what is there reads back as it was written and the reads end without an error, saying so
+// where the header promised more; or, where libsndfile cannot find the length at all, the file is
+// refused, saying it may be cut short.
+TEST_P(AudioFileFormatTest, AFileCutInHalfReadsWhatIsThere) {
+    const FormatCase& c = GetParam();
+    const TempDir dir;
+    const std::string path = dir.File(std::string("cut.") + c.extension);
+    const int64_t frames = 2 * c.rate;
+    if (!WriteTone(path, c, frames))
+        GTEST_SKIP() << "this libsndfile cannot write " << c.name;
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+
+    AudioFileReader reader;
+    if (!reader.Open(path)) {
+        EXPECT_NE(reader.Error().find(path), std::string::npos) << reader.Error();
+        EXPECT_NE(reader.Error().find("cut short"), std::string::npos) << reader.Error();
+        return;
+    }
+    const std::vector<float> got = ReadAll(reader, 1000);
+    const int64_t gotFrames = int64_t(got.size()) / c.channels;
+    EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+    EXPECT_GT(gotFrames, frames / 3);
+    EXPECT_LT(gotFrames, frames * 2 / 3);
+    EXPECT_TRUE(gotFrames == reader.Frames() || reader.EndedEarly())
+        << gotFrames << " frames read of " << reader.Frames();
+    if (c.bits >= 0) {
+        const double tolerance = (c.bits > 0 ? std::ldexp(0.5, 1 - c.bits) : 0.0) + 1e-7;
+        for (int64_t i = 0; i < gotFrames; ++i)
+            for (int ch = 0; ch < c.channels; ++ch)
+                ASSERT_NEAR(got[size_t(i * c.channels + ch)], Tone(i, ch, c.rate), tolerance)
+                    << "frame " << i << " channel " << ch;
+    }
+}
+
 struct BadCase {
     const char* name;
     // Makes the bad input at path (a file, a folder, a FIFO, ...); false if this system cannot.

@@ -129,8 +129,9 @@ TEST_P(AudioFileWriterRoundTripTest, ACopyTakenWhileRecordingIsAValidFile) {
     int copies = 0;
     for (int64_t at = 0; at < 6 * rate; at += block) {
         ASSERT_TRUE(writer.Write(ToneFrames(at, block, channels, rate).data(), block));
-        // Copies at moments that fall between header updates and just after them.
-        if ((at / block) % 37 != 5)
+        // Copies at moments that fall between header updates and just after them, from the first
+        // second on (before it, a FLAC file may not hold one whole frame yet).
+        if (at < rate || (at / block) % 37 != 5)
             continue;
         const std::string copy = dir.File(std::to_string(copies++) + "-" + c.file);
         std::filesystem::copy_file(path, copy);
