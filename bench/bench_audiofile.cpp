@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -105,6 +106,45 @@ void BM_ReadFlac24Stereo2min(benchmark::State& state) {
     ReadWhole(state, "two-minutes-24.flac", 120, AudioSampleFormat::Int24);
 }
 BENCHMARK(BM_ReadFlac24Stereo2min)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Recording: 60 s of 48 kHz stereo written in blocks of 480 frames (10 ms, as the capture gives
+// them), header updates included. "core_percent" is the processor time per second of sound in
+// percent of one core (the target is under 0.5 %); the disk's own work is not in it.
+void Record(benchmark::State& state, const char* name, AudioSampleFormat format) {
+    constexpr int64_t kBlock = 480;
+    constexpr int64_t kSeconds = 60;
+    std::vector<float> block(size_t(kBlock * kChannels));
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = float(0.5 * std::sin(double(i) * 0.07));
+    const std::string path = (TheFolder().path / name).string();
+    const std::clock_t start = std::clock();
+    for (auto _ : state) {
+        AudioFileWriter writer;
+        if (!writer.Open(path, kRate, kChannels, format)) {
+            state.SkipWithError(writer.Error().c_str());
+            return;
+        }
+        for (int64_t at = 0; at < kSeconds * kRate; at += kBlock)
+            if (!writer.Write(block.data(), kBlock)) {
+                state.SkipWithError(writer.Error().c_str());
+                return;
+            }
+        writer.Close();
+    }
+    const double cpuSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    state.counters["core_percent"] =
+        100.0 * cpuSeconds / (double(state.iterations()) * double(kSeconds));
+}
+
+void BM_RecordWav24Stereo60s(benchmark::State& state) {
+    Record(state, "record-24.wav", AudioSampleFormat::Int24);
+}
+BENCHMARK(BM_RecordWav24Stereo60s)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RecordFlac24Stereo60s(benchmark::State& state) {
+    Record(state, "record-24.flac", AudioSampleFormat::Int24);
+}
+BENCHMARK(BM_RecordFlac24Stereo60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
