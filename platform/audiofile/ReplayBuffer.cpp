@@ -59,22 +59,29 @@ void ReplayBuffer::Push(const float* pFrames, size_t nFrames) {
 }
 
 ReplayBuffer::Snapshot ReplayBuffer::Take() const {
-    Snapshot snapshot;
-    const std::lock_guard<std::mutex> lock(_mutex);
-    const size_t channels = size_t(_nChannels);
-    snapshot.iSampleRate = _iSampleRate;
-    snapshot.nChannels = _nChannels;
-    if (_nKept == 0)
-        return snapshot;
-    snapshot.vSamples.resize(_nKept * channels);
-    // The oldest frame kept sits _nKept frames before _iNext, around the end if need be.
-    const size_t oldest = (_iNext + _nCapacity - _nKept) % _nCapacity;
-    const size_t first = std::min(_nKept, _nCapacity - oldest);
-    std::memcpy(snapshot.vSamples.data(), _pSamples.get() + oldest * channels,
-                first * channels * sizeof(float));
-    std::memcpy(snapshot.vSamples.data() + first * channels, _pSamples.get(),
-                (_nKept - first) * channels * sizeof(float));
-    return snapshot;
+    for (;;) {
+        size_t room = 0;
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            room = _nCapacity * size_t(_nChannels);
+        }
+        // Allocated, and its pages touched, outside the lock: fresh pages fault in slowly (over
+        // 100 ms for 11.5 MB on a busy machine), and Push must not wait for that.
+        std::vector<float> samples(room);
+        const std::lock_guard<std::mutex> lock(_mutex);
+        const size_t channels = size_t(_nChannels);
+        if (_nCapacity * channels > room)
+            continue; // a Reset made the buffer larger meanwhile
+        // The oldest frame kept sits _nKept frames before _iNext, around the end if need be.
+        const size_t oldest = (_iNext + _nCapacity - _nKept) % _nCapacity;
+        const size_t first = std::min(_nKept, _nCapacity - oldest);
+        std::memcpy(samples.data(), _pSamples.get() + oldest * channels,
+                    first * channels * sizeof(float));
+        std::memcpy(samples.data() + first * channels, _pSamples.get(),
+                    (_nKept - first) * channels * sizeof(float));
+        samples.resize(_nKept * channels);
+        return Snapshot{_iSampleRate, _nChannels, std::move(samples)};
+    }
 }
 
 int ReplayBuffer::Seconds() const {

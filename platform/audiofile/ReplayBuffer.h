@@ -14,10 +14,11 @@ class AudioFileWriter;
 // A snapshot takes as much again for as long as it is kept.
 //
 // Threads: Push is called by the thread that receives the capture's blocks (never the audio
-// callback: Push takes a mutex); Snapshot, Reset and the getters by any thread, usually the UI
-// thread. _mutex guards the ring and its counts. Push holds it for one copy of one block;
-// Snapshot for one copy of the whole buffer (about 3 ms for 30 s of 48 kHz stereo), during which
-// the receiving thread waits and the capture's queue takes up the slack.
+// callback: Push takes a mutex); Take, Reset and the getters by any thread, usually the UI
+// thread. _mutex guards the ring and its counts. Push holds it for one copy of one block; Take
+// for one copy of the whole buffer into memory it allocated and touched before taking the lock
+// (about 1 ms for 30 s of 48 kHz stereo), during which the receiving thread waits and the
+// capture's queue takes up the slack.
 class ReplayBuffer {
 public:
     static constexpr int kMinSeconds = 5;
