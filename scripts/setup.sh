@@ -7,7 +7,7 @@ ORVANE_PACKAGES=(
     build-essential cmake pkg-config clang-format
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    libpulse-dev pulseaudio pulseaudio-utils sox
+    libpulse-dev libsndfile1-dev pulseaudio pulseaudio-utils sox
     pipewire pipewire-pulse wireplumber dbus-daemon
     fonts-dejavu-core
     help2man desktop-file-utils appstream
