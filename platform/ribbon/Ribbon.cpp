@@ -72,6 +72,8 @@ struct RibbonBar::Impl {
         RibbonBuilder::Actions actions;
         actions.fire = [this](int id) { Fire(id); };
         actions.statusPrompt = [this](int id) { return StatusPrompt(id); };
+        actions.prompt = [this](const QString& prompt) { emit q->PromptChanged(prompt); };
+        actions.updateCommandUI = [this] { q->UpdateCommandUI(); };
         actions.openApplicationMenu = [this](bool withKeyTips) {
             OpenApplicationMenu(withKeyTips);
         };
@@ -143,9 +145,9 @@ struct RibbonBar::Impl {
     void SelectCategory(int index) {
         if (index < 0 || index >= parts.categories.size())
             return;
+        // Also checks again the selected tab a click unchecked.
         for (int c = 0; c < parts.categories.size(); ++c)
-            parts.categories[c].tab->setChecked(c ==
-                                                index); // also the selected tab a click unchecked
+            parts.categories[c].tab->setChecked(c == index);
         if (index == parts.activeCategory)
             return;
         for (const PanelSlot& slot : std::as_const(parts.categories[parts.activeCategory].panels))

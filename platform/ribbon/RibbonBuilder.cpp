@@ -1,6 +1,5 @@
 #include "platform/ribbon/RibbonBuilder.h"
 
-#include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonApplicationButton.h"
 #include "platform/ribbon/RibbonApplicationMenu.h"
 #include "platform/ribbon/RibbonCategoryTab.h"
@@ -37,7 +36,7 @@ void ClosePopupOf(QWidget* widget) {
 
 } // namespace
 
-RibbonBuilder::RibbonBuilder(RibbonBar* bar, std::shared_ptr<RibbonShared> context,
+RibbonBuilder::RibbonBuilder(QWidget* bar, std::shared_ptr<RibbonShared> context,
                              const RibbonDefinition& def, RibbonParts& parts, Actions actions)
     : _pBar(bar), _pContext(std::move(context)), _def(def), _parts(parts),
       _actions(std::move(actions)) {}
@@ -69,12 +68,11 @@ QMenu* RibbonBuilder::BuildMenu(const QList<RibbonElementDef>& items, bool radio
             ClosePopupOf(parent);       // a choice ends a collapsed panel's drop-down too
             _actions.fire(item->GetID());
         });
-        QObject::connect(item, &QAction::hovered, _pBar, [this, item] {
-            emit _pBar->PromptChanged(_actions.statusPrompt(item->GetID()));
-        });
+        QObject::connect(item, &QAction::hovered, _pBar,
+                         [this, item] { _actions.prompt(_actions.statusPrompt(item->GetID())); });
     }
-    QObject::connect(menu, &QMenu::aboutToShow, _pBar, [this] { _pBar->UpdateCommandUI(); });
-    QObject::connect(menu, &QMenu::aboutToHide, _pBar, [this] { emit _pBar->PromptChanged({}); });
+    QObject::connect(menu, &QMenu::aboutToShow, _pBar, [this] { _actions.updateCommandUI(); });
+    QObject::connect(menu, &QMenu::aboutToHide, _pBar, [this] { _actions.prompt(QString()); });
     return menu;
 }
 

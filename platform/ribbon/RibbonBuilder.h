@@ -17,7 +17,6 @@
 
 class QLabel;
 class QMenu;
-class RibbonBar;
 class RibbonMenuItem;
 class RibbonSliderWidget;
 struct RibbonShared;
@@ -28,6 +27,10 @@ public:
     struct Actions {
         std::function<void(int id)> fire; // sends id along the command route
         std::function<QString(int id)> statusPrompt;
+        // The status-bar prompt to show (empty: none), as RibbonBar::PromptChanged.
+        std::function<void(const QString& prompt)> prompt;
+        // Re-evaluates every element's state along the route (before a menu opens).
+        std::function<void()> updateCommandUI;
         std::function<void(bool withKeyTips)> openApplicationMenu;
         std::function<void(int category, int panel, bool withKeyTips)> openPanel;
         std::function<void(int category)> selectCategory;
@@ -37,8 +40,8 @@ public:
 
     // bar: the ribbon the widgets go into; def and parts: the bar's, which must outlive this
     // object and every widget built (the widgets' connections reach this object).
-    RibbonBuilder(RibbonBar* bar, std::shared_ptr<RibbonShared> context,
-                  const RibbonDefinition& def, RibbonParts& parts, Actions actions);
+    RibbonBuilder(QWidget* bar, std::shared_ptr<RibbonShared> context, const RibbonDefinition& def,
+                  RibbonParts& parts, Actions actions);
 
     // Builds the widgets of def into parts (which must be empty), shows the active category and
     // fixes the bar's height: high enough for every panel of every category in every form.
@@ -68,7 +71,7 @@ private:
     // order they were built, which is the ribbon order.
     QList<int> ElementIds() const;
 
-    RibbonBar* _pBar; // not owned
+    QWidget* _pBar; // not owned
     std::shared_ptr<RibbonShared> _pContext;
     const RibbonDefinition& _def;
     RibbonParts& _parts;
