@@ -521,13 +521,11 @@ void CMainFrame::OnDeviceEvent(QorSoundCard::DeviceEvent event) {
         const QString name = _SoundCard.SourceName();
         if (name.isEmpty())
             return;
-        for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN)) {
-            if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
-                int index = combo->FindItem(name);
-                if (index < 0)
-                    index = combo->AddItem(name, 0);
-                combo->SelectItem(index);
-            }
+        for (RibbonComboBox* combo : DeviceBoxes()) {
+            int index = combo->FindItem(name);
+            if (index < 0)
+                index = combo->AddItem(name, 0);
+            combo->SelectItem(index);
         }
         statusBar()->showMessage(
             QStringLiteral("Recording from \"%1\": the sound server moved the recording")
@@ -554,12 +552,10 @@ void CMainFrame::StopCapture() {
 }
 
 void CMainFrame::OnDeviceSelected() {
-    for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN)) {
-        if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
-            const QString text = combo->GetEditText();
-            DebugTrace(L"Str=%ls", text.toStdWString().c_str());
-            Profile::Set(Settings::SoundCard, text);
-        }
+    for (RibbonComboBox* combo : DeviceBoxes()) {
+        const QString text = combo->GetEditText();
+        DebugTrace(L"Str=%ls", text.toStdWString().c_str());
+        Profile::Set(Settings::SoundCard, text);
     }
     if (_SoundCard._bRecording.load()) {
         OnStartStop();
@@ -570,12 +566,18 @@ void CMainFrame::OnDeviceSelected() {
     }
 }
 
+QList<RibbonComboBox*> CMainFrame::DeviceBoxes() const {
+    QList<RibbonComboBox*> boxes;
+    if (!_wndRibbonBar)
+        return boxes;
+    for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN))
+        if (auto* combo = dynamic_cast<RibbonComboBox*>(element))
+            boxes.append(combo);
+    return boxes;
+}
+
 void CMainFrame::OnRefresh() {
-    RibbonComboBox* list = nullptr;
-    for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN)) {
-        if ((list = dynamic_cast<RibbonComboBox*>(element)))
-            break;
-    }
+    RibbonComboBox* list = DeviceBoxes().value(0);
     const std::optional<DeviceDiscovery::DeviceList> devices =
         DeviceDiscovery::ListDevices(_audio->Endpoints());
     if (!list || !devices)

@@ -17,6 +17,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class RibbonBar;
+class RibbonComboBox;
 class ScopeTarget;
 class ViewScopeFrame;
 struct ShortcutRow;
@@ -100,6 +101,9 @@ public:
     bool ShowDisplay(int index);
 
     RibbonBar* GetRibbonBar() const { return _wndRibbonBar; }
+    // The ribbon's Device boxes (the recording device's list), in ribbon order: what the device
+    // commands read and fill. Empty before Create or with a ribbon that has none.
+    QList<RibbonComboBox*> DeviceBoxes() const;
     QMdiArea* MdiArea() const { return _pMdiArea; }
     QorSoundCardMono& SoundCard() { return _SoundCard; }
     const AnalysisWorker& Worker() const { return _worker; }

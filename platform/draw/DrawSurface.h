@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/draw/SoftwareRasteriser.h"
+
 #include <QColor>
 #include <QFont>
 #include <QHash>
-#include <QHashFunctions>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
@@ -20,14 +21,6 @@
 
 class QPainter;
 class QWidget;
-
-// How a label sits in its box: always centred horizontally; the paragraph rests on the near (top)
-// or the far (bottom) edge of the box.
-struct LabelFormat {
-    enum class Paragraph { Near, Far };
-    Paragraph paragraph = Paragraph::Far;
-    bool operator==(const LabelFormat&) const = default;
-};
 
 // The drawing surface of one scope control: an off-screen picture that the analysis worker draws
 // whole frames into and that the control's window shows.
@@ -53,13 +46,13 @@ struct LabelFormat {
 // a repaint with a queued call. A frame must not call Paint or Snapshot (the lock is not
 // recursive).
 //
-// Fast paths: 1-pixel lines, FillAreaUnderPolyline and labels write opaque pixels directly instead
-// of going through QPainter, which is many times slower for them. Their pixels are defined below
-// and equal aliased QPainter output for the same figure (the tests compare them pixel by pixel).
-// With a translucent colour or a device pixel ratio other than 1 they draw through QPainter
-// instead. The same rules are offered as plain functions (HLinePixels, VLinePixels, LinePixels,
-// AreaColumns, TextPixels), so that a display can work out once where its fixed figures fall and
-// then write a frame's pixels itself in one pass (PixelRow, MarkWritten).
+// Fast paths: 1-pixel lines, FillAreaUnderPolyline and labels write opaque pixels directly through
+// the SoftwareRasteriser instead of going through QPainter, which is many times slower for them.
+// Their pixels are defined there and equal aliased QPainter output for the same figure (the tests
+// compare them pixel by pixel). With a translucent colour or a device pixel ratio other than 1
+// they draw through QPainter instead. The same rules are offered as plain functions (HLinePixels,
+// VLinePixels, LinePixels, AreaColumns, TextPixels), so that a display can work out once where its
+// fixed figures fall and then write a frame's pixels itself in one pass (PixelRow, MarkWritten).
 class DrawSurface {
 public:
     // pWindow: the widget that shows the picture and receives the repaint requests; not owned,
@@ -111,7 +104,7 @@ public:
     void Clear(QColor colour);
     // A straight line of the given width between a and b, flat caps (no extension beyond the
     // end points). Opaque lines of width 1 take a fast path that sets exactly the pixels aliased
-    // QPainter sets for them (Qt's thin-line stepping: see StepLine in the .cpp).
+    // QPainter sets for them (Qt's thin-line stepping: SoftwareRasteriser::Line).
     void DrawLine(QPointF a, QPointF b, QColor colour, float width);
     // The same as DrawLine(a, b, colour, 1) for a horizontal line from (x0, y) to (x1, y), and a
     // vertical one from (x, y0) to (x, y1). The horizontal line fills row floor(y), columns
@@ -164,25 +157,23 @@ public:
 
     // ---- where the fast paths put their pixels (any thread), on a width x height picture ----
 
-    // The pixels of DrawHLine(x0, x1, y) and DrawVLine(x, y0, y1): a rectangle one pixel high or
-    // wide, empty when the line covers nothing; nothing when the line does not take the fast path
-    // (a zero length or a coordinate that is not finite or too large).
-    static std::optional<QRect> HLinePixels(float x0, float x1, float y, int width, int height);
-    static std::optional<QRect> VLinePixels(float x, float y0, float y1, int width, int height);
-    // The pixels of DrawLine(a, b, colour, 1), appended in drawing order (repeats possible);
-    // false, appending nothing, when the line does not take a fast path.
+    // The pixels of DrawHLine(x0, x1, y), DrawVLine(x, y0, y1), DrawLine(a, b, colour, 1) and
+    // FillAreaUnderPolyline(pts, n, bottom): the rasteriser's rules, which the fast paths follow.
+    using ColumnRange = SoftwareRasteriser::ColumnRange;
+    static std::optional<QRect> HLinePixels(float x0, float x1, float y, int width, int height) {
+        return SoftwareRasteriser::HLinePixels(x0, x1, y, width, height);
+    }
+    static std::optional<QRect> VLinePixels(float x, float y0, float y1, int width, int height) {
+        return SoftwareRasteriser::VLinePixels(x, y0, y1, width, height);
+    }
     static bool LinePixels(QPointF a, QPointF b, int width, int height,
-                           std::vector<QPoint>& pixels);
-    // The pixels of FillAreaUnderPolyline(pts, n, bottom): for every column x of the returned
-    // range [first, end), the rows [tops[x], ends[x]) (tops and ends have room for width entries;
-    // entries outside the range are left alone). Nothing when the figure does not take the fast
-    // path (fewer than 2 points, a coordinate not finite or too large, or x decreasing).
-    struct ColumnRange {
-        int first = 0;
-        int end = 0;
-    };
+                           std::vector<QPoint>& pixels) {
+        return SoftwareRasteriser::LinePixels(a, b, width, height, pixels);
+    }
     static std::optional<ColumnRange> AreaColumns(const QPointF* pts, int n, float bottom,
-                                                  int width, int height, int* tops, int* ends);
+                                                  int width, int height, int* tops, int* ends) {
+        return SoftwareRasteriser::AreaColumns(pts, n, bottom, width, height, tops, ends);
+    }
 
 private:
     // Device-pixel rectangles that together cover some changed pixels; "all" once they would be
@@ -214,32 +205,6 @@ private:
     bool UseFastPath(QColor colour) const;
     // Keeps the picture's format in step with its contents: Format_RGB32 while opaque.
     void MakeTranslucent();
-    // A label rendered once into runs of text pixels (drawing thread). Labels repeat from frame
-    // to frame, and laying them out anew each time would cost most of a frame. The runs are plain
-    // pixels, so they stay valid whichever thread draws next (prepared text layouts are tied to
-    // the font engines of the thread that made them).
-    struct LabelRun {
-        int y, x0, x1; // device pixels [x0, x1) of row y, relative to the anchor
-    };
-    struct LabelMask {
-        std::vector<LabelRun> runs;
-        QRect bounds; // of the runs, relative to the anchor
-    };
-    // What decides a label's pixels: its text, the edge it rests on, the box's offset from the
-    // anchor pixel and its width (both to 1/64 pixel).
-    struct LabelKey {
-        QString text;
-        bool far;
-        int x64, y64, width64;
-        bool operator==(const LabelKey&) const = default;
-        friend size_t qHash(const LabelKey& key, size_t seed = 0) noexcept {
-            return qHashMulti(seed, key.text, key.far, key.x64, key.y64, key.width64);
-        }
-    };
-    const LabelMask& Mask(const QString& text, QRectF box, LabelFormat format, QPoint anchor);
-    // Whether a label box takes the fast path, and its anchor pixel.
-    static bool UsableBox(QRectF box);
-    static QPoint LabelAnchor(QRectF box, LabelFormat format);
     void PainterLine(QPointF a, QPointF b, QColor colour, float width);
 
     QWidget* _pWindow; // not owned
@@ -254,13 +219,11 @@ private:
     float _fFrameHeight = 0.0f;
     qreal _dFrameDpr = 1.0;
     std::unique_ptr<QPainter> _pPainter;        // open on _picture while the frame uses QPainter
-    QHash<LabelKey, LabelMask> _labels;         // rendered labels
     mutable QHash<QString, float> _labelWidths; // measured labels
     qreal _dLineHeight = 0;                     // of the label font
+    SoftwareRasteriser _raster;                 // the fast paths' pixels and their caches
     Content _content;                           // what _picture holds
     RectSet _damage; // pixels the frames changed since the last hand-over to _pendingDamage
-    std::vector<int> _vColumnTop; // FillAreaUnderPolyline: rows [top, end) of each column
-    std::vector<int> _vColumnEnd;
 
     // Shared between the drawing thread and the UI thread.
     // Guards _picture, _bPublished, _nPaintedFrame and _pendingDamage; held by a frame throughout.

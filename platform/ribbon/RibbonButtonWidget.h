@@ -10,7 +10,7 @@
 // working); Space or Return uses it, Down opens its menu. Its accessible name is its text, or
 // the title set with SetAccessibleTitle. UI thread only.
 
-#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonElement.h"
 
 #include <QList>
 #include <QToolButton>

@@ -6,7 +6,7 @@
 // colours, whatever the application palette: an empty box outlined in the text colour, a check
 // mark in it when checked. Takes the focus by Tab only (Space uses it). UI thread only.
 
-#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonElement.h"
 
 #include <QCheckBox>
 

@@ -7,8 +7,8 @@
 // full, and each entry of the opened list has its full text as tooltip. The list takes the focus
 // by Tab or a click; its accessible name is the caption. UI thread only.
 
-#include "platform/ribbon/Ribbon.h"
 #include "platform/ribbon/RibbonComboModel.h"
+#include "platform/ribbon/RibbonElement.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // Owned by its menu. Triggering it emits no command by itself; the ribbon connects triggered().
 // UI thread only.
 
-#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonElement.h"
 
 #include <QAction>
 

@@ -2,6 +2,14 @@
 
 #include "platform/ribbon/ImageStrip.h"
 
+QLinearGradient RibbonShared::Surface(const QRect& r, const QColor& top,
+                                      const QColor& bottom) const {
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, windows7 ? top : bottom);
+    return g;
+}
+
 QIcon RibbonShared::Image(const QString& strip, int index, bool large) {
     if (strip.isEmpty() || index < 0)
         return QIcon();

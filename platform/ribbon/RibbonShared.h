@@ -8,6 +8,7 @@
 #include "platform/ribbon/RibbonColors.h"
 
 #include <QIcon>
+#include <QLinearGradient>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,9 @@ struct RibbonShared {
     std::function<void(int id)> fire;
     // The tooltip of an element with this id and text (rich text; empty for none).
     std::function<QString(int id, const QString& text)> toolTip;
+
+    // A vertical gradient over r from top to bottom; flat (top throughout) in the Windows 7 look.
+    QLinearGradient Surface(const QRect& r, const QColor& top, const QColor& bottom) const;
 
     // The image at index of strip ("IDB_WRITELARGE"); null for -1 or an empty strip name.
     static QIcon Image(const QString& strip, int index, bool large);

@@ -5,7 +5,7 @@
 // or pressing a zoom button emits Moved() (the ribbon sends the command); SetPos by program emits
 // nothing. The track takes the focus by Tab (the arrow keys move it). UI thread only.
 
-#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonElement.h"
 #include "platform/ribbon/RibbonSliderModel.h"
 
 #include <QWidget>

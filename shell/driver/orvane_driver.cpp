@@ -28,7 +28,7 @@
 #include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
-#include "platform/ribbon/Ribbon.h"
+#include "platform/ribbon/RibbonElement.h"
 #include "res/CommandIds.h"
 #include "shell/MainFrame.h"
 #include "shell/OrvaneApp.h"
@@ -444,8 +444,7 @@ int main(int argc, char** argv) {
     // The device, as a user would pick it: select the entry, then the combo box's command.
     if (parser.isSet(QStringLiteral("device"))) {
         const QString device = parser.value(QStringLiteral("device"));
-        const QList<RibbonElement*> combos = frame.GetRibbonBar()->FindByID(Cmd::ID_CB_SCIN);
-        auto* combo = combos.isEmpty() ? nullptr : dynamic_cast<RibbonComboBox*>(combos.first());
+        RibbonComboBox* combo = frame.DeviceBoxes().value(0);
         if (!combo)
             return Fail(QStringLiteral("the ribbon has no Device combo box"));
         const int index = combo->FindItem(device);

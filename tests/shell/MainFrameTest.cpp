@@ -71,10 +71,6 @@ public:
     bool opens = true; // false: as on a desktop without a browser or mail program
 };
 
-RibbonComboBox* DeviceBox(CMainFrame& frame) {
-    return dynamic_cast<RibbonComboBox*>(frame.GetRibbonBar()->FindByID(Cmd::ID_CB_SCIN).value(0));
-}
-
 // Presses keys as the user would: to the widget that has the focus, else to the window.
 void Press(CMainFrame& frame, const QString& keys) {
     const QKeyCombination key = QKeySequence(keys)[0];
@@ -847,9 +843,11 @@ private slots:
                 QVERIFY(!Frame().SoundCard()._bRecording.load());
                 break;
             case Cmd::ID_REFRESH: {
-                DeviceBox(Frame())->AddItem(QStringLiteral("Unplugged long ago"));
+                Frame().DeviceBoxes().value(0)->AddItem(QStringLiteral("Unplugged long ago"));
                 Press(Frame(), keys);
-                QCOMPARE(DeviceBox(Frame())->FindItem(QStringLiteral("Unplugged long ago")), -1);
+                QCOMPARE(
+                    Frame().DeviceBoxes().value(0)->FindItem(QStringLiteral("Unplugged long ago")),
+                    -1);
                 break;
             }
             case Cmd::ID_HELP:
@@ -894,9 +892,10 @@ private slots:
         auto* refresh =
             dynamic_cast<QWidget*>(Frame().GetRibbonBar()->FindByID(Cmd::ID_REFRESH).value(0));
         refresh->setFocus(Qt::TabFocusReason);
-        DeviceBox(Frame())->AddItem(QStringLiteral("Unplugged long ago"));
+        Frame().DeviceBoxes().value(0)->AddItem(QStringLiteral("Unplugged long ago"));
         Press(Frame(), QStringLiteral("Space"));
-        QCOMPARE(DeviceBox(Frame())->FindItem(QStringLiteral("Unplugged long ago")), -1);
+        QCOMPARE(Frame().DeviceBoxes().value(0)->FindItem(QStringLiteral("Unplugged long ago")),
+                 -1);
         QVERIFY(!Frame().SoundCard()._bRecording.load());
 
         auto* field = new QLineEdit(Frame().centralWidget());

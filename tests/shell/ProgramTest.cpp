@@ -128,10 +128,7 @@ private:
         return Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder);
     }
     bool Command(int id) { return Frame().Router().OnCmdMsg(id, nullptr); }
-    RibbonComboBox* DeviceList() {
-        const QList<RibbonElement*> found = Frame().GetRibbonBar()->FindByID(Cmd::ID_CB_SCIN);
-        return found.isEmpty() ? nullptr : dynamic_cast<RibbonComboBox*>(found.first());
-    }
+    RibbonComboBox* DeviceList() { return Frame().DeviceBoxes().value(0); }
     // Picks the device as a user does: Refresh, select its entry, the combo box's command.
     bool ChooseDevice(const QString& description) {
         Command(Cmd::ID_REFRESH);
