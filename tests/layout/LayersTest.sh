@@ -15,6 +15,7 @@ declare -A uses=(
     [platform/desktop]="platform/core settings"
     [platform/ribbon]=""
     [platform/audio]="platform/core settings"
+    [platform/jack]=""
     [platform/draw]=""
     [capture]="dsp settings platform/core platform/audio"
     [markers]="settings platform/core platform/desktop"
