@@ -94,3 +94,13 @@ std::vector<std::string> ToneClient::Connections(const std::string& port) const 
 bool ToneClient::Connect(const std::string& from, const std::string& to) {
     return jack_connect(_client, from.c_str(), to.c_str()) == 0;
 }
+
+#if defined(__SANITIZE_THREAD__)
+// The tone's process callback writes the port buffers that our client's callback reads in the
+// same cycle, on another thread of this program. The server orders the two through semaphores in
+// shared memory, which ThreadSanitizer cannot see (libjack is not built for it), so it would
+// take the graph's own ordering for a race. Only accesses from the tone's callback are excused.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:ToneClient::Process\n";
+}
+#endif
