@@ -265,10 +265,13 @@ void JackClient::Session::Stop() {
 
 void JackClient::Session::Deliver() {
     JackPeriodRing::Block block;
+    // The server's times are smoothed over many cycles; a cycle that began early can place its
+    // last sample a little after this moment, which cannot be: the block is here.
+    const int64_t now = SteadyNowNs();
     while (_ring->Front(&block)) {
         if (_sink)
             _sink(block.channels, _nChannels, static_cast<int>(block.frames),
-                  ToSteadyNs(static_cast<jack_time_t>(block.stamp)));
+                  std::min(ToSteadyNs(static_cast<jack_time_t>(block.stamp)), now));
         _ring->Pop();
         _blocks.fetch_add(1, std::memory_order_relaxed);
     }

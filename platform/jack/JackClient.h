@@ -30,7 +30,8 @@
 // nanoseconds) at which its last sample was captured, from the server's frame time of the cycle
 // and the capture latency the server reports for our ports, taken as at least one period: a
 // source that makes its samples in the cycle counts as captured over the period before it, as
-// the hardware's samples are.
+// the hardware's samples are; never later than the block's delivery (the server's clock is
+// smoothed over many cycles).
 //
 // Events (on the receiving thread, after the blocks before them):
 //   ServerGone:    the server shut down or dropped us; text has its reason. Said once; no

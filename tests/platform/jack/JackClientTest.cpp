@@ -199,11 +199,17 @@ TEST_F(JackClientTest, ToneOfEachOutputArrivesOnItsChannelWithItsLevelAndFrequen
     EXPECT_EQ(opened.sourcePorts,
               (std::vector<std::string>{tone.Name() + ":out_1", tone.Name() + ":out_2"}));
 
-    // The first period may have run before the connections were made: take what follows it.
-    ASSERT_TRUE(_got.WaitForFrames(opened.period));
-    _got.Clear();
+    // Periods that ran before both connections were made hold silence: skip two. A window with
+    // an xrun of the server in it is taken again (the machine, not the client, broke the tone).
+    ASSERT_TRUE(_got.WaitForFrames(2 * opened.period));
     const size_t window = opened.rate / 10; // 100 ms: whole cycles of both tones
-    ASSERT_TRUE(_got.WaitForFrames(window));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const unsigned xruns = tone.Xruns();
+        _got.Clear();
+        ASSERT_TRUE(_got.WaitForFrames(window));
+        if (tone.Xruns() == xruns)
+            break;
+    }
     const auto samples = _got.Samples();
     ASSERT_EQ(samples.size(), 2u);
     for (size_t c = 0; c < 2; ++c) {

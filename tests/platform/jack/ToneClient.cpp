@@ -20,6 +20,7 @@ ToneClient::ToneClient(const std::string& server, const std::string& name, std::
     }
     _armed.store(true, std::memory_order_release);
     if (jack_set_process_callback(_client, &ToneClient::Process, this) != 0 ||
+        jack_set_xrun_callback(_client, &ToneClient::Xrun, this) != 0 ||
         jack_activate(_client) != 0) {
         jack_client_close(_client);
         _client = nullptr;
@@ -51,6 +52,11 @@ int ToneClient::Process(unsigned nframes, void* arg) noexcept {
                                                              double(n) / rate));
         }
     }
+    return 0;
+}
+
+int ToneClient::Xrun(void* arg) noexcept {
+    static_cast<ToneClient*>(arg)->_xruns.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 

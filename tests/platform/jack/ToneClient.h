@@ -39,12 +39,16 @@ public:
     // Full names of the ports connected to port.
     std::vector<std::string> Connections(const std::string& port) const;
     bool Connect(const std::string& from, const std::string& to);
+    // The server's xruns since the tone began: a late cycle breaks the signal itself.
+    unsigned Xruns() const { return _xruns.load(std::memory_order_relaxed); }
 
 private:
     static int Process(unsigned nframes, void* arg) noexcept;
+    static int Xrun(void* arg) noexcept;
 
     jack_client_t* _client = nullptr;
     std::vector<Tone> _tones;         // read by the generator after _armed
     std::vector<jack_port_t*> _ports; // likewise
     std::atomic<bool> _armed{false};  // released once _tones and _ports are set
+    std::atomic<unsigned> _xruns{0};  // counted by the server's xrun notice
 };
