@@ -96,6 +96,7 @@ private:
     static int BufferSize(jack_nframes_t nframes, void* arg) noexcept;
     static void Latency(jack_latency_callback_mode_t mode, void* arg) noexcept;
     static void Shutdown(jack_status_t code, const char* reason, void* arg) noexcept;
+    static void Registration(const char* name, int registered, void* arg) noexcept;
     void Receive();
     void Deliver();
     int64_t ToSteadyNs(jack_time_t usecs) const {
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<JackPeriodRing> _ring;
     int64_t _jackToSteadyNs = 0; // steady-clock ns minus JACK's clock in ns
     uint32_t _rate = 0;
+    std::string _source; // the client we record
 
     // The callbacks' state. Each is written by one side; the trade: relaxed where a value
     // a period late does no harm, acquire/release where it hands data over.
@@ -123,6 +125,7 @@ private:
     std::atomic<uint64_t> _droppedFrames{0};   // process: frames a full ring refused
     std::atomic<bool> _gone{false};            // shutdown: released after _goneReason
     char _goneReason[256] = {};                // shutdown callback's reason, NUL-terminated
+    std::atomic<bool> _sourceLeft{false};      // registration callback: the source left
 
     // The receiver's counters (read by GetStats).
     std::atomic<uint64_t> _blocks{0};
@@ -179,6 +182,12 @@ void JackClient::Session::Latency(jack_latency_callback_mode_t mode, void* arg) 
     self->_captureLatency.store(range.max, std::memory_order_relaxed);
 }
 
+void JackClient::Session::Registration(const char* name, int registered, void* arg) noexcept {
+    auto* self = static_cast<Session*>(arg);
+    if (!registered && self->_armed.load(std::memory_order_acquire) && self->_source == name)
+        self->_sourceLeft.store(true, std::memory_order_relaxed);
+}
+
 // Runs like a signal handler: it copies the reason by hand and raises the flag.
 void JackClient::Session::Shutdown(jack_status_t, const char* reason, void* arg) noexcept {
     auto* self = static_cast<Session*>(arg);
@@ -196,6 +205,7 @@ std::string JackClient::Session::Start(const std::string& sourceClient, OpenResu
     if (sourcePorts.empty())
         return "the JACK client " + Quoted(sourceClient) + " has no audio outputs on server " +
                Quoted(_server);
+    _source = sourceClient;
     _nChannels = std::min<int>(static_cast<int>(sourcePorts.size()), kMaxChannels);
     pResult->channelsLeftOut = static_cast<int>(sourcePorts.size()) - _nChannels;
     for (int c = 0; c < _nChannels; ++c) {
@@ -222,7 +232,8 @@ std::string JackClient::Session::Start(const std::string& sourceClient, OpenResu
     }
     if (jack_set_process_callback(_client, &Session::Process, this) != 0 ||
         jack_set_buffer_size_callback(_client, &Session::BufferSize, this) != 0 ||
-        jack_set_latency_callback(_client, &Session::Latency, this) != 0)
+        jack_set_latency_callback(_client, &Session::Latency, this) != 0 ||
+        jack_set_client_registration_callback(_client, &Session::Registration, this) != 0)
         return "the JACK server " + Quoted(_server) + " refused our callbacks";
     jack_on_info_shutdown(_client, &Session::Shutdown, this);
     _armed.store(true, std::memory_order_release);
@@ -281,6 +292,7 @@ void JackClient::Session::Receive() {
     uint32_t period = _period.load(std::memory_order_relaxed);
     uint64_t dropped = 0;
     bool goneSaid = false;
+    bool leftSaid = false;
     std::unique_lock lock(_wakeMutex);
     while (!_stop) {
         lock.unlock();
@@ -294,6 +306,13 @@ void JackClient::Session::Receive() {
         if (periodNow != period && _events)
             _events({EventKind::PeriodChanged, periodNow, {}});
         period = periodNow;
+        if (!leftSaid && _sourceLeft.load(std::memory_order_relaxed)) {
+            leftSaid = true;
+            if (_events)
+                _events(
+                    {EventKind::SourceGone, 0,
+                     "the JACK client " + Quoted(_source) + " left the server " + Quoted(_server)});
+        }
         if (!goneSaid && _gone.load(std::memory_order_acquire)) {
             Deliver();
             goneSaid = true;

@@ -36,6 +36,8 @@
 // Events (on the receiving thread, after the blocks before them):
 //   ServerGone:    the server shut down or dropped us; text has its reason. Said once; no
 //                  block follows. Close, then Open again once a server runs.
+//   SourceGone:    the recorded client left the server; text names it. Said once. Our ports
+//                  stay, silent, and take what a patchbay connects to them.
 //   PeriodChanged: the server's period is now value frames.
 //   Dropped:       value frames were lost because the receiver fell a ring behind.
 //
@@ -62,11 +64,11 @@ public:
     // the call only. captureNs: when the block's last sample was captured.
     using Sink = std::function<void(const float* const* channels, int nChannels, int frames,
                                     int64_t captureNs)>;
-    enum class EventKind { ServerGone, PeriodChanged, Dropped };
+    enum class EventKind { ServerGone, SourceGone, PeriodChanged, Dropped };
     struct Event {
         EventKind kind;
         uint32_t value = 0; // PeriodChanged: frames per period; Dropped: frames lost
-        std::string text;   // ServerGone: what happened, naming the server
+        std::string text;   // ServerGone, SourceGone: what happened, naming server or client
     };
     using EventSink = std::function<void(const Event&)>;
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -287,6 +288,24 @@ TEST_F(JackClientTest, PatchbaySeesOurPortsAndConnectionsMadeByHandStay) {
     EXPECT_NE(std::find(in2.begin(), in2.end(), "system:capture_1"), in2.end());
     EXPECT_NE(std::find(in2.begin(), in2.end(), tone.Name() + ":out_2"), in2.end());
     EXPECT_EQ(_jack.GetStats().droppedFrames, 0u);
+}
+
+TEST_F(JackClientTest, SourceLeavingIsReportedOnceAndRecordingGoesOn) {
+    std::optional<ToneClient> tone;
+    tone.emplace(TestServer(), "leaving", std::vector<ToneClient::Tone>{{1000, 0.5}});
+    ASSERT_TRUE(tone->IsValid());
+    const std::string name = tone->Name();
+    const JackClient::OpenResult opened = _jack.Open(name, _got.Sink(), _got.Events());
+    ASSERT_TRUE(opened.ok()) << opened.error;
+    ASSERT_TRUE(_got.WaitForFrames(opened.period));
+    tone.reset();
+    ASSERT_TRUE(_got.WaitForEvent(JackClient::EventKind::SourceGone));
+    _got.Clear();
+    ASSERT_TRUE(_got.WaitForFrames(2 * opened.period)); // silence, but the blocks go on
+    const auto left = _got.Events(JackClient::EventKind::SourceGone);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].text.find("\"" + name + "\""), std::string::npos) << left[0].text;
+    EXPECT_TRUE(_got.Events(JackClient::EventKind::ServerGone).empty());
 }
 
 TEST_F(JackClientTest, FailuresNameTheSourceAndTheServer) {
