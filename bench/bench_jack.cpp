@@ -83,10 +83,11 @@ void BM_FirstBlock(benchmark::State& state) {
         periods += std::chrono::duration<double>(first - opened).count() / periodS;
         afterOpen += std::chrono::duration<double>(first - returned).count() / periodS;
         state.SetIterationTime(std::chrono::duration<double>(first - opened).count());
-        // Run a second on to count the receiver's wake-ups per block.
+        // Run a second on to count the receiver's wake-ups per block, once blocks flow.
+        const JackClient::Stats before = jack.GetStats();
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        blocks += jack.GetStats().blocks;
-        wakeups += jack.GetStats().wakeups;
+        blocks += jack.GetStats().blocks - before.blocks;
+        wakeups += jack.GetStats().wakeups - before.wakeups;
         jack.Close();
     }
     state.counters["periods"] = periods / double(state.iterations());

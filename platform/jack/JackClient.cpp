@@ -330,7 +330,7 @@ void JackClient::Session::Receive() {
         // little later. Wake then, or an eighth of a period from now if that time has passed
         // (no cycle yet, or this one late).
         const int64_t periodNs = int64_t(period) * 1'000'000'000 / std::max<uint32_t>(_rate, 1);
-        const int64_t margin = std::max<int64_t>(periodNs / 16, 500'000);
+        const int64_t margin = std::max<int64_t>(periodNs / 8, 1'000'000);
         const jack_time_t lastStart = _cycleStartUs.load(std::memory_order_relaxed);
         const int64_t now = SteadyNowNs();
         int64_t due = lastStart ? ToSteadyNs(lastStart) + periodNs + margin : 0;
