@@ -9,6 +9,7 @@ ORVANE_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     libpulse-dev libsndfile1-dev pulseaudio pulseaudio-utils sox
     pipewire pipewire-pulse wireplumber dbus-daemon
+    jackd2 libjack-jackd2-dev
     fonts-dejavu-core
     help2man desktop-file-utils appstream
 )
@@ -45,6 +46,11 @@ orvane_setup() {
         keep_pulseaudio=true
     fi
     "${sudo[@]}" apt-get update -qq
+    # jackd2 asks whether to give JACK realtime priority; the tests' server runs without it, so
+    # answer no up front instead of stopping at the question.
+    if [[ " $missing " == *" jackd2 "* ]]; then
+        echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo[@]}" debconf-set-selections
+    fi
     # shellcheck disable=SC2086
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing >/dev/null
     # PipeWire is here for the tests' private servers only. Its package enables its PulseAudio

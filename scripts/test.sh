@@ -49,12 +49,14 @@ run_tests() {
 
 # The tests never touch the developer's own settings, documents or sound server: each test
 # program makes a private home (tests/support/TestHome), and the audio tests use a private
-# PulseAudio server in a runtime folder of this run.
+# PulseAudio server in a runtime folder of this run; the tests labelled "jack" a private jackd named
+# after this run (clients never start one: JACK_NO_START_SERVER).
 work=$(mktemp -d /tmp/orvane-test.XXXXXX)
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+export JACK_DEFAULT_SERVER="orvane-test-$$" JACK_NO_START_SERVER=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/tests/tsan.supp"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
@@ -62,10 +64,12 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 cleanup() {
     [ -x "$root/scripts/pulse.sh" ] && "$root/scripts/pulse.sh" stop || true
     [ -x "$root/scripts/pipewire.sh" ] && "$root/scripts/pipewire.sh" stop || true
+    "$root/scripts/jack.sh" stop || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 "$root/scripts/pulse.sh" start
+"$root/scripts/jack.sh" start
 
 case "$mode" in
     plain) run_tests "$root/build" "" ;;

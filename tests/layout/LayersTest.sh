@@ -22,6 +22,7 @@ declare -A uses=(
     [platform/ribbon]=""
     [platform/audio]="platform/core settings"
     [platform/audiofile]=""
+    [platform/jack]=""
     [platform/draw]=""
     [capture]="dsp settings platform/core platform/audio"
     [markers]="settings platform/core platform/desktop"
