@@ -22,6 +22,7 @@ void PowerAverager::Configure(AveragingMode mode, double timeConstant, uint32_t 
 
 void PowerAverager::Reset() {
     _nFrames = 0;
+    _dSeconds = 0.0;
     _iSlot = 0;
     std::fill(_vAverage.begin(), _vAverage.end(), 0.0);
     std::fill(_vSum.begin(), _vSum.end(), 0.0);
@@ -35,10 +36,12 @@ void PowerAverager::Add(const double* pPower, double frameSeconds) {
     double* avg = _vAverage.data();
     const uint32_t n = _nBins;
     if (_mode == AveragingMode::Exponential) {
+        _dSeconds += frameSeconds;
         if (_nFrames == 0) {
             std::copy(pPower, pPower + n, avg);
         } else {
-            const double alpha = -std::expm1(-frameSeconds / _dTimeConstant);
+            const double alpha =
+                std::max(-std::expm1(-frameSeconds / _dTimeConstant), frameSeconds / _dSeconds);
             for (uint32_t k = 0; k < n; ++k) {
                 avg[k] += alpha * (pPower[k] - avg[k]);
             }

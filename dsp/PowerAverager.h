@@ -10,7 +10,12 @@
 // times its RMS value).
 //  - Exponential: a[k] += alpha * (p[k] - a[k]) with alpha = 1 - exp(-T / tau) for a frame of T
 //    seconds and the time constant tau, so that the weight of the past falls by 1/e every tau
-//    seconds whatever the frame rate. The first frame after a reset is taken as it is.
+//    seconds whatever the frame rate. Until about tau seconds have passed since the reset the
+//    average is instead the running mean of the frames so far, each weighted by its length
+//    (alpha = T / seconds since the reset, while that is the larger): the first frame is taken as
+//    it is, and a steady signal reads its level from the first frame on, where an average that
+//    started from zero, or from the first frame alone, would lag or carry that frame for
+//    seconds.
 //  - Linear: the mean of the latest N frames (a moving average); until N frames have arrived, the
 //    mean of those there are. The history is kept as floats (relative rounding 6e-8, far below
 //    0.01 dB); the running sums are recomputed from it whenever the history wraps, so rounding
@@ -40,6 +45,7 @@ private:
     uint32_t _nHistory = 0; // N of the linear average
     uint32_t _nBins = 0;
     uint64_t _nFrames = 0;
+    double _dSeconds = 0.0;        // exponential: seconds of frames since the reset
     uint32_t _iSlot = 0;           // linear: history slot the next frame overwrites
     std::vector<double> _vAverage; // nBins
     std::vector<double> _vSum;     // linear: sum of the frames in the history, nBins

@@ -187,6 +187,11 @@ bool SpectrumAnalyser::Process(const int16_t* pSamples, uint32_t count) {
             in[i] = pSamples[i]; // the rectangular window is 1 everywhere
         }
     } else {
+        if (_ring.Total() < n) {
+            // A frame padded with the zeros of an empty ring would leak a wide skirt that stays
+            // in the average and the held peaks for seconds.
+            return false;
+        }
         const SampleRing::Runs runs = _ring.Latest(n);
         const double* w = _vWindow.data();
         for (uint32_t i = 0; i < runs.first.count; ++i) {

@@ -65,9 +65,11 @@ public:
 
     // Takes the next captured block (count samples from pSamples, count may be any length):
     // first applies options and Clear requests published since the last block, then analyses.
-    // True when a new result is ready; false before Init, for an empty block, or for a block
-    // shorter than 512 samples with the classic options (its samples still enter the ring). No
-    // allocation unless options change.
+    // True when a new result is ready; false before Init, for an empty block, for a block
+    // shorter than 512 samples with the classic options, or, with the other options, while fewer
+    // than N samples have come since Init (the ring keeps its samples across a size change, so a
+    // larger size waits only until it has N). The samples of a block without a result still
+    // enter the ring. No allocation unless options change.
     bool Process(const int16_t* pSamples, uint32_t count);
 
     // The options in effect (clamped).

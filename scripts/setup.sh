@@ -6,7 +6,7 @@ set -euo pipefail
 ORVANE_PACKAGES=(
     build-essential cmake pkg-config clang-format
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libebur128-dev
     libpulse-dev libsndfile1-dev pulseaudio pulseaudio-utils sox
     pipewire pipewire-pulse wireplumber dbus-daemon
     jackd2 libjack-jackd2-dev

@@ -413,7 +413,8 @@ TEST_F(AnalysisWorkerTest, SyntheticSourceEndToEnd) {
 } // namespace
 
 // Measuring: each block goes through the analyser (here Hann, 2048 points, fed 1024-sample
-// blocks), and the frame gets its N points and magnitudes; the same blocks through a second
+// blocks; the first fills only half the points and gives no frame), and each frame gets its N
+// points and magnitudes; the same blocks through a second
 // analyser of the test give the same numbers. Off again, the classic 512-point transform returns.
 TEST(AnalysisWorkerMeasuring, HandsTheAnalysersResultAndReturnsToTheClassicTransform) {
     class LastResult : public ScopeTarget {
@@ -462,8 +463,9 @@ TEST(AnalysisWorkerMeasuring, HandsTheAnalysersResultAndReturnsToTheClassicTrans
         reference.Process(pBlock->Samples(), 1024);
         queue.Push(pBlock);
     }
-    ASSERT_TRUE(WaitFor([&] { return target.Points().size() == 4; }));
-    EXPECT_EQ(target.Points(), (std::vector<uint32_t>{2048, 2048, 2048, 2048}));
+    // The first block does not fill 2048 points: it gives no frame.
+    ASSERT_TRUE(WaitFor([&] { return target.Points().size() == 3; }));
+    EXPECT_EQ(target.Points(), (std::vector<uint32_t>{2048, 2048, 2048}));
     const std::vector<double> last = target.Last();
     ASSERT_EQ(last.size(), 2048u);
     for (size_t k = 0; k < 1024; ++k)
@@ -471,7 +473,7 @@ TEST(AnalysisWorkerMeasuring, HandsTheAnalysersResultAndReturnsToTheClassicTrans
 
     worker.SetMeasuring(false);
     queue.Push(MakeBlock(4));
-    ASSERT_TRUE(WaitFor([&] { return target.Points().size() == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return target.Points().size() == 4; }));
     EXPECT_EQ(target.Points().back(), 512u);
     recording = false;
     worker.Join();

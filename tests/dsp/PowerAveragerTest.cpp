@@ -18,15 +18,19 @@ struct StepCase {
 
 class ExponentialStep : public ::testing::TestWithParam<StepCase> {};
 
-// After a step from 0 to 1 the average has covered 1 - exp(-t/tau) of it, t the time since the
-// step, whatever the frame lengths that made up t.
+// Once the running mean of the start has given way (after about tau), a step from 0 to 1 has
+// been covered by 1 - exp(-t/tau), t the time since the step, whatever the frame lengths that
+// made up t.
 TEST_P(ExponentialStep, FollowsTheTimeConstant) {
     const StepCase& c = GetParam();
     PowerAverager averager;
     averager.Configure(AveragingMode::Exponential, c.timeConstant, 8, kBins);
     const std::vector<double> zero(kBins, 0.0);
     const std::vector<double> one(kBins, 1.0);
-    averager.Add(zero.data(), c.pattern[0]);
+    uint64_t frames = 0;
+    for (double start = 0; start < 2 * c.timeConstant + 1.0; start += c.pattern[0], ++frames) {
+        averager.Add(zero.data(), c.pattern[0]);
+    }
     double t = 0;
     for (int frame = 0; frame < 400; ++frame) {
         const double length = c.pattern[frame % c.pattern.size()];
@@ -37,7 +41,7 @@ TEST_P(ExponentialStep, FollowsTheTimeConstant) {
             ASSERT_NEAR(averager.Average()[k], expected, 1e-12) << "t=" << t;
         }
     }
-    EXPECT_EQ(averager.Frames(), 401u);
+    EXPECT_EQ(averager.Frames(), frames + 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,6 +61,45 @@ TEST(PowerAverager, ExponentialTakesTheFirstFrameAsItIs) {
     const std::vector<double> q = {1.0, 2.0, 3.0};
     averager.Add(q.data(), 0.02);
     EXPECT_EQ(averager.Average(), q);
+}
+
+// Until the time constant is reached the exponential average is the running mean of the frames,
+// weighted by their lengths; then it turns exponential with no jump.
+TEST(PowerAverager, ExponentialStartsAsTheRunningMean) {
+    PowerAverager averager;
+    averager.Configure(AveragingMode::Exponential, 1.0, 8, 1);
+    const double frames[][2] = {{4.0, 0.1}, {1.0, 0.3}, {9.0, 0.05}, {2.0, 0.2}}; // power, seconds
+    double weighted = 0, seconds = 0;
+    for (const auto& f : frames) {
+        averager.Add(&f[0], f[1]);
+        weighted += f[0] * f[1];
+        seconds += f[1];
+        EXPECT_NEAR(averager.Average()[0], weighted / seconds, 1e-12);
+    }
+    // 0.65 s so far; 0.35 s more in 0.05 s frames of 3.0 keep the running mean to 1 s.
+    const double three = 3.0;
+    for (int i = 0; i < 7; ++i) {
+        averager.Add(&three, 0.05);
+    }
+    const double mean = (weighted + 3.0 * 0.35) / 1.0;
+    EXPECT_NEAR(averager.Average()[0], mean, 1e-12);
+    // From here on each frame moves it by 1 - exp(-T/tau).
+    const double one = 1.0;
+    averager.Add(&one, 0.05);
+    EXPECT_NEAR(averager.Average()[0], mean + -std::expm1(-0.05) * (1.0 - mean), 1e-12);
+}
+
+// A steady power reads as itself from the first frame, whatever the time constant.
+TEST(PowerAverager, SteadyPowerReadsItselfFromTheFirstFrame) {
+    for (double tau : {0.1, 1.0, 10.0}) {
+        PowerAverager averager;
+        averager.Configure(AveragingMode::Exponential, tau, 8, 1);
+        const double p = 0.0247;
+        for (int i = 0; i < 100; ++i) {
+            averager.Add(&p, 1024.0 / 48000);
+            ASSERT_NEAR(averager.Average()[0], p, 1e-15) << tau << " " << i;
+        }
+    }
 }
 
 // The linear average is the mean of the latest N frames (of those there are, at first).

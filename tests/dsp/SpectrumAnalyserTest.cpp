@@ -317,8 +317,9 @@ struct FrameCase {
 
 class Frames : public ::testing::TestWithParam<FrameCase> {};
 
-// After every block the result is the transform of the latest N samples through the window
-// (zeros before the first sample), checked bin by bin against a direct DFT of exactly those.
+// After every block the result is the transform of the latest N samples through the window,
+// checked bin by bin against a direct DFT of exactly those; before N samples have come there is
+// no result.
 TEST_P(Frames, EveryBlockTransformsTheLatestSamples) {
     const FrameCase& c = GetParam();
     const uint32_t n = c.points;
@@ -335,12 +336,17 @@ TEST_P(Frames, EveryBlockTransformsTheLatestSamples) {
     const long double a0 = Coefficients(c.window)[0];
     const DspReference::DirectDft dft(n);
     for (size_t end = c.block; end <= stream.size(); end += c.block) {
-        ASSERT_TRUE(
-            analyser.Process(stream.data() + end - c.block, static_cast<uint32_t>(c.block)));
+        const bool full = end >= n;
+        ASSERT_EQ(analyser.Process(stream.data() + end - c.block, static_cast<uint32_t>(c.block)),
+                  full)
+            << "block ending at " << end;
+        ASSERT_EQ(analyser.HasResult(), full);
+        if (!full) {
+            continue;
+        }
         std::vector<long double> frame(n, 0.0L);
         for (uint32_t i = 0; i < n; ++i) {
-            const int64_t index = static_cast<int64_t>(end) - n + i;
-            frame[i] = index < 0 ? 0.0L : w[i] * stream[static_cast<size_t>(index)];
+            frame[i] = w[i] * stream[end - n + i];
         }
         for (uint32_t k : {0u, 1u, 17u, n / 4 + 1, n / 2 - 1}) {
             const long double expected = std::abs(dft.Bin(frame, k)) / (a0 * sqrtl(n));
@@ -389,8 +395,9 @@ TEST(SpectrumAnalyser, AveragesAndPeaksUseTheBlocksDuration) {
     SpectrumAnalyser analyser;
     analyser.Init(48000);
     analyser.Apply(o);
-    // A tone, then silence: the peak falls by 10 dB/s, the average by 1/e per 0.5 s.
-    const auto tone = DspReference::Tone(-20.0, 3000.0, 48000.0, 2048, 0.2);
+    // A tone, then silence: the peak falls by 10 dB/s, the average by 1/e per 0.5 s (the tone
+    // lasts past the time constant, so the average's running-mean start is over).
+    const auto tone = DspReference::Tone(-20.0, 3000.0, 48000.0, 48 * 1024, 0.2);
     Feed(analyser, tone, 1024);
     const size_t bin = static_cast<size_t>(std::lround(3000.0 * 1024 / 48000));
     const double peakBefore = analyser.Peaks()[bin];
@@ -405,6 +412,44 @@ TEST(SpectrumAnalyser, AveragesAndPeaksUseTheBlocksDuration) {
     EXPECT_NEAR(analyser.Averages()[bin], averageBefore + 10.0 * std::log10(std::exp(-t / 0.5)),
                 1e-9);
     EXPECT_EQ(analyser.Levels()[bin], Dbfs::kFloor);
+}
+
+// After Init no frame is analysed until the ring holds N samples, and the exponential average
+// starts as the running mean: a steady tone's average reads its level from the first result on,
+// and neither the average nor the held peaks carry the skirt of a frame padded with zeros (which
+// stood 10-20 dB above the live trace around the tone for seconds).
+TEST(SpectrumAnalyser, SteadyToneAveragesRightFromTheStart) {
+    AnalysisOptions o = Options(WindowKind::Hann, 8192);
+    o._averaging = AveragingMode::Exponential;
+    o._dTimeConstant = 1.0;
+    o._peakHold = PeakHoldMode::Infinite;
+    SpectrumAnalyser analyser;
+    analyser.Init(48000);
+    analyser.Apply(o);
+    const auto tone = DspReference::Tone(-6.0, 1001.3, 48000.0, 96 * 1024, 0.2); // 2 s
+    const size_t k0 = static_cast<size_t>(std::lround(1001.3 * 8192 / 48000));
+    std::vector<double> firstAverage;
+    int results = 0;
+    for (size_t i = 0; i < tone.size(); i += 1024) {
+        if (analyser.Process(tone.data() + i, 1024)) {
+            ++results;
+            if (firstAverage.empty()) {
+                EXPECT_EQ(i + 1024, 8192u) << "the first result needs a full ring";
+                firstAverage.assign(analyser.Averages().begin(), analyser.Averages().end());
+            }
+        }
+    }
+    EXPECT_EQ(results, static_cast<int>(tone.size() / 1024) - 7);
+    // The last frame's levels are those of the steady tone; the first average and every held
+    // peak must read them, at the tone (0.01 dB) and down its skirt (2 dB: 16 bins out the skirt
+    // of a -6 dBFS tone moves a little from frame to frame; padded frames stood 10-20 dB higher).
+    for (size_t k = k0 - 16; k <= k0 + 16; ++k) {
+        const double steady = analyser.Levels()[k];
+        const double tolerance = k == k0 ? 0.01 : 2.0;
+        EXPECT_NEAR(firstAverage[k], steady, tolerance) << "bin " << k;
+        EXPECT_NEAR(analyser.Averages()[k], steady, tolerance) << "bin " << k;
+        EXPECT_NEAR(analyser.Peaks()[k], steady, tolerance) << "bin " << k;
+    }
 }
 
 TEST(SpectrumAnalyser, OptionsArriveThroughTheMailboxAtTheNextBlock) {
@@ -435,7 +480,7 @@ TEST(SpectrumAnalyser, OptionsArriveThroughTheMailboxAtTheNextBlock) {
     o._nPoints = 100000;
     o._dDecay = -1.0;
     mailbox.Publish(o);
-    ASSERT_TRUE(analyser.Process(quiet.data(), 1024));
+    EXPECT_FALSE(analyser.Process(quiet.data(), 1024)) << "65536 samples have not come yet";
     EXPECT_EQ(analyser.Options(), o.Clamped());
 }
 
