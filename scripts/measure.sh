@@ -189,8 +189,10 @@ for size in $sizes; do
         command -v jack_simple_client >/dev/null; then
         start_x
         # One name for every run: JACK keeps a small table of the servers it has seen, and a new
-        # name each time would fill it. Two measurements at once on one machine would clash.
-        export JACK_DEFAULT_SERVER=orvane-measure
+        # name each time would fill it. Two measurements at once on one machine would clash; a
+        # user's own jackd (named "default" unless told otherwise) does not. Its clients never
+        # start a server of their own, and it asks no one (the user's bus) for the sound card.
+        export JACK_DEFAULT_SERVER=orvane-measure JACK_NO_START_SERVER=1
         export JACK_NO_AUDIO_RESERVATION=1
         jackd --no-realtime -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
         jack_pid=$!
@@ -225,7 +227,7 @@ for size in $sizes; do
         total[jaaa-$size]=$sum
         row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - - - -
         stop_started
-        unset JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION
+        unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER JACK_NO_AUDIO_RESERVATION
     fi
 done
 

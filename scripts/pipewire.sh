@@ -11,17 +11,25 @@
 # remembered volumes) stays in that folder. Starting twice, or stopping a server that does not
 # run, does nothing. The sink runs at ORVANE_PULSE_RATE hertz (default 44100); when that is set,
 # the graph is held at that rate too, so that nothing is resampled on the way to a recording at
-# it (PipeWire's graph runs at 48000 Hz otherwise).
+# it (PipeWire's graph runs at 48000 Hz otherwise). start exits non-zero when the server does not
+# come up.
+#
+# The daemons stay off the user's session and system buses (the bus of this folder serves as
+# both), the user's display and configuration, and the machine's devices: the session manager
+# watches no sound card, camera or Bluetooth adapter, which the user's own PipeWire keeps.
 set -euo pipefail
 
 : "${XDG_RUNTIME_DIR:?pipewire.sh: XDG_RUNTIME_DIR must point at a private folder}"
 state="$XDG_RUNTIME_DIR/orvane-pipewire"
 export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-export XDG_STATE_HOME="$state/state"
-# pactl must never start a server of its own while it looks for ours.
+export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
+export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
+export XDG_STATE_HOME="$state/state" XDG_CONFIG_HOME="$state/config"
+# pactl talks to ours alone, and never starts a server of its own while it looks for it.
+export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
 export PULSE_CLIENTCONFIG="$state/client.conf"
-unset PULSE_SERVER PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PIPEWIRE_CONFIG_DIR
+unset PIPEWIRE_REMOTE PIPEWIRE_CONFIG_DIR WIREPLUMBER_CONFIG_DIR DISPLAY WAYLAND_DISPLAY
 
 # Started in this order, stopped in the reverse one.
 daemons=(dbus pipewire wireplumber pipewire-pulse)
@@ -67,8 +75,12 @@ start() {
         return 0
     fi
     stop
-    mkdir -p "$state" "$XDG_STATE_HOME"
+    mkdir -p "$state" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME/wireplumber/main.lua.d" \
+        "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
     echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+    printf '%s\n' "alsa_monitor.enabled = false" "v4l2_monitor.enabled = false" \
+        "libcamera_monitor.enabled = false" >"$XDG_CONFIG_HOME/wireplumber/main.lua.d/60-orvane.lua"
+    echo "bluez_monitor.enabled = false" >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/60-orvane.lua"
     if pactl info >/dev/null 2>&1; then
         echo "pipewire.sh: another sound server answers in $XDG_RUNTIME_DIR (scripts/pulse.sh stop?)" >&2
         return 1
@@ -118,8 +130,7 @@ stop() {
 }
 
 case "${1:-}" in
-    # As with pulse.sh: a server that cannot start must not keep the other tests from running.
-    start) start || { echo "pipewire.sh: no private PipeWire; the audio tests will fail" >&2; stop; } ;;
+    start) start || { echo "pipewire.sh: no private PipeWire" >&2; stop; exit 1; } ;;
     stop) stop ;;
     status) running && on_pipewire && pactl info | sed -n 's/^Server String: //p' ;;
     # The process ids of the running daemons, one a line.

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The private sound servers of scripts/pulse.sh and scripts/pipewire.sh beside a user's own, as on
+# a desktop: a "user's" PulseAudio, then a "user's" PipeWire (with its session manager and
+# PulseAudio service), each on a session bus of its own in a runtime folder of its own. The
+# private server starts (twice, as the tests that restart it do) with the user's bus, runtime
+# folder and server named in its environment as a desktop session names them; both servers must
+# answer, and the user's must have seen nothing of ours: no new client, sink, source or stream,
+# and no new connection to its bus. Prints what went wrong; exits non-zero then.
+# Usage: PrivateServersTest.sh SCRIPTS_DIR
+set -uo pipefail
+scripts=$1
+work=$(mktemp -d /tmp/orvane-servers.XXXXXX)
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# Processes of the user's session, ended by their pid.
+user_pids=()
+cleanup() {
+    local pid
+    XDG_RUNTIME_DIR="$work/private/run" "$scripts/pulse.sh" stop >/dev/null 2>&1
+    XDG_RUNTIME_DIR="$work/private/run" "$scripts/pipewire.sh" stop >/dev/null 2>&1
+    for pid in "${user_pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${user_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; false when it never did.
+until_ok() {
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# user_session KIND: a fresh "user's" session: runtime folder $user, its session bus (address in
+# DBUS_SESSION_BUS_ADDRESS), home, and the user's sound server of KIND (pulseaudio or pipewire)
+# answering on $user/pulse/native.
+user_session() {
+    user="$work/$1/run"
+    local home="$work/$1/home"
+    mkdir -p "$user" "$home/.config/wireplumber/main.lua.d" && chmod 700 "$user"
+    local address
+    address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 \
+        --address="unix:path=$user/bus" 3>"$work/$1/bus.pid") || return 1
+    user_pids+=("$(cat "$work/$1/bus.pid")")
+    export DBUS_SESSION_BUS_ADDRESS=$address
+    # The user's sound clients find their server through PULSE_SERVER, as a desktop may tell them.
+    export PULSE_SERVER="unix:$user/pulse/native"
+    local env=(env -u PULSE_SERVER -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$user" HOME="$home"
+        XDG_CONFIG_HOME="$home/.config" XDG_STATE_HOME="$home/.local/state")
+    if [ "$1" = pulseaudio ]; then
+        # As a desktop's: on the session bus, where it takes the server's names.
+        "${env[@]}" pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no \
+            -L module-native-protocol-unix -L "module-null-sink sink_name=user_speakers" \
+            </dev/null >"$work/$1/server.log" 2>&1 &
+        user_pids+=("$!")
+    else
+        # Not the machine's devices: this test must not take them from the real user's server.
+        printf '%s\n' "alsa_monitor.enabled = false" "v4l2_monitor.enabled = false" \
+            "libcamera_monitor.enabled = false" >"$home/.config/wireplumber/main.lua.d/60-test.lua"
+        local daemon
+        for daemon in pipewire wireplumber pipewire-pulse; do
+            "${env[@]}" "$daemon" </dev/null >"$work/$1/$daemon.log" 2>&1 &
+            user_pids+=("$!")
+            [ "$daemon" != pipewire ] || until_ok 10 test -S "$user/pipewire-0" || return 1
+        done
+        until_ok 10 pactl info >/dev/null 2>&1 || return 1
+        pactl load-module module-null-sink sink_name=user_speakers >/dev/null || return 1
+    fi
+    until_ok 10 pactl info >/dev/null 2>&1
+}
+
+# The numeric part of the unique name the user's bus gives a new connection (":1.N"): they count
+# up, so the difference between two of them is how many connections came in between.
+bus_serial() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetId | sed -n 's/.*destination=:1\.\([0-9]*\) .*/\1/p'
+}
+
+# What the user's server has: sinks, sources and clients by name (without the asking pactl).
+user_devices() {
+    pactl list short sinks | cut -f2
+    pactl list short sources | cut -f2
+}
+
+# private KIND: scripts/pulse.sh or scripts/pipewire.sh (KIND) started twice and stopped, in a
+# private runtime folder, from the user's session; checks it answers with its virtual devices.
+private() {
+    local script="$scripts/pipewire.sh"
+    [ "$1" = pipewire ] || script="$scripts/pulse.sh"
+    local -x XDG_RUNTIME_DIR="$work/private/run" HOME="$work/private/home"
+    mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+    local round address
+    for round in 1 2; do
+        "$script" start || { fail "$1: the private server did not start (round $round)"; continue; }
+        address=$("$script" status) || fail "$1: the private server does not answer (round $round)"
+        [ "${address#unix:}" = "$XDG_RUNTIME_DIR/pulse/native" ] ||
+            fail "$1: the private server is at '$address', not in its runtime folder"
+        PULSE_SERVER=$address pactl list short sources | grep -q "orvane_mic" ||
+            fail "$1: the private server has no orvane_mic"
+        "$script" stop
+    done
+}
+
+for kind in pulseaudio pipewire; do
+    user_session "$kind" || { fail "$kind: the user's server did not start"; continue; }
+    devices_before=$(user_devices)
+    subscribed="$work/$kind/events"
+    pactl subscribe >"$subscribed" 2>&1 &
+    subscriber=$!
+    # A client of our own that the subscriber sees come and go: the subscription is in place.
+    until_ok 10 sh -c 'pactl info >/dev/null && grep -q "'"'remove' on client"'" "$1"' - "$subscribed" ||
+        fail "$kind: the user's server reports no events"
+    seen=$(wc -l <"$subscribed")
+    before=$(bus_serial)
+
+    private "$kind"
+
+    after=$(bus_serial)
+    [ $((after - before)) = 1 ] ||
+        fail "$kind: $((after - before - 1)) connection(s) to the user's session bus"
+    # Every event up to now has been delivered once the next client's end is.
+    pactl info >/dev/null
+    until_ok 10 sh -c '[ "$(tail -n +"$2" "$1" | grep -c "'"'remove' on client"'")" -ge 1 ]' - \
+        "$subscribed" "$((seen + 1))" || fail "$kind: the user's server reports no more events"
+    kill "$subscriber"
+    wait "$subscriber" 2>/dev/null
+    news=$(tail -n +"$((seen + 1))" "$subscribed" | grep "'new'" | grep -v -c "on client")
+    clients=$(tail -n +"$((seen + 1))" "$subscribed" | grep -c "'new' on client")
+    [ "$news" = 0 ] || fail "$kind: the user's server saw new objects: $(tail -n +"$((seen + 1))" "$subscribed")"
+    [ "$clients" = 1 ] || fail "$kind: the user's server saw $((clients - 1)) client(s) of ours"
+    pactl info >/dev/null 2>&1 || fail "$kind: the user's server no longer answers"
+    [ "$(user_devices)" = "$devices_before" ] || fail "$kind: the user's sinks or sources changed"
+    for pid in "${user_pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${user_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    user_pids=()
+done
+exit "$failed"
