@@ -75,33 +75,36 @@ start() {
         return 0
     fi
     stop
+    # Every step says when it fails: start runs as the condition of the command line's ||, where
+    # set -e stops nothing.
     mkdir -p "$state" "$XDG_STATE_HOME" "$XDG_CONFIG_HOME/wireplumber/main.lua.d" \
-        "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
-    echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
-    printf '%s\n' "alsa_monitor.enabled = false" "v4l2_monitor.enabled = false" \
-        "libcamera_monitor.enabled = false" >"$XDG_CONFIG_HOME/wireplumber/main.lua.d/60-orvane.lua"
-    echo "bluez_monitor.enabled = false" >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/60-orvane.lua"
+        "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d" &&
+        echo "autospawn = no" >"$PULSE_CLIENTCONFIG" &&
+        printf '%s\n' "alsa_monitor.enabled = false" "v4l2_monitor.enabled = false" \
+            "libcamera_monitor.enabled = false" >"$XDG_CONFIG_HOME/wireplumber/main.lua.d/60-orvane.lua" &&
+        echo "bluez_monitor.enabled = false" >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/60-orvane.lua" &&
+        chmod 700 "$XDG_RUNTIME_DIR" || return 1
     if pactl info >/dev/null 2>&1; then
         echo "pipewire.sh: another sound server answers in $XDG_RUNTIME_DIR (scripts/pulse.sh stop?)" >&2
         return 1
     fi
-    chmod 700 "$XDG_RUNTIME_DIR"
     rm -f "$XDG_RUNTIME_DIR/bus"
     launch dbus dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS"
-    wait_for "session bus" dbus test -S "$XDG_RUNTIME_DIR/bus"
+    wait_for "session bus" dbus test -S "$XDG_RUNTIME_DIR/bus" || return 1
     launch pipewire pipewire
-    wait_for "pipewire socket" pipewire test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    wait_for "pipewire socket" pipewire test -S "$XDG_RUNTIME_DIR/pipewire-0" || return 1
     launch wireplumber wireplumber
     launch pipewire-pulse pipewire-pulse
-    wait_for "answer from pipewire-pulse" pipewire-pulse on_pipewire
+    wait_for "answer from pipewire-pulse" pipewire-pulse on_pipewire || return 1
     if [ -n "${ORVANE_PULSE_RATE:-}" ]; then
         pw-metadata -n settings 0 clock.force-rate "$ORVANE_PULSE_RATE" >/dev/null ||
             { echo "pipewire.sh: cannot hold the graph at $ORVANE_PULSE_RATE Hz" >&2; return 1; }
     fi
     pactl load-module module-null-sink sink_name=orvane_sink rate="${ORVANE_PULSE_RATE:-44100}" channels=2 \
-        "sink_properties=\"device.description='Orvane Test Output'\"" >/dev/null
-    pactl load-module module-remap-source master=orvane_sink.monitor source_name=orvane_mic \
-        "source_properties=\"device.description='Orvane Test Mic'\"" >/dev/null
+        "sink_properties=\"device.description='Orvane Test Output'\"" >/dev/null &&
+        pactl load-module module-remap-source master=orvane_sink.monitor source_name=orvane_mic \
+            "source_properties=\"device.description='Orvane Test Mic'\"" >/dev/null ||
+        { echo "pipewire.sh: cannot make the virtual devices" >&2; return 1; }
     # The policy (wireplumber) takes a moment to see new nodes before they can be defaults.
     for _ in $(seq 50); do
         pactl set-default-source orvane_mic 2>/dev/null && pactl set-default-sink orvane_sink 2>/dev/null &&

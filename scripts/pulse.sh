@@ -37,9 +37,10 @@ start() {
     if running && answers; then
         return 0
     fi
-    mkdir -p "$runtime"
-    chmod 700 "$XDG_RUNTIME_DIR" "$runtime"
-    echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+    # Every step says when it fails: start runs as the condition of the command line's ||, where
+    # set -e stops nothing.
+    mkdir -p "$runtime" && chmod 700 "$XDG_RUNTIME_DIR" "$runtime" &&
+        echo "autospawn = no" >"$PULSE_CLIENTCONFIG" || return 1
     if answers; then
         echo "pulse.sh: another sound server answers in $XDG_RUNTIME_DIR (scripts/pipewire.sh stop?)" >&2
         return 1

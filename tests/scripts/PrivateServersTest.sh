@@ -42,16 +42,19 @@ until_ok() {
 user_session() {
     user="$work/$1/run"
     local home="$work/$1/home"
-    mkdir -p "$user" "$home/.config/wireplumber/main.lua.d" && chmod 700 "$user"
+    mkdir -p "$user" "$home/.config/wireplumber/"{main,bluetooth}.lua.d && chmod 700 "$user"
     local address
     address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 \
         --address="unix:path=$user/bus" 3>"$work/$1/bus.pid") || return 1
     user_pids+=("$(cat "$work/$1/bus.pid")")
-    export DBUS_SESSION_BUS_ADDRESS=$address
-    # The user's sound clients find their server through PULSE_SERVER, as a desktop may tell them.
+    # The user's session as a desktop describes it to what runs in it: its bus, runtime folder
+    # and servers.
+    export DBUS_SESSION_BUS_ADDRESS=$address XDG_RUNTIME_DIR=$user PIPEWIRE_RUNTIME_DIR=$user
     export PULSE_SERVER="unix:$user/pulse/native"
-    local env=(env -u PULSE_SERVER -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$user" HOME="$home"
-        XDG_CONFIG_HOME="$home/.config" XDG_STATE_HOME="$home/.local/state")
+    # The bus stands in for the system bus too: the servers ask nothing of the machine's.
+    local env=(env -u PULSE_SERVER -u DISPLAY -u WAYLAND_DISPLAY HOME="$home"
+        XDG_CONFIG_HOME="$home/.config" XDG_STATE_HOME="$home/.local/state"
+        DBUS_SYSTEM_BUS_ADDRESS="$address")
     if [ "$1" = pulseaudio ]; then
         # As a desktop's: on the session bus, where it takes the server's names.
         "${env[@]}" pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no \
@@ -62,6 +65,7 @@ user_session() {
         # Not the machine's devices: this test must not take them from the real user's server.
         printf '%s\n' "alsa_monitor.enabled = false" "v4l2_monitor.enabled = false" \
             "libcamera_monitor.enabled = false" >"$home/.config/wireplumber/main.lua.d/60-test.lua"
+        echo "bluez_monitor.enabled = false" >"$home/.config/wireplumber/bluetooth.lua.d/60-test.lua"
         local daemon
         for daemon in pipewire wireplumber pipewire-pulse; do
             "${env[@]}" "$daemon" </dev/null >"$work/$1/$daemon.log" 2>&1 &
@@ -81,7 +85,7 @@ bus_serial() {
         org.freedesktop.DBus.GetId | sed -n 's/.*destination=:1\.\([0-9]*\) .*/\1/p'
 }
 
-# What the user's server has: sinks, sources and clients by name (without the asking pactl).
+# The names of the user's server's sinks and sources.
 user_devices() {
     pactl list short sinks | cut -f2
     pactl list short sources | cut -f2
