@@ -51,6 +51,7 @@ user_session() {
     # and servers.
     export DBUS_SESSION_BUS_ADDRESS=$address XDG_RUNTIME_DIR=$user PIPEWIRE_RUNTIME_DIR=$user
     export PULSE_SERVER="unix:$user/pulse/native"
+    unset PULSE_RUNTIME_PATH PULSE_CLIENTCONFIG
     # The bus stands in for the system bus too: the servers ask nothing of the machine's.
     local env=(env -u PULSE_SERVER -u DISPLAY -u WAYLAND_DISPLAY HOME="$home"
         XDG_CONFIG_HOME="$home/.config" XDG_STATE_HOME="$home/.local/state"

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,37 @@ protected:
                 ours.push_back(stream.toObject());
         }
         return ours;
+    }
+
+    // Has the server record stream (an entry of OurStreams) from the monitor of to; true when
+    // the server took the request. PulseAudio moves the stream before it answers. On PipeWire
+    // the policy (wireplumber) moves it when the stream's target in the "default" metadata
+    // changes. pipewire-pulse's move request sets two targets there one after the other, and
+    // wireplumber 0.4 left the stream where it was after 4 of 20 such requests on the test
+    // machine; the one target it follows (target.object: the new node's serial) set alone, as
+    // the desktop's own sound settings set it, moved the stream 70 times out of 70.
+    bool MoveStream(const QJsonObject& stream, const VirtualOutput& to) {
+        if (SoundServer::CurrentKind() == SoundServer::Kind::PulseAudio) {
+            bool ok = false;
+            _server.Pactl({QStringLiteral("move-source-output"),
+                           QString::number(stream[QStringLiteral("index")].toInt()),
+                           to.MonitorSource()},
+                          &ok);
+            return ok;
+        }
+        QString serial;
+        for (const QJsonValue& sink : List("sinks"))
+            if (sink[QStringLiteral("name")].toString() == to.SinkName())
+                serial =
+                    sink[QStringLiteral("properties")][QStringLiteral("object.serial")].toString();
+        const QString node =
+            stream[QStringLiteral("properties")][QStringLiteral("object.id")].toString();
+        EXPECT_FALSE(serial.isEmpty() || node.isEmpty()) << "no PipeWire ids for the move";
+        QProcess metadata;
+        metadata.start(QStringLiteral("pw-metadata"),
+                       {node, QStringLiteral("target.object"), serial, QStringLiteral("Spa:Id")});
+        return metadata.waitForFinished(10000) && metadata.exitStatus() == QProcess::NormalExit &&
+               metadata.exitCode() == 0;
     }
 
     SoundServer _server;
@@ -502,22 +534,15 @@ TEST_F(WaveInPulseTest, MoveByTheServerIsReportedWithTheSourceNowRecorded) {
     ASSERT_TRUE(recorder.WaitForFull(2));
     EXPECT_TRUE(FromSignal(recorder.Samples()).empty());
 
-    // As the desktop's sound settings do when the user picks another source for us. PipeWire's
-    // policy (wireplumber 0.4) now and then lets a move request pass unheeded while it is busy;
-    // asking again is what the sound settings would do too.
+    // As the desktop's sound settings do when the user picks another source for us.
     const std::vector<QJsonObject> streams = OurStreams();
     ASSERT_EQ(streams.size(), 1u);
+    ASSERT_TRUE(MoveStream(streams[0], playing));
     const QString stream = QString::number(streams[0][QStringLiteral("index")].toInt());
-    bool bMoved = false;
-    for (int attempt = 0; attempt < 3 && !bMoved; ++attempt) {
-        bool ok = false;
-        _server.Pactl({QStringLiteral("move-source-output"), stream, playing.MonitorSource()}, &ok);
-        ASSERT_TRUE(ok);
-        bMoved = recorder.WaitForMessage(WaveInPulse::WIM_MOVED, std::chrono::seconds(5));
-    }
-    ASSERT_TRUE(bMoved) << "the server now records stream " << stream.toStdString()
-                        << " from source " << OurStreams().at(0)[QStringLiteral("source")].toInt()
-                        << ", the new one is " << SourceIndex(playing.MonitorSource());
+    ASSERT_TRUE(recorder.WaitForMessage(WaveInPulse::WIM_MOVED, std::chrono::seconds(10)))
+        << "the server now records stream " << stream.toStdString() << " from source "
+        << OurStreams().at(0)[QStringLiteral("source")].toInt() << ", the new one is "
+        << SourceIndex(playing.MonitorSource());
     WaveInPulse::Status status;
     ASSERT_EQ(_waveIn.GetStatus(recorder.Handle(), &status), MMSYSERR_NOERROR);
     EXPECT_EQ(status.state, WaveInPulse::Status::State::Recording);
