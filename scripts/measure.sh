@@ -74,11 +74,12 @@ sound_at() {
     "$root/scripts/pulse.sh" stop >/dev/null
     "$root/scripts/pipewire.sh" stop >/dev/null
     if [ "$server" = pipewire ]; then
-        ORVANE_PULSE_RATE=$rate "$root/scripts/pipewire.sh" start >&2
-        "$root/scripts/pipewire.sh" status >/dev/null || die "the private PipeWire did not start"
+        ORVANE_PULSE_RATE=$rate "$root/scripts/pipewire.sh" start >&2 ||
+            die "the private PipeWire did not start"
         sound_pids=$("$root/scripts/pipewire.sh" pids | awk '{ printf "%ssound_%s:%s", (NR > 1 ? "," : ""), $1, $2 }')
     else
-        ORVANE_PULSE_RATE=$rate "$root/scripts/pulse.sh" start >&2
+        ORVANE_PULSE_RATE=$rate "$root/scripts/pulse.sh" start >&2 ||
+            die "the private PulseAudio did not start"
         sound_pids="sound_pulseaudio:$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid")" ||
             die "no sound server pid"
     fi
