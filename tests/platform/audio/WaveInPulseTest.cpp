@@ -539,7 +539,9 @@ TEST_F(WaveInPulseTest, MoveByTheServerIsReportedWithTheSourceNowRecorded) {
     ASSERT_EQ(streams.size(), 1u);
     ASSERT_TRUE(MoveStream(streams[0], playing));
     const QString stream = QString::number(streams[0][QStringLiteral("index")].toInt());
-    ASSERT_TRUE(recorder.WaitForMessage(WaveInPulse::WIM_MOVED, std::chrono::seconds(10)))
+    // The wait ends with the server's word; the limit is only for a move that never comes (on
+    // a busy machine PipeWire's policy has taken several seconds).
+    ASSERT_TRUE(recorder.WaitForMessage(WaveInPulse::WIM_MOVED, std::chrono::seconds(30)))
         << "the server now records stream " << stream.toStdString() << " from source "
         << OurStreams().at(0)[QStringLiteral("source")].toInt() << ", the new one is "
         << SourceIndex(playing.MonitorSource());
