@@ -370,13 +370,15 @@ TEST_F(WaveInPulseTest, StopReturnsThePartBufferAndStartGoesOnIntoTheRest) {
     const int device = WaitForDevice(out.MonitorFriendlyName());
     ASSERT_GE(device, 0);
     // Small buffers: one fragment fills many of them, so some are still empty when Stop comes.
-    Recorder recorder(_waveIn, 40, 100);
+    // Nearly two seconds of them, so that they are, also when this thread gets no processor for a
+    // while on a busy machine (40, a fifth of a second, were once all full by then).
+    Recorder recorder(_waveIn, 400, 100);
     ASSERT_EQ(recorder.Open(static_cast<uint32_t>(device), 11025), MMSYSERR_NOERROR);
     ASSERT_EQ(recorder.Start(false), MMSYSERR_NOERROR);
     ASSERT_TRUE(recorder.WaitForFull(3));
     ASSERT_EQ(_waveIn.Stop(recorder.Handle()), MMSYSERR_NOERROR);
     const std::vector<Recorder::Returned> stopped = recorder.ReturnedBuffers();
-    ASSERT_LT(stopped.size(), 40u) << "Stop must leave the empty buffers queued";
+    ASSERT_LT(stopped.size(), 400u) << "Stop must leave the empty buffers queued";
     for (size_t i = 0; i + 1 < stopped.size(); ++i)
         EXPECT_EQ(stopped[i].bytes, 100u);
     ASSERT_EQ(_waveIn.Start(recorder.Handle()), MMSYSERR_NOERROR);
