@@ -17,15 +17,14 @@ orvane_driver_build() {
 ORVANE_PULSE_SINK=orvane_sink
 ORVANE_PULSE_DEVICE="Orvane Test Mic"
 
-# orvane_driver_session: a temporary home (profile, documents folder, runtime folder) and a private
-# sound server in it; both go away when the calling script exits.
+# orvane_driver_session: a private session in a temporary folder (scripts/private-session.sh:
+# profile, documents folder, runtime folder) and a private sound server in it; both go away when
+# the calling script exits.
 orvane_driver_session() {
     ORVANE_DEMO_WORK=$(mktemp -d /tmp/orvane-demo.XXXXXX) || return 1
-    export HOME="$ORVANE_DEMO_WORK/home" XDG_CONFIG_HOME="$ORVANE_DEMO_WORK/home/.config"
-    export XDG_RUNTIME_DIR="$ORVANE_DEMO_WORK/run"
-    mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     trap orvane_driver_cleanup EXIT
-    "$ORVANE_ROOT/scripts/pulse.sh" start >&2
+    source "$ORVANE_ROOT/scripts/private-session.sh" && orvane_private_session "$ORVANE_DEMO_WORK" &&
+        "$ORVANE_ROOT/scripts/pulse.sh" start >&2
 }
 
 orvane_driver_cleanup() {

@@ -18,8 +18,10 @@ runtime="$XDG_RUNTIME_DIR/jack"
 pidfile="$runtime/$name.pid"
 logfile="$runtime/$name.log"
 # No client of ours starts a server on its own, and the server's files stay the user's alone.
+# No bus at all: addresses that lead nowhere (an unset one would let libdbus look for the user's).
 export JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
-unset JACK_START_SERVER JACK_PROMISCUOUS_SERVER DBUS_SESSION_BUS_ADDRESS
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
+unset JACK_START_SERVER JACK_PROMISCUOUS_SERVER
 
 running() {
     [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
@@ -35,8 +37,7 @@ start() {
     fi
     mkdir -p "$runtime"
     chmod 700 "$XDG_RUNTIME_DIR" "$runtime"
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
-        jackd --no-realtime -n "$name" -d dummy -r 48000 -p 1024 </dev/null >"$logfile" 2>&1 &
+    jackd --no-realtime -n "$name" -d dummy -r 48000 -p 1024 </dev/null >"$logfile" 2>&1 &
     echo $! >"$pidfile"
     for _ in $(seq 100); do
         answers && return 0
@@ -65,9 +66,8 @@ stop() {
 }
 
 case "${1:-}" in
-    # A server that cannot start must not keep the other tests from running: the tests that need
-    # it fail on their own and say why.
-    start) start || { echo "jack.sh: no private JACK server; the jack tests will fail" >&2; stop; } ;;
+    # A server that cannot start is cleaned up and reported with exit code 1.
+    start) start || { stop; exit 1; } ;;
     stop) stop ;;
     status) running && answers && echo "$name" ;;
     *) echo "usage: $0 start | stop | status [NAME]" >&2; exit 2 ;;

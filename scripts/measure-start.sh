@@ -18,10 +18,9 @@ build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null &&
     cmake --build "$build" --target bench_pulse -j"$(nproc)" >/dev/null || die "build failed"
 
+source "$root/scripts/private-session.sh"
 work=$(mktemp -d /tmp/orvane-measure.XXXXXX)
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+orvane_private_session "$work" || die "cannot make a private session in $work"
 player=""
 server=""
 cleanup() {

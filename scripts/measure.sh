@@ -74,11 +74,12 @@ sound_at() {
     "$root/scripts/pulse.sh" stop >/dev/null
     "$root/scripts/pipewire.sh" stop >/dev/null
     if [ "$server" = pipewire ]; then
-        ORVANE_PULSE_RATE=$rate "$root/scripts/pipewire.sh" start >&2
-        "$root/scripts/pipewire.sh" status >/dev/null || die "the private PipeWire did not start"
+        ORVANE_PULSE_RATE=$rate "$root/scripts/pipewire.sh" start >&2 ||
+            die "the private PipeWire did not start"
         sound_pids=$("$root/scripts/pipewire.sh" pids | awk '{ printf "%ssound_%s:%s", (NR > 1 ? "," : ""), $1, $2 }')
     else
-        ORVANE_PULSE_RATE=$rate "$root/scripts/pulse.sh" start >&2
+        ORVANE_PULSE_RATE=$rate "$root/scripts/pulse.sh" start >&2 ||
+            die "the private PulseAudio did not start"
         sound_pids="sound_pulseaudio:$(cat "$XDG_RUNTIME_DIR/pulse/orvane-pulse.pid")" ||
             die "no sound server pid"
     fi
@@ -189,8 +190,10 @@ for size in $sizes; do
         command -v jack_simple_client >/dev/null; then
         start_x
         # One name for every run: JACK keeps a small table of the servers it has seen, and a new
-        # name each time would fill it. Two measurements at once on one machine would clash.
-        export JACK_DEFAULT_SERVER=orvane-measure
+        # name each time would fill it. Two measurements at once on one machine would clash; a
+        # user's own jackd (named "default" unless told otherwise) does not. Its clients never
+        # start a server of their own, and it asks no one (the user's bus) for the sound card.
+        export JACK_DEFAULT_SERVER=orvane-measure JACK_NO_START_SERVER=1
         export JACK_NO_AUDIO_RESERVATION=1
         jackd --no-realtime -d dummy -r 48000 -p 1024 >/dev/null 2>&1 &
         jack_pid=$!
@@ -225,7 +228,7 @@ for size in $sizes; do
         total[jaaa-$size]=$sum
         row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - - - -
         stop_started
-        unset JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION
+        unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER JACK_NO_AUDIO_RESERVATION
     fi
 done
 

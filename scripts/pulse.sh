@@ -5,7 +5,13 @@
 # own server is never touched), needs no sound card and no display, and works as root. It has a
 # null sink "orvane_sink" and a recording source "orvane_mic" ("Orvane Test Mic") that hears what
 # is played into the sink; orvane_mic is the default source. Starting twice, or stopping a server
-# that does not run, does nothing. The sink runs at ORVANE_PULSE_RATE hertz (default 44100).
+# that does not run, does nothing; start exits non-zero when the server does not come up. The
+# sink runs at ORVANE_PULSE_RATE hertz (default 44100).
+#
+# The server stays off the user's session and system buses: on a bus it would claim the names a
+# user's own PulseAudio holds for the whole session (and exit when it finds them taken), so it
+# runs with no bus at all. Its clients here (pactl) talk to it alone: never to a server the
+# user's display or client configuration names, and never one started on demand.
 set -euo pipefail
 
 : "${XDG_RUNTIME_DIR:?pulse.sh: XDG_RUNTIME_DIR must point at a private folder}"
@@ -13,7 +19,11 @@ runtime="$XDG_RUNTIME_DIR/pulse"
 pidfile="$runtime/orvane-pulse.pid"
 logfile="$runtime/orvane-pulse.log"
 export PULSE_RUNTIME_PATH="$runtime"
-unset PULSE_SERVER
+export PULSE_SERVER="unix:$runtime/native"
+export PULSE_CLIENTCONFIG="$runtime/orvane-client.conf"
+# A bus address that leads nowhere: the server finds no bus, and goes on without one.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$runtime/no-bus"
+unset DISPLAY WAYLAND_DISPLAY
 
 running() {
     [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
@@ -27,10 +37,16 @@ start() {
     if running && answers; then
         return 0
     fi
-    mkdir -p "$runtime"
-    chmod 700 "$XDG_RUNTIME_DIR" "$runtime"
+    # Every step says when it fails: start runs as the condition of the command line's ||, where
+    # set -e stops nothing.
+    mkdir -p "$runtime" && chmod 700 "$XDG_RUNTIME_DIR" "$runtime" &&
+        echo "autospawn = no" >"$PULSE_CLIENTCONFIG" || return 1
+    if answers; then
+        echo "pulse.sh: another sound server answers in $XDG_RUNTIME_DIR (scripts/pipewire.sh stop?)" >&2
+        return 1
+    fi
     # Not --system (that is a different, shared mode); as root it warns and runs normally.
-    # -n: no default.pa, so nothing looks for hardware, D-Bus or X11.
+    # -n: no default.pa, so nothing looks for hardware or X11.
     pulseaudio --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
         --log-target=file:"$logfile" \
         -L module-native-protocol-unix \
@@ -44,9 +60,9 @@ start() {
     done
     answers || { echo "pulse.sh: pulseaudio does not answer" >&2; return 1; }
     pactl load-module module-remap-source master=orvane_sink.monitor source_name=orvane_mic \
-        "source_properties=\"device.description='Orvane Test Mic'\"" >/dev/null
-    pactl set-default-source orvane_mic
-    pactl set-default-sink orvane_sink
+        "source_properties=\"device.description='Orvane Test Mic'\"" >/dev/null &&
+        pactl set-default-source orvane_mic && pactl set-default-sink orvane_sink ||
+        { echo "pulse.sh: cannot make the virtual devices" >&2; return 1; }
 }
 
 stop() {
@@ -66,9 +82,7 @@ stop() {
 }
 
 case "${1:-}" in
-    # A server that cannot start must not keep the other tests from running: the tests that need
-    # it fail on their own and say why.
-    start) start || { echo "pulse.sh: no private sound server; the audio tests will fail" >&2; stop; } ;;
+    start) start || { echo "pulse.sh: no private sound server" >&2; stop; exit 1; } ;;
     stop) stop ;;
     status) running && answers && pactl info | sed -n 's/^Server String: //p' ;;
     *) echo "usage: $0 start | stop | status" >&2; exit 2 ;;

@@ -37,26 +37,24 @@ run_tests() {
     if [ "$sanitize" != thread ] &&
         [ -n "$(cd "$build" && ctest -N -L pipewire "${ctest_args[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')" ]; then
         "$root/scripts/pulse.sh" stop
-        "$root/scripts/pipewire.sh" start
         echo "test.sh: the sound-server tests once more, on PipeWire" >&2
+        "$root/scripts/pipewire.sh" start || { echo "test.sh: no private PipeWire" >&2; status=1; }
         (cd "$build" && ORVANE_SOUND_SERVER=pipewire ctest --output-on-failure -j"$(nproc)" \
             -L pipewire "${ctest_args[@]}") || status=$?
         "$root/scripts/pipewire.sh" stop
-        "$root/scripts/pulse.sh" start
+        "$root/scripts/pulse.sh" start || { echo "test.sh: no private PulseAudio" >&2; status=1; }
     fi
     return $status
 }
 
-# The tests never touch the developer's own settings, documents or sound server: each test
-# program makes a private home (tests/support/TestHome), and the audio tests use a private
-# PulseAudio server in a runtime folder of this run; the tests labelled "jack" a private jackd named
-# after this run (clients never start one: JACK_NO_START_SERVER).
+# The tests never touch the developer's own settings, documents, desktop or sound server: they
+# run in a private session (scripts/private-session.sh), each test program makes a private home
+# of its own (tests/support/TestHome), the audio tests use a private PulseAudio server in the
+# runtime folder of this run, and the tests labelled "jack" a private jackd named after this run.
+source "$root/scripts/private-session.sh"
 work=$(mktemp -d /tmp/orvane-test.XXXXXX)
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=offscreen
-export JACK_DEFAULT_SERVER="orvane-test-$$" JACK_NO_START_SERVER=1
+orvane_private_session "$work"
+export JACK_DEFAULT_SERVER="orvane-test-$$"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$root/tests/tsan.supp"
 export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
@@ -68,8 +66,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-"$root/scripts/pulse.sh" start
-"$root/scripts/jack.sh" start
+# Without them the audio tests fail, each saying so; the others still run.
+"$root/scripts/pulse.sh" start || echo "test.sh: no private PulseAudio; the audio tests will fail" >&2
+"$root/scripts/jack.sh" start || echo "test.sh: no private jackd; the JACK tests will fail" >&2
 
 case "$mode" in
     plain) run_tests "$root/build" "" ;;

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,37 @@ protected:
                 ours.push_back(stream.toObject());
         }
         return ours;
+    }
+
+    // Has the server record stream (an entry of OurStreams) from the monitor of to; true when
+    // the server took the request. PulseAudio moves the stream before it answers. On PipeWire
+    // the policy (wireplumber) moves it when the stream's target in the "default" metadata
+    // changes. pipewire-pulse's move request sets two targets there one after the other, and
+    // wireplumber 0.4 left the stream where it was after 4 of 20 such requests on the test
+    // machine; the one target it follows (target.object: the new node's serial) set alone, as
+    // the desktop's own sound settings set it, moved the stream 70 times out of 70.
+    bool MoveStream(const QJsonObject& stream, const VirtualOutput& to) {
+        if (SoundServer::CurrentKind() == SoundServer::Kind::PulseAudio) {
+            bool ok = false;
+            _server.Pactl({QStringLiteral("move-source-output"),
+                           QString::number(stream[QStringLiteral("index")].toInt()),
+                           to.MonitorSource()},
+                          &ok);
+            return ok;
+        }
+        QString serial;
+        for (const QJsonValue& sink : List("sinks"))
+            if (sink[QStringLiteral("name")].toString() == to.SinkName())
+                serial =
+                    sink[QStringLiteral("properties")][QStringLiteral("object.serial")].toString();
+        const QString node =
+            stream[QStringLiteral("properties")][QStringLiteral("object.id")].toString();
+        EXPECT_FALSE(serial.isEmpty() || node.isEmpty()) << "no PipeWire ids for the move";
+        QProcess metadata;
+        metadata.start(QStringLiteral("pw-metadata"),
+                       {node, QStringLiteral("target.object"), serial, QStringLiteral("Spa:Id")});
+        return metadata.waitForFinished(10000) && metadata.exitStatus() == QProcess::NormalExit &&
+               metadata.exitCode() == 0;
     }
 
     SoundServer _server;
@@ -338,13 +370,15 @@ TEST_F(WaveInPulseTest, StopReturnsThePartBufferAndStartGoesOnIntoTheRest) {
     const int device = WaitForDevice(out.MonitorFriendlyName());
     ASSERT_GE(device, 0);
     // Small buffers: one fragment fills many of them, so some are still empty when Stop comes.
-    Recorder recorder(_waveIn, 40, 100);
+    // Nearly two seconds of them, so that they are, also when this thread gets no processor for a
+    // while on a busy machine (40, a fifth of a second, were once all full by then).
+    Recorder recorder(_waveIn, 400, 100);
     ASSERT_EQ(recorder.Open(static_cast<uint32_t>(device), 11025), MMSYSERR_NOERROR);
     ASSERT_EQ(recorder.Start(false), MMSYSERR_NOERROR);
     ASSERT_TRUE(recorder.WaitForFull(3));
     ASSERT_EQ(_waveIn.Stop(recorder.Handle()), MMSYSERR_NOERROR);
     const std::vector<Recorder::Returned> stopped = recorder.ReturnedBuffers();
-    ASSERT_LT(stopped.size(), 40u) << "Stop must leave the empty buffers queued";
+    ASSERT_LT(stopped.size(), 400u) << "Stop must leave the empty buffers queued";
     for (size_t i = 0; i + 1 < stopped.size(); ++i)
         EXPECT_EQ(stopped[i].bytes, 100u);
     ASSERT_EQ(_waveIn.Start(recorder.Handle()), MMSYSERR_NOERROR);
@@ -502,22 +536,17 @@ TEST_F(WaveInPulseTest, MoveByTheServerIsReportedWithTheSourceNowRecorded) {
     ASSERT_TRUE(recorder.WaitForFull(2));
     EXPECT_TRUE(FromSignal(recorder.Samples()).empty());
 
-    // As the desktop's sound settings do when the user picks another source for us. PipeWire's
-    // policy (wireplumber 0.4) now and then lets a move request pass unheeded while it is busy;
-    // asking again is what the sound settings would do too.
+    // As the desktop's sound settings do when the user picks another source for us.
     const std::vector<QJsonObject> streams = OurStreams();
     ASSERT_EQ(streams.size(), 1u);
+    ASSERT_TRUE(MoveStream(streams[0], playing));
     const QString stream = QString::number(streams[0][QStringLiteral("index")].toInt());
-    bool bMoved = false;
-    for (int attempt = 0; attempt < 3 && !bMoved; ++attempt) {
-        bool ok = false;
-        _server.Pactl({QStringLiteral("move-source-output"), stream, playing.MonitorSource()}, &ok);
-        ASSERT_TRUE(ok);
-        bMoved = recorder.WaitForMessage(WaveInPulse::WIM_MOVED, std::chrono::seconds(5));
-    }
-    ASSERT_TRUE(bMoved) << "the server now records stream " << stream.toStdString()
-                        << " from source " << OurStreams().at(0)[QStringLiteral("source")].toInt()
-                        << ", the new one is " << SourceIndex(playing.MonitorSource());
+    // The wait ends with the server's word; the limit is only for a move that never comes (on
+    // a busy machine PipeWire's policy has taken several seconds).
+    ASSERT_TRUE(recorder.WaitForMessage(WaveInPulse::WIM_MOVED, std::chrono::seconds(30)))
+        << "the server now records stream " << stream.toStdString() << " from source "
+        << OurStreams().at(0)[QStringLiteral("source")].toInt() << ", the new one is "
+        << SourceIndex(playing.MonitorSource());
     WaveInPulse::Status status;
     ASSERT_EQ(_waveIn.GetStatus(recorder.Handle(), &status), MMSYSERR_NOERROR);
     EXPECT_EQ(status.state, WaveInPulse::Status::State::Recording);
