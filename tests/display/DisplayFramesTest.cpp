@@ -15,12 +15,12 @@
 #include "display/geometry/SpectrumGeometry.h"
 #include "display/geometry/WaterfallGeometry.h"
 #include "display/geometry/WaveformGeometry.h"
-#include "dsp/SpectrumTransform.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QFile>
 #include <QSettings>
@@ -235,7 +235,7 @@ template <class Ctrl> struct Hosted {
     }
     QWidget host;
     Ctrl ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
 };
 
 enum Kind { kSpectrum, kWaveform, kWaterfall };
@@ -362,7 +362,7 @@ private slots:
         std::mt19937 rng(3);
         for (int k = 0; k < 3; ++k) {
             display.transform._vMagnitude = SpectrumShape(1, rng);
-            display.ctrl.TakeScope(&display.transform);
+            display.ctrl.TakeScope(display.transform);
             display.Frame();
         }
         const QImage piled = display.ctrl.Surface().Snapshot();
@@ -386,7 +386,7 @@ private slots:
 
         const std::vector<double> m = SpectrumShape(2, rng);
         display.transform._vMagnitude = m;
-        display.ctrl.TakeScope(&display.transform);
+        display.ctrl.TakeScope(display.transform);
         SpectrumClearSchedule schedule(kStart);
         SpectrumFrame(reference, schedule, &m, 128, command == Cmd::ID_CLS, 30, kStart, now);
         shown = display.Frame();
@@ -420,7 +420,7 @@ private slots:
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = int16_t((int(i) * (k + 3) % 97 - 48) * 200);
             display.transform._pSamples = samples.data();
-            display.ctrl.TakeScope(&display.transform);
+            display.ctrl.TakeScope(display.transform);
         };
         WithDisplay(kind, from, [&](auto& display) {
             if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, MarkerAdding>)
@@ -533,7 +533,7 @@ private slots:
             case Step::Result: {
                 const std::vector<double> m = SpectrumShape(step.a + frames, rng);
                 display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
                 SpectrumFrame(reference, schedule, &m, 128, std::exchange(clearRequested, false),
                               interval, now->load(), markers);
                 break;
@@ -598,7 +598,7 @@ private slots:
                 for (double& v : m)
                     v = level(rng) * (k % 3 == 0 ? 0.1 : 1.0);
                 display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
 
                 WaterfallFrame(reference, m, row);
             }
@@ -626,7 +626,7 @@ private slots:
                 for (size_t i = 0; i < samples.size(); ++i)
                     samples[i] = int16_t((int(i) * (k + 3 + frame) % 97 - 48) * (150 + 60 * k));
                 display.transform._pSamples = samples.data();
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
             }
             WaveformFrame(reference, &samples);
             const quint64 before = display.ctrl.Surface().PublishedFrames();
