@@ -213,9 +213,21 @@ void ClearProfile() {
         .clear();
 }
 
+// The capture rate a display is told before it is created (as the main frame tells it).
+struct AtRate {
+    uint32_t hertz;
+};
+
 // A created control of w x h client pixels in a host window.
 template <class Ctrl> struct Hosted {
     template <typename... Args> explicit Hosted(int w, int h, Args... args) : ctrl(args...) {
+        Open(w, h);
+    }
+    template <typename... Args> Hosted(AtRate rate, int w, int h, Args... args) : ctrl(args...) {
+        ctrl.SetSampleRate(rate.hertz);
+        Open(w, h);
+    }
+    void Open(int w, int h) {
         Resize(w, h);
         ctrl.Create(&host);
         host.show();
@@ -246,18 +258,18 @@ struct MarkerAdding : ViewOScopeCtrlFreq {
     void RunMarkerDialog() override { Markers().AddUnique(2600); }
 };
 
-// Runs body on a created display of this kind with w x h client pixels (the spectrum's clock
-// stands still at kStart).
-template <typename F> void WithDisplay(int kind, QSize size, F body) {
+// Runs body on a created display of this kind with w x h client pixels, told the capture rate
+// (the spectrum's clock stands still at kStart).
+template <typename F> void WithDisplay(int kind, QSize size, F body, uint32_t rate = 11025) {
     const int w = size.width(), h = size.height();
     if (kind == kSpectrum) {
-        Hosted<MarkerAdding> display(w, h, nullptr, nullptr, [] { return kStart; });
+        Hosted<MarkerAdding> display(AtRate{rate}, w, h, nullptr, nullptr, [] { return kStart; });
         body(display);
     } else if (kind == kWaveform) {
-        Hosted<ViewOscopeCtrlSineWave> display(w, h, nullptr);
+        Hosted<ViewOscopeCtrlSineWave> display(AtRate{rate}, w, h, nullptr);
         body(display);
     } else {
-        Hosted<ViewOScopeCtrlWater> display(w, h, nullptr);
+        Hosted<ViewOScopeCtrlWater> display(AtRate{rate}, w, h, nullptr);
         body(display);
     }
 }
@@ -299,8 +311,8 @@ private slots:
     }
 
     // Before any result a created display shows its backdrop where the geometry puts it, for
-    // the configured rate (and the spectrum's markers from the marker file), in the window too;
-    // new display options draw it again at once.
+    // the capture rate it was told (and the spectrum's markers from the marker file), in the window
+    // too; new display options draw it again at once.
     void firstScreenShowsTheBackdrop_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QSize>("size");
@@ -316,26 +328,28 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QSize, size);
         QFETCH(int, rate);
-        Profile::Set(Settings::SampleRate, rate);
         const std::vector<int32_t> markers{1000, 2500};
         QVERIFY(SaveMarkers(MarkerFilePath(), markers));
-        WithDisplay(kind, size, [&](auto& display) {
-            Reference reference;
-            reference.Resize(size);
-            Backdrop(reference, kind, uint32_t(rate), markers);
-            const QImage expected = reference.Picture();
-            const QImage shown = display.ctrl.Surface().Snapshot();
-            QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
-            QVERIFY2(Shown(display.ctrl) == expected,
-                     qPrintable(FirstDifference(Shown(display.ctrl), expected)));
+        WithDisplay(
+            kind, size,
+            [&](auto& display) {
+                Reference reference;
+                reference.Resize(size);
+                Backdrop(reference, kind, uint32_t(rate), markers);
+                const QImage expected = reference.Picture();
+                const QImage shown = display.ctrl.Surface().Snapshot();
+                QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
+                QVERIFY2(Shown(display.ctrl) == expected,
+                         qPrintable(FirstDifference(Shown(display.ctrl), expected)));
 
-            QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
+                QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
 
-            const quint64 frames = display.ctrl.Surface().PublishedFrames();
-            display.ctrl.SetDisplayOptions(DisplayOptions{});
-            QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
-            QCOMPARE(display.ctrl.Surface().Snapshot(), expected);
-        });
+                const quint64 frames = display.ctrl.Surface().PublishedFrames();
+                display.ctrl.SetDisplayOptions(DisplayOptions{});
+                QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
+                QCOMPARE(display.ctrl.Surface().Snapshot(), expected);
+            },
+            uint32_t(rate));
     }
 
     // While stopped, Clear Screen and a marker dialog that changed the markers put the backdrop
