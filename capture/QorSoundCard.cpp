@@ -4,7 +4,6 @@
 #include "capture/SampleBlock.h"
 #include "capture/WinException.h"
 #include "platform/core/DebugTrace.h"
-#include "platform/core/Profile.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
