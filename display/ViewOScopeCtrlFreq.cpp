@@ -6,8 +6,9 @@
 #include "display/geometry/LabelPlacement.h"
 #include "display/geometry/PolylineColumns.h"
 #include "display/geometry/ScopeSensitivity.h"
+#include "dsp/AnalysisOptions.h"
 #include "dsp/Dbfs.h"
-#include "dsp/SpectrumTransform.h"
+#include "dsp/SpectrumRecord.h"
 #include "markers/DlgMarkerManager.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/DebugTrace.h"
@@ -55,7 +56,7 @@ int64_t SystemUtcSeconds() {
 } // namespace
 
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
-    : ViewOScopeCtrl(pRibbon, parent), _iPoints(SpectrumTransform::kPoints),
+    : ViewOScopeCtrl(pRibbon, parent), _iPoints(AnalysisOptions{}._nPoints),
       _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()),
       _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}),
       _measured({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushAverage, kBrushPeak,
@@ -66,7 +67,6 @@ ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 bool ViewOScopeCtrlFreq::OnCreate() {
     _iSensitivity = Profile::Get(Settings::Sensitivity);
     _iRefreshInterval = Profile::Get(Settings::RefreshInterval);
-    _iSampleRate = uint32_t(Profile::Get(Settings::SampleRate));
 
     ShowSliders();
 
@@ -144,6 +144,10 @@ void ViewOScopeCtrlFreq::OnAddMarker() {
         Redraw();
 }
 
+void ViewOScopeCtrlFreq::ApplySampleRate(uint32_t hertz) {
+    _iSampleRate = hertz;
+}
+
 void ViewOScopeCtrlFreq::RunMarkerDialog() {
     DlgMarkerManager dialog(this, &_vMarkers, _iSampleRate.load());
     dialog.exec();
@@ -156,24 +160,24 @@ void ViewOScopeCtrlFreq::SaveMarkerList() {
         AppMessageBox().Show(MarkerSaveFailureText(path, reason), MessageBoxLayer::Icon::Error);
 }
 
-void ViewOScopeCtrlFreq::TakeResult(const SpectrumTransform& transform) {
-    if (transform._iSampleRate != 0)
-        _iSampleRate = transform._iSampleRate;
+void ViewOScopeCtrlFreq::TakeResult(const SpectrumRecord& record) {
+    if (record._iSampleRate != 0)
+        _iSampleRate = record._iSampleRate;
     if (_vWaiting.size() <= _nTaken)
         _vWaiting.resize(_nTaken + 1);
     Waiting& w = _vWaiting[_nTaken++];
-    const size_t count = std::min<size_t>(transform._nPoints / 2, transform._vMagnitude.size());
-    w.magnitudes.assign(transform._vMagnitude.begin(),
-                        transform._vMagnitude.begin() + std::ptrdiff_t(count));
-    w.sampleRate = transform._iSampleRate;
-    w.nPoints = transform._nPoints;
-    if (transform._nPoints != 0)
-        _iPoints = transform._nPoints;
+    const size_t count = std::min<size_t>(record.Bins(), record._vMagnitude.size());
+    w.magnitudes.assign(record._vMagnitude.begin(),
+                        record._vMagnitude.begin() + std::ptrdiff_t(count));
+    w.sampleRate = record._iSampleRate;
+    w.nPoints = record._nPoints;
+    if (record._nPoints != 0)
+        _iPoints = record._nPoints;
     w.sensitivity = _iSensitivity.load();
     w.seconds = _clock();
-    w.averages.assign(transform._vAverageLevel.begin(), transform._vAverageLevel.end());
-    w.peaks.assign(transform._vPeakLevel.begin(), transform._vPeakLevel.end());
-    w.peak = transform._peak;
+    w.averages.assign(record._vAverageLevel.begin(), record._vAverageLevel.end());
+    w.peaks.assign(record._vPeakLevel.begin(), record._vPeakLevel.end());
+    w.peak = record._peak;
 }
 
 void ViewOScopeCtrlFreq::MakeOutline(Waiting& w, float width, float height) {

@@ -24,8 +24,8 @@ bool ViewScopeFrame::Create() {
     return true;
 }
 
-void ViewScopeFrame::UpdateScope(SpectrumTransform* pTransform) {
-    HostedControl().TakeScope(pTransform);
+void ViewScopeFrame::UpdateScope(const SpectrumRecord& record) {
+    HostedControl().TakeScope(record);
 }
 
 std::optional<ScopeTarget::Clock::time_point> ViewScopeFrame::FlushScope(Clock::time_point now) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "capture/AnalysisWorker.h"
-#include "capture/QorSoundCardMono.h"
+#include "capture/CaptureSession.h"
 #include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
@@ -32,8 +31,8 @@ struct ShortcutRow;
 // Keyboard: the shortcuts of shell/KeyboardShortcuts.h; the window opens with the focus on the
 // active display, so that Space reaches the window rather than a ribbon control.
 //
-// Threads: UI thread only. The worker reaches the active child frame through
-// AnalysisWorker::SetTarget, which the frame updates whenever another tab becomes active.
+// Threads: UI thread only. The capture's worker reaches the active child frame through
+// CaptureSession::SetTarget, which the frame updates whenever another tab becomes active.
 // Lifetime: capture is stopped and the worker joined when the window is closed (closeEvent) and
 // again, if needed, when the object is destroyed, before any child frame goes.
 class CMainFrame : public QMainWindow, public CommandTarget {
@@ -81,17 +80,12 @@ public:
     void SetPicturePathChooser(std::function<QString(const QString& suggested)> choose) {
         _choosePicturePath = std::move(choose);
     }
-    // The measurement analysis's options, handed to the worker (from its next block on); the
-    // worker measures whenever they ask for more than the classic transform.
+    // The analysis's options, handed to the worker (from its next block on).
     void SetAnalysisOptions(const AnalysisOptions& options);
     const AnalysisOptions& GetAnalysisOptions() const { return _analysisOptions; }
     // How the displays draw (the Analysis tab's Display panel), handed to every display.
     void SetDisplayOptions(const DisplayOptions& options);
     const DisplayOptions& GetDisplayOptions() const { return _displayOptions; }
-    // Measure even with the classic options (the CSV export needs the analyser's levels).
-    void SetAlwaysMeasure(bool on);
-    // The worker measures when the analysis options, the peak readout or SetAlwaysMeasure ask.
-    void UpdateMeasuring();
     void UpdateLookRadio(CmdUI* pCmdUI) const;
     void OpenWindowListDialog();
     // Does what a row of the shortcut table says. Returns false, doing nothing, when the route
@@ -105,8 +99,7 @@ public:
     // commands read and fill. Empty before Create or with a ribbon that has none.
     QList<RibbonComboBox*> DeviceBoxes() const;
     QMdiArea* MdiArea() const { return _pMdiArea; }
-    QorSoundCardMono& SoundCard() { return _SoundCard; }
-    const AnalysisWorker& Worker() const { return _worker; }
+    CaptureSession& SoundCard() { return _SoundCard; }
     // The status bar's prompt pane ("Ready" while no element is under the pointer).
     QLabel* PromptPane() const { return _pPrompt; }
     // The status bar's cursor readout pane: the readout a display last sent, hidden while empty.
@@ -139,7 +132,10 @@ private:
     void StopCapture();
     // The device's news, on the UI thread: a server or source gone stops capture and says so
     // once; a recording moved to another source shows that source's name.
-    void OnDeviceEvent(QorSoundCard::DeviceEvent event);
+    void OnDeviceEvent(CaptureSession::DeviceEvent event);
+    // The device check with the device given (the saved one when the frame is created), and the
+    // saved rate as it stands now; the displays learn the rate for their pictures before data.
+    void CheckDevice(const QString& device);
 
     COrvaneApp& _app;
     RibbonBar* _wndRibbonBar = nullptr;   // child widget
@@ -147,14 +143,12 @@ private:
     QLabel* _pPrompt = nullptr;           // status bar pane
     QLabel* _pReadout = nullptr;          // status bar pane
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
-    QorSoundCardMono _SoundCard;          // the capture object; outlives the worker
-    AnalysisWorker _worker;               // joined before _SoundCard and the child frames go
+    CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;
     TargetDecorator _decorator;
     bool _bShown = false;             // the first show has activated the spectrum tab
     AnalysisOptions _analysisOptions; // as last handed to the worker
     DisplayOptions _displayOptions;   // as last handed to the displays
-    bool _bAlwaysMeasure = false;     // SetAlwaysMeasure
     bool _bFrozen = false;            // OnFreeze
     std::function<QString(const QString&)> _choosePicturePath;
 };

@@ -25,9 +25,9 @@
 //   launch), how long the Start command itself took (device open, stream connected and started,
 //   worker started), Start -> first block from the sound layer, Start -> first frame drawn
 //   (published by the worker) and Start -> first frame on screen.
-#include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
+#include "dsp/SpectrumRecord.h"
 #include "platform/ribbon/RibbonElement.h"
 #include "res/CommandIds.h"
 #include "shell/MainFrame.h"
@@ -173,20 +173,19 @@ public:
         BlockTimes times;
         uint64_t frame;
     };
-    // surface: where the inner target draws its results, worker: the worker that calls this,
-    // latencies: where the times go; none owned, surface may be null (nothing timed).
-    CountingTarget(ScopeTarget* inner, const DrawSurface* surface, const AnalysisWorker& worker,
-                   Latencies& latencies)
-        : _pInner(inner), _pSurface(surface), _worker(worker), _latencies(latencies) {}
-    void UpdateScope(SpectrumTransform* pTransform) override {
+    // surface: where the inner target draws its results, latencies: where the times go; neither
+    // owned, surface may be null (nothing timed).
+    CountingTarget(ScopeTarget* inner, const DrawSurface* surface, Latencies& latencies)
+        : _pInner(inner), _pSurface(surface), _latencies(latencies) {}
+    void UpdateScope(const SpectrumRecord& record) override {
         if (_pSurface) {
             const uint64_t frame = _pSurface->PublishedFrames() + 1;
             std::lock_guard<std::mutex> lock(_csWaiting);
-            _dqWaiting.push_back({{_worker.BlockQueuedAt(), _worker.BlockCapturedAt()}, frame});
+            _dqWaiting.push_back({{record._stQueued, record._stCaptured}, frame});
             if (!_stFirstBlock)
-                _stFirstBlock = _worker.BlockQueuedAt();
+                _stFirstBlock = record._stQueued;
         }
-        _pInner->UpdateScope(pTransform);
+        _pInner->UpdateScope(record);
         _nResults.fetch_add(1);
     }
     std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
@@ -232,7 +231,6 @@ public:
 private:
     ScopeTarget* _pInner;
     const DrawSurface* _pSurface; // not owned
-    const AnalysisWorker& _worker;
     Latencies& _latencies;
     std::atomic<uint64_t> _nResults{0};
     std::mutex _csWaiting; // guards _dqWaiting, _stFirstBlock and _stFirstDrawn
@@ -423,7 +421,7 @@ int main(int argc, char** argv) {
                 shown = control;
         }
         auto counter = std::make_unique<CountingTarget>(target, shown ? &shown->Surface() : nullptr,
-                                                        frame.Worker(), m.latencies);
+                                                        m.latencies);
         if (shown)
             watcher.Watch(shown, *counter);
         counters[target] = std::move(counter);
@@ -463,9 +461,9 @@ int main(int argc, char** argv) {
     m.started = Clock::now();
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
     const Clock::time_point startReturned = Clock::now();
-    if (!frame.SoundCard()._bRecording.load() || !frame.Worker().IsRunning())
+    if (!frame.SoundCard().IsRecording() || !frame.SoundCard().IsAnalysing())
         return Fail(QStringLiteral("Start did not start capture"));
-    const uint32_t rate = frame.SoundCard()._iSampleRate;
+    const uint32_t rate = frame.SoundCard().SampleRate();
     const int blockSamples = int(QorSoundCard::kBufferBytes / 2); // one channel of 16 bits
     m.latencies.blockDuration = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(blockSamples) / std::max<uint32_t>(rate, 1)));
@@ -529,7 +527,7 @@ int main(int argc, char** argv) {
     }
 
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
-    if (frame.SoundCard()._bRecording.load())
+    if (frame.SoundCard().IsRecording())
         return Fail(QStringLiteral("Stop did not stop capture"));
     frame.close();
 

@@ -15,12 +15,12 @@
 #include "display/geometry/SpectrumGeometry.h"
 #include "display/geometry/WaterfallGeometry.h"
 #include "display/geometry/WaveformGeometry.h"
-#include "dsp/SpectrumTransform.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QFile>
 #include <QSettings>
@@ -213,9 +213,21 @@ void ClearProfile() {
         .clear();
 }
 
+// The capture rate a display is told before it is created (as the main frame tells it).
+struct AtRate {
+    uint32_t hertz;
+};
+
 // A created control of w x h client pixels in a host window.
 template <class Ctrl> struct Hosted {
     template <typename... Args> explicit Hosted(int w, int h, Args... args) : ctrl(args...) {
+        Open(w, h);
+    }
+    template <typename... Args> Hosted(AtRate rate, int w, int h, Args... args) : ctrl(args...) {
+        ctrl.SetSampleRate(rate.hertz);
+        Open(w, h);
+    }
+    void Open(int w, int h) {
         Resize(w, h);
         ctrl.Create(&host);
         host.show();
@@ -235,7 +247,7 @@ template <class Ctrl> struct Hosted {
     }
     QWidget host;
     Ctrl ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
 };
 
 enum Kind { kSpectrum, kWaveform, kWaterfall };
@@ -246,18 +258,18 @@ struct MarkerAdding : ViewOScopeCtrlFreq {
     void RunMarkerDialog() override { Markers().AddUnique(2600); }
 };
 
-// Runs body on a created display of this kind with w x h client pixels (the spectrum's clock
-// stands still at kStart).
-template <typename F> void WithDisplay(int kind, QSize size, F body) {
+// Runs body on a created display of this kind with w x h client pixels, told the capture rate
+// (the spectrum's clock stands still at kStart).
+template <typename F> void WithDisplay(int kind, QSize size, F body, uint32_t rate = 11025) {
     const int w = size.width(), h = size.height();
     if (kind == kSpectrum) {
-        Hosted<MarkerAdding> display(w, h, nullptr, nullptr, [] { return kStart; });
+        Hosted<MarkerAdding> display(AtRate{rate}, w, h, nullptr, nullptr, [] { return kStart; });
         body(display);
     } else if (kind == kWaveform) {
-        Hosted<ViewOscopeCtrlSineWave> display(w, h, nullptr);
+        Hosted<ViewOscopeCtrlSineWave> display(AtRate{rate}, w, h, nullptr);
         body(display);
     } else {
-        Hosted<ViewOScopeCtrlWater> display(w, h, nullptr);
+        Hosted<ViewOScopeCtrlWater> display(AtRate{rate}, w, h, nullptr);
         body(display);
     }
 }
@@ -299,8 +311,8 @@ private slots:
     }
 
     // Before any result a created display shows its backdrop where the geometry puts it, for
-    // the configured rate (and the spectrum's markers from the marker file), in the window too;
-    // new display options draw it again at once.
+    // the capture rate it was told (and the spectrum's markers from the marker file), in the window
+    // too; new display options draw it again at once.
     void firstScreenShowsTheBackdrop_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QSize>("size");
@@ -316,26 +328,28 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QSize, size);
         QFETCH(int, rate);
-        Profile::Set(Settings::SampleRate, rate);
         const std::vector<int32_t> markers{1000, 2500};
         QVERIFY(SaveMarkers(MarkerFilePath(), markers));
-        WithDisplay(kind, size, [&](auto& display) {
-            Reference reference;
-            reference.Resize(size);
-            Backdrop(reference, kind, uint32_t(rate), markers);
-            const QImage expected = reference.Picture();
-            const QImage shown = display.ctrl.Surface().Snapshot();
-            QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
-            QVERIFY2(Shown(display.ctrl) == expected,
-                     qPrintable(FirstDifference(Shown(display.ctrl), expected)));
+        WithDisplay(
+            kind, size,
+            [&](auto& display) {
+                Reference reference;
+                reference.Resize(size);
+                Backdrop(reference, kind, uint32_t(rate), markers);
+                const QImage expected = reference.Picture();
+                const QImage shown = display.ctrl.Surface().Snapshot();
+                QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
+                QVERIFY2(Shown(display.ctrl) == expected,
+                         qPrintable(FirstDifference(Shown(display.ctrl), expected)));
 
-            QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
+                QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
 
-            const quint64 frames = display.ctrl.Surface().PublishedFrames();
-            display.ctrl.SetDisplayOptions(DisplayOptions{});
-            QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
-            QCOMPARE(display.ctrl.Surface().Snapshot(), expected);
-        });
+                const quint64 frames = display.ctrl.Surface().PublishedFrames();
+                display.ctrl.SetDisplayOptions(DisplayOptions{});
+                QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
+                QCOMPARE(display.ctrl.Surface().Snapshot(), expected);
+            },
+            uint32_t(rate));
     }
 
     // While stopped, Clear Screen and a marker dialog that changed the markers put the backdrop
@@ -362,7 +376,7 @@ private slots:
         std::mt19937 rng(3);
         for (int k = 0; k < 3; ++k) {
             display.transform._vMagnitude = SpectrumShape(1, rng);
-            display.ctrl.TakeScope(&display.transform);
+            display.ctrl.TakeScope(display.transform);
             display.Frame();
         }
         const QImage piled = display.ctrl.Surface().Snapshot();
@@ -386,7 +400,7 @@ private slots:
 
         const std::vector<double> m = SpectrumShape(2, rng);
         display.transform._vMagnitude = m;
-        display.ctrl.TakeScope(&display.transform);
+        display.ctrl.TakeScope(display.transform);
         SpectrumClearSchedule schedule(kStart);
         SpectrumFrame(reference, schedule, &m, 128, command == Cmd::ID_CLS, 30, kStart, now);
         shown = display.Frame();
@@ -420,7 +434,7 @@ private slots:
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = int16_t((int(i) * (k + 3) % 97 - 48) * 200);
             display.transform._pSamples = samples.data();
-            display.ctrl.TakeScope(&display.transform);
+            display.ctrl.TakeScope(display.transform);
         };
         WithDisplay(kind, from, [&](auto& display) {
             if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, MarkerAdding>)
@@ -533,7 +547,7 @@ private slots:
             case Step::Result: {
                 const std::vector<double> m = SpectrumShape(step.a + frames, rng);
                 display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
                 SpectrumFrame(reference, schedule, &m, 128, std::exchange(clearRequested, false),
                               interval, now->load(), markers);
                 break;
@@ -598,7 +612,7 @@ private slots:
                 for (double& v : m)
                     v = level(rng) * (k % 3 == 0 ? 0.1 : 1.0);
                 display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
 
                 WaterfallFrame(reference, m, row);
             }
@@ -626,7 +640,7 @@ private slots:
                 for (size_t i = 0; i < samples.size(); ++i)
                     samples[i] = int16_t((int(i) * (k + 3 + frame) % 97 - 48) * (150 + 60 * k));
                 display.transform._pSamples = samples.data();
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
             }
             WaveformFrame(reference, &samples);
             const quint64 before = display.ctrl.Surface().PublishedFrames();

@@ -1,5 +1,4 @@
 #include "display/ViewOScopeCtrlFreq.h"
-#include "dsp/SpectrumTransform.h"
 #include "markers/DlgMarkerManager.h"
 #include "markers/DlgNewMarker.h"
 #include "markers/MarkerFile.h"
@@ -9,6 +8,7 @@
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,14 +54,14 @@ struct Scope {
     }
 
     QImage Frame() {
-        ctrl.DrawScope(&transform);
+        ctrl.DrawScope(transform);
         return ctrl.Surface().Snapshot();
     }
 
     QWidget host;
     std::shared_ptr<std::atomic<int64_t>> now;
     ViewOScopeCtrlFreq ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
 };
 
 // Pixels of colour in rows [y0, y1) and columns [x0, x1).
@@ -346,11 +346,11 @@ private slots:
     }
 
     // The marker dialog takes frequencies up to half the rate of the spectrum on screen: the
-    // configured capture rate until a spectrum was drawn, then that spectrum's rate.
+    // capture rate the display was given until a spectrum was drawn, then that spectrum's rate.
     void markerDialogUsesTheSampleRateOfTheDisplay() {
-        Profile::Set(Settings::SampleRate, 8000);
         Scope scope; // its spectra are at 11025 Hz
-        QCOMPARE(scope.ctrl.SampleRate(), 0u);
+        QCOMPARE(scope.ctrl.SampleRate(), 11025u);
+        scope.ctrl.SetSampleRate(8000); // as the main frame hands on the capture's rate
         QVERIFY(scope.Create());
         QCOMPARE(scope.ctrl.SampleRate(), 8000u);
 
