@@ -240,18 +240,12 @@ template <class Ctrl> struct Hosted {
 
 enum Kind { kSpectrum, kWaveform, kWaterfall };
 
-// A spectrum display whose marker dialog adds 2600 Hz.
-struct MarkerAdding : ViewOScopeCtrlFreq {
-    using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
-    void RunMarkerDialog() override { Markers().AddUnique(2600); }
-};
-
 // Runs body on a created display of this kind with w x h client pixels (the spectrum's clock
 // stands still at kStart).
 template <typename F> void WithDisplay(int kind, QSize size, F body) {
     const int w = size.width(), h = size.height();
     if (kind == kSpectrum) {
-        Hosted<MarkerAdding> display(w, h, nullptr, nullptr, [] { return kStart; });
+        Hosted<ViewOScopeCtrlFreq> display(w, h, nullptr, nullptr, [] { return kStart; });
         body(display);
     } else if (kind == kWaveform) {
         Hosted<ViewOscopeCtrlSineWave> display(w, h, nullptr);
@@ -299,7 +293,7 @@ private slots:
     }
 
     // Before any result a created display shows its backdrop where the geometry puts it, for
-    // the configured rate (and the spectrum's markers from the marker file), in the window too;
+    // the configured rate (and the spectrum's markers), in the window too;
     // new display options draw it again at once.
     void firstScreenShowsTheBackdrop_data() {
         QTest::addColumn<int>("kind");
@@ -318,8 +312,13 @@ private slots:
         QFETCH(int, rate);
         Profile::Set(Settings::SampleRate, rate);
         const std::vector<int32_t> markers{1000, 2500};
-        QVERIFY(SaveMarkers(MarkerFilePath(), markers));
         WithDisplay(kind, size, [&](auto& display) {
+            // The spectrum's markers, as the shell hands them over.
+            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>,
+                                         ViewOScopeCtrlFreq>) {
+                display.ctrl.Markers().Assign(markers);
+                display.ctrl.Redraw();
+            }
             Reference reference;
             reference.Resize(size);
             Backdrop(reference, kind, uint32_t(rate), markers);
@@ -338,26 +337,20 @@ private slots:
         });
     }
 
-    // While stopped, Clear Screen and a marker dialog that changed the markers put the backdrop
-    // back over a pile of spectra at once; the next frame wipes (Clear Screen) or piles onto it.
-    // A dialog that changed nothing leaves the picture alone.
+    // While stopped, Clear Screen and a change of the markers (the shell's marker dialog, which
+    // redraws the spectrum after a change) put the backdrop back over a pile of spectra at once;
+    // the next frame wipes (Clear Screen) or piles onto it.
     void clearScreenAndMarkersRedrawWhileStopped_data() {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("clearScreen");             // else 2600 Hz is added
         QTest::addColumn<std::vector<int32_t>>("markers"); // before the command
-        QTest::addColumn<bool>("redrawn");
-        QTest::newRow("clear screen")
-            << int(Cmd::ID_CLS) << std::vector<int32_t>{1000, 3100} << true;
-        QTest::newRow("marker added")
-            << int(Cmd::ID_ADDFRQMARKER) << std::vector<int32_t>{1000, 3100} << true;
-        QTest::newRow("markers unchanged")
-            << int(Cmd::ID_ADDFRQMARKER) << std::vector<int32_t>{1000, 2600} << false;
+        QTest::newRow("clear screen") << true << std::vector<int32_t>{1000, 3100};
+        QTest::newRow("marker added") << false << std::vector<int32_t>{1000, 3100};
     }
     void clearScreenAndMarkersRedrawWhileStopped() {
-        QFETCH(int, command);
+        QFETCH(bool, clearScreen);
         QFETCH(std::vector<int32_t>, markers);
-        QFETCH(bool, redrawn);
         Profile::Set(Settings::RefreshInterval, 30);
-        Hosted<MarkerAdding> display(720, 300, nullptr, nullptr, [] { return kStart; });
+        Hosted<ViewOScopeCtrlFreq> display(720, 300, nullptr, nullptr, [] { return kStart; });
         display.ctrl.Markers().Assign(markers);
         std::mt19937 rng(3);
         for (int k = 0; k < 3; ++k) {
@@ -369,11 +362,11 @@ private slots:
         QVERIFY(piled.pixelColor(50, 295) == kAmber);
         const quint64 frames = display.ctrl.Surface().PublishedFrames();
 
-        QVERIFY(display.ctrl.OnCmdMsg(command, nullptr));
-        if (!redrawn) {
-            QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames);
-            QCOMPARE(display.ctrl.Surface().Snapshot(), piled);
-            return;
+        if (clearScreen) {
+            QVERIFY(display.ctrl.OnCmdMsg(Cmd::ID_CLS, nullptr));
+        } else {
+            display.ctrl.Markers().AddUnique(2600);
+            display.ctrl.Redraw();
         }
         QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
         const std::vector<int32_t> now = display.ctrl.Markers().Values();
@@ -388,7 +381,7 @@ private slots:
         display.transform._vMagnitude = m;
         display.ctrl.TakeScope(&display.transform);
         SpectrumClearSchedule schedule(kStart);
-        SpectrumFrame(reference, schedule, &m, 128, command == Cmd::ID_CLS, 30, kStart, now);
+        SpectrumFrame(reference, schedule, &m, 128, clearScreen, 30, kStart, now);
         shown = display.Frame();
         QVERIFY2(shown == reference.Picture(),
                  qPrintable(FirstDifference(shown, reference.Picture())));
@@ -423,7 +416,7 @@ private slots:
             display.ctrl.TakeScope(&display.transform);
         };
         WithDisplay(kind, from, [&](auto& display) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, MarkerAdding>)
+            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, ViewOScopeCtrlFreq>)
                 display.ctrl.Markers().Assign(markers);
             for (int k = 0; k < 6; ++k) {
                 feed(display, k % 3);

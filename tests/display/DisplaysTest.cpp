@@ -1,8 +1,7 @@
+#include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
 #include "display/ViewScopeFrame.h"
-#include "display/ViewScopeFrameSinewave.h"
-#include "display/ViewScopeFrameWater.h"
 #include "dsp/SpectrumTransform.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/CommandRouter.h"
@@ -107,11 +106,18 @@ RibbonSlider* SensitivitySlider(RibbonBar& ribbon) {
     return found.isEmpty() ? nullptr : dynamic_cast<RibbonSlider*>(found.last());
 }
 
-// Exposes the inherited spectrum control of a derived frame.
-template <class Frame> struct Probe : Frame {
-    using Frame::Frame;
-    ViewOScopeCtrlFreq& Freq() { return this->_wndFreq; }
-};
+// The child frame of a display of this kind (0 spectrum, 1 waveform, 2 waterfall), as a row of
+// the main window's display table makes it.
+std::unique_ptr<ViewScopeFrame> MakeFrame(int kind, RibbonBar* pRibbon) {
+    if (kind == 0)
+        return std::make_unique<ViewScopeFrame>(std::make_unique<ViewOScopeCtrlFreq>(pRibbon),
+                                                QStringLiteral("Orvane"));
+    if (kind == 1)
+        return std::make_unique<ViewScopeFrame>(std::make_unique<ViewOscopeCtrlSineWave>(pRibbon),
+                                                QStringLiteral("SineWave"));
+    return std::make_unique<ViewScopeFrame>(std::make_unique<ViewOScopeCtrlWater>(pRibbon),
+                                            QStringLiteral("WaterFall"));
+}
 
 } // namespace
 
@@ -383,7 +389,9 @@ private slots:
         const char* names[] = {"spectrum", "waveform", "waterfall"};
         for (int kind = 0; kind < 3; ++kind) {
             for (int id : ids) {
-                const bool handled = kind == 0 || id == Cmd::ID_SLD_SENSITIVITY;
+                // Add Marker is the main frame's (the shell keeps the marker file).
+                const bool handled =
+                    id == Cmd::ID_SLD_SENSITIVITY || (kind == 0 && id != Cmd::ID_ADDFRQMARKER);
                 QTest::addRow("%s %d", names[kind], id) << kind << id << handled;
             }
         }
@@ -394,13 +402,7 @@ private slots:
         QFETCH(bool, handled);
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
-        std::unique_ptr<ViewScopeFrame> frame;
-        if (kind == 0)
-            frame = std::make_unique<ViewScopeFrame>(&ribbon);
-        else if (kind == 1)
-            frame = std::make_unique<ViewScopeFrameSinewave>(&ribbon);
-        else
-            frame = std::make_unique<ViewScopeFrameWater>(&ribbon);
+        const std::unique_ptr<ViewScopeFrame> frame = MakeFrame(kind, &ribbon);
         QVERIFY(frame->Create());
         // The main frame has no handler for the display commands: the route is the active frame.
         CommandRouter router([&] { return std::vector<CommandTarget*>{frame.get()}; });
@@ -425,11 +427,7 @@ private slots:
         QFETCH(int, expected);
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
-        std::unique_ptr<ViewScopeFrame> frame;
-        if (water)
-            frame = std::make_unique<ViewScopeFrameWater>(&ribbon);
-        else
-            frame = std::make_unique<ViewScopeFrameSinewave>(&ribbon);
+        const std::unique_ptr<ViewScopeFrame> frame = MakeFrame(water ? 2 : 1, &ribbon);
         QVERIFY(frame->Create());
         RibbonSlider* slider = SensitivitySlider(ribbon);
         QVERIFY(slider);
@@ -466,29 +464,23 @@ private slots:
             Profile::Set(water ? Settings::SensitivityWater : Settings::SensitivityWave, stored);
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
-        QMdiArea area;
-        if (water) {
-            Probe<ViewScopeFrameWater> frame(&ribbon);
-            QVERIFY(frame.Create());
-            QCOMPARE(frame.HostedControl().IsCreated(), true);
-            QCOMPARE(static_cast<ViewOScopeCtrlWater&>(frame.HostedControl()).Sensitivity(),
-                     sensitivity);
-            QVERIFY(!frame.Freq().IsCreated());
-        } else {
-            Probe<ViewScopeFrameSinewave> frame(&ribbon);
-            QVERIFY(frame.Create());
-            QCOMPARE(static_cast<ViewOscopeCtrlSineWave&>(frame.HostedControl()).Sensitivity(),
-                     sensitivity);
-            QVERIFY(!frame.Freq().IsCreated());
-        }
-        // Only the hosted control positioned the slider (the spectrum's would put 512 - S).
+        const std::unique_ptr<ViewScopeFrame> frame = MakeFrame(water ? 2 : 1, &ribbon);
+        QVERIFY(frame->Create());
+        QCOMPARE(frame->HostedControl().IsCreated(), true);
+        const int held =
+            water ? static_cast<ViewOScopeCtrlWater&>(frame->HostedControl()).Sensitivity()
+                  : static_cast<ViewOscopeCtrlSineWave&>(frame->HostedControl()).Sensitivity();
+        QCOMPARE(held, sensitivity);
+        // Only the hosted control positioned the slider (a spectrum would put 512 - S): the frame
+        // has no other control.
         QCOMPARE(SensitivitySlider(ribbon)->GetPos(), slider);
     }
 
     void frameHandsResultsToItsOwnControlOnly() {
         QMdiArea area;
         area.resize(700, 500);
-        Probe<ViewScopeFrameWater> frame(nullptr);
+        ViewScopeFrame frame(std::make_unique<ViewOScopeCtrlWater>(nullptr),
+                             QStringLiteral("WaterFall"));
         area.addSubWindow(&frame);
         QVERIFY(frame.Create());
         frame.showMaximized();
@@ -513,7 +505,7 @@ private slots:
         const QImage drawn = frame.HostedControl().Surface().Snapshot();
         QVERIFY(!drawn.isNull());
         QCOMPARE(drawn.size(), frame.HostedControl().contentsRect().size());
-        QVERIFY(frame.Freq().Surface().Snapshot().isNull());
+        QCOMPARE(frame.findChildren<ViewOScopeCtrl*>().size(), 1);
         area.removeSubWindow(&frame);
     }
 };

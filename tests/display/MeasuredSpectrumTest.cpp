@@ -288,8 +288,7 @@ private slots:
         DrawSurface incremental(&window, kClear), whole(&window, kClear), through(&window, kClear);
         for (DrawSurface* s : {&incremental, &whole, &through})
             s->Resize(QSize(300, 120), 1.0);
-        MeasuredSpectrumPicture::Colours colours{
-            kClear, kAmber, kGrey, kWhite, QColor(80, 80, 255), QColor(225, 0, 0), kClear, kWhite};
+        MeasuredSpectrumPicture::Colours colours{kClear, kAmber, kGrey, kWhite, kClear, kWhite};
         MeasuredSpectrumPicture a(colours), b(colours), c(colours);
         MeasuredSpectrumPicture::Figures figures;
         figures.width = 300;
@@ -304,7 +303,9 @@ private slots:
         QRandomGenerator random(7);
         std::vector<int> tops(300);
         std::vector<MeasuredSpectrumPicture::Span> average(300), peak(300);
-        MeasuredSpectrumPicture::Data data{&tops, &average, &peak, std::nullopt};
+        const MeasuredSpectrumPicture::Trace traces[] = {{&average, QColor(80, 80, 255)},
+                                                         {&peak, QColor(225, 0, 0)}};
+        MeasuredSpectrumPicture::Data data{&tops, traces, std::nullopt};
         for (int frame = 0; frame < 6; ++frame) {
             for (int x = 0; x < 300; ++x) {
                 tops[size_t(x)] = random.bounded(121);

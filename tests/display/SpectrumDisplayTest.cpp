@@ -1,26 +1,18 @@
 #include "display/ViewOScopeCtrlFreq.h"
 #include "dsp/SpectrumTransform.h"
-#include "markers/DlgMarkerManager.h"
-#include "markers/DlgNewMarker.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
-#include "platform/desktop/MessageBox.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
-#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -72,19 +64,6 @@ int CountColour(const QImage& image, QColor colour, int x0, int x1, int y0, int 
             found += QColor(image.pixel(x, y)) == colour;
     return found;
 }
-
-// The message box layer, recording what it would have shown.
-class RecordingMessageBox final : public MessageBoxLayer {
-public:
-    void Show(const QString& text, Icon icon) override { shown.emplace_back(text, icon); }
-    std::vector<std::pair<QString, Icon>> shown;
-};
-
-// A spectrum display whose marker dialog adds 2600 Hz.
-struct AddingDisplay : ViewOScopeCtrlFreq {
-    using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
-    void RunMarkerDialog() override { Markers().AddUnique(2600); }
-};
 
 QColor At(const QImage& image, int x, int y) {
     return QColor(image.pixel(x, y));
@@ -294,94 +273,16 @@ private slots:
 
     void commandsAreHandledAndEnabled() {
         Scope scope;
-        for (const int id : {Cmd::ID_SLD_SENSITIVITY, Cmd::ID_SD_REFRESHINTERVAL, Cmd::ID_CLS,
-                             Cmd::ID_ADDFRQMARKER}) {
+        for (const int id : {Cmd::ID_SLD_SENSITIVITY, Cmd::ID_SD_REFRESHINTERVAL, Cmd::ID_CLS}) {
             CmdUI ui(id);
             QVERIFY(scope.ctrl.OnCmdMsg(id, &ui));
             QVERIFY(ui.IsEnabled());
         }
-        CmdUI other(Cmd::ID_STARTSOUND);
-        QVERIFY(!scope.ctrl.OnCmdMsg(Cmd::ID_STARTSOUND, &other));
-    }
-
-    void markersAreLoadedOnCreationAndSavedAfterTheDialog() {
-        QVERIFY(SaveMarkers(MarkerFilePath(), {700, 700, 440}));
-        struct Editing : ViewOScopeCtrlFreq {
-            using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
-            void RunMarkerDialog() override {
-                Markers().RemoveAll(700);
-                Markers().AddUnique(2600);
-            }
-        };
-        QWidget host;
-        Editing ctrl(nullptr);
-        QVERIFY(ctrl.Create(&host));
-        QCOMPARE(ctrl.Markers().Values(), (std::vector<int32_t>{700, 700, 440}));
-        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
-        QCOMPARE(LoadMarkers(MarkerFilePath()), (std::vector<int32_t>{440, 2600}));
-    }
-
-    // As a new user might: the marker file replaced by a folder. The failed save is shown once,
-    // as an error naming the file and the reason; the marker stays and the next save writes it.
-    void failedSaveIsShownOnceAndTheMarkersWait() {
-        RecordingMessageBox box;
-        SetAppMessageBox(&box);
-        const QString path = MarkerFilePath();
-        QVERIFY(QDir().mkpath(path));
-        QWidget host;
-        AddingDisplay ctrl(nullptr);
-        QVERIFY(ctrl.Create(&host));
-        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
-        QCOMPARE(box.shown.size(), size_t(1));
-        QCOMPARE(box.shown[0].second, MessageBoxLayer::Icon::Error);
-        QVERIFY2(box.shown[0].first.contains(path), qPrintable(box.shown[0].first));
-        QVERIFY2(box.shown[0].first.contains("folder"), qPrintable(box.shown[0].first));
-        QCOMPARE(ctrl.Markers().Values(), (std::vector<int32_t>{2600}));
-
-        QVERIFY(QDir().rmdir(path));
-        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
-        QCOMPARE(box.shown.size(), size_t(1));
-        QCOMPARE(LoadMarkers(path), (std::vector<int32_t>{2600}));
-        SetAppMessageBox(nullptr);
-    }
-
-    // The marker dialog takes frequencies up to half the rate of the spectrum on screen: the
-    // configured capture rate until a spectrum was drawn, then that spectrum's rate.
-    void markerDialogUsesTheSampleRateOfTheDisplay() {
-        Profile::Set(Settings::SampleRate, 8000);
-        Scope scope; // its spectra are at 11025 Hz
-        QCOMPARE(scope.ctrl.SampleRate(), 0u);
-        QVERIFY(scope.Create());
-        QCOMPARE(scope.ctrl.SampleRate(), 8000u);
-
-        // Typed into the real dialogs: 4001 Hz is refused at 8000 Hz, accepted at 11025 Hz.
-        const auto tryToAdd = [&](const char* frequency) {
-            QString reason;
-            QTimer::singleShot(0, [&] {
-                auto* manager = qobject_cast<DlgMarkerManager*>(QApplication::activeModalWidget());
-                QVERIFY(manager != nullptr);
-                QTimer::singleShot(0, [&] {
-                    auto* ask = qobject_cast<DlgNewMarker*>(QApplication::activeModalWidget());
-                    QVERIFY(ask != nullptr);
-                    QTest::keyClicks(ask->FrequencyEdit(), frequency);
-                    QTest::keyClick(ask->FrequencyEdit(), Qt::Key_Return);
-                    reason = ask->ReasonLabel()->text();
-                    if (ask->isVisible())
-                        ask->reject();
-                    manager->accept();
-                });
-                QTest::mouseClick(manager->AddNewButton(), Qt::LeftButton);
-            });
-            scope.ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr);
-            return reason;
-        };
-        QVERIFY(tryToAdd("4001").contains("4000 Hz"));
-        QVERIFY(scope.ctrl.Markers().Values().empty());
-
-        scope.Frame();
-        QCOMPARE(scope.ctrl.SampleRate(), 11025u);
-        QVERIFY(tryToAdd("4001").isEmpty());
-        QCOMPARE(scope.ctrl.Markers().Values(), (std::vector<int32_t>{4001}));
+        // Add Marker is the shell's, which keeps the marker file.
+        for (const int id : {int(Cmd::ID_STARTSOUND), int(Cmd::ID_ADDFRQMARKER)}) {
+            CmdUI other(id);
+            QVERIFY(!scope.ctrl.OnCmdMsg(id, &other));
+        }
     }
 };
 
