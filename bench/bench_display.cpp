@@ -8,7 +8,7 @@
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
-#include "dsp/SpectrumTransform.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -40,19 +40,19 @@ template <class Ctrl> struct Bench {
     }
     QWidget host;
     Ctrl ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
     std::vector<int16_t> samples;
 };
 
 template <class Ctrl> void BM_DrawScope(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
-    bench.ctrl.DrawScope(&bench.transform);
+    bench.ctrl.DrawScope(bench.transform);
     if (bench.ctrl.Surface().Snapshot().isNull()) {
         state.SkipWithError("the control has no drawable area");
         return;
     }
     for (auto _ : state) {
-        bench.ctrl.DrawScope(&bench.transform);
+        bench.ctrl.DrawScope(bench.transform);
         // Let the queued repaint request run now and then, as the UI thread would.
         if ((state.iterations() & 63) == 0) {
             state.PauseTiming();
@@ -85,9 +85,9 @@ void BM_DrawScopeWaterAllOptions(benchmark::State& state) {
             bench.transform._vMagnitude[k] = 30.0 + 20.0 * double(k % 7);
         bench.transform._vMagnitude[points / 12] = 1e6;
     }
-    bench.ctrl.DrawScope(&bench.transform);
+    bench.ctrl.DrawScope(bench.transform);
     for (auto _ : state) {
-        bench.ctrl.DrawScope(&bench.transform);
+        bench.ctrl.DrawScope(bench.transform);
         if ((state.iterations() & 63) == 0) {
             state.PauseTiming();
             QCoreApplication::processEvents();
@@ -103,7 +103,7 @@ void BM_DrawScopeWaterAllOptions(benchmark::State& state) {
 // format an X11 backing store of an opaque window uses.
 template <class Ctrl> void BM_Paint(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
-    bench.ctrl.DrawScope(&bench.transform);
+    bench.ctrl.DrawScope(bench.transform);
     QImage target(bench.ctrl.size(), QImage::Format_RGB32);
     const QRegion exposed(QRect(QPoint(1, 1), bench.ctrl.contentsRect().size()));
     for (auto _ : state) {
@@ -117,10 +117,10 @@ template <class Ctrl> void BM_Paint(benchmark::State& state) {
 // the UI thread's event loop (backing store and its flush included).
 template <class Ctrl> void BM_DrawAndShow(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
-    bench.ctrl.DrawScope(&bench.transform);
+    bench.ctrl.DrawScope(bench.transform);
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        bench.ctrl.DrawScope(&bench.transform);
+        bench.ctrl.DrawScope(bench.transform);
         QCoreApplication::processEvents();
     }
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
@@ -131,7 +131,7 @@ template <class Ctrl> void BM_DrawAndShow(benchmark::State& state) {
 // time, as it does while a window edge is dragged.
 template <class Ctrl> void BM_Resize(benchmark::State& state) {
     Bench<Ctrl> bench(int(state.range(0)), int(state.range(1)));
-    bench.ctrl.DrawScope(&bench.transform);
+    bench.ctrl.DrawScope(bench.transform);
     const QSize size = bench.ctrl.size();
     int step = 0;
     for (auto _ : state) {

@@ -4,9 +4,9 @@
 // 1 ms at 1920 x 1080.
 #include "display/ViewOScopeCtrlFreq.h"
 #include "dsp/SpectrumAnalyser.h"
-#include "dsp/SpectrumTransform.h"
 #include "platform/core/Profile.h"
 #include "settings/Settings.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,11 +20,11 @@
 namespace {
 
 // A jagged spectrum: a tone over noise, as the transform delivers it; seed picks the noise.
-void FillTransform(SpectrumTransform& transform, unsigned seed = 7) {
+void FillTransform(TestRecord& transform, unsigned seed = 7) {
     transform.Init(11025);
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, 2000.0);
-    std::vector<int16_t> samples(SpectrumTransform::kPoints);
+    std::vector<int16_t> samples(512);
     for (size_t i = 0; i < samples.size(); ++i) {
         const double tone = 12000.0 * std::sin(2.0 * M_PI * 1000.0 * double(i) / 11025.0);
         samples[i] = int16_t(std::clamp(tone + noise(random), -32768.0, 32767.0));
@@ -49,20 +49,20 @@ struct Display {
         for (unsigned i = 0; i < std::size(transforms); ++i)
             FillTransform(transforms[i], 7 + i);
     }
-    SpectrumTransform& Next() { return transforms[next++ % std::size(transforms)]; }
+    TestRecord& Next() { return transforms[next++ % std::size(transforms)]; }
 
     QWidget host;
     ViewOScopeCtrlFreq ctrl;
-    SpectrumTransform transforms[8];
+    TestRecord transforms[8];
     size_t next = 0;
 };
 
 // Frames as the worker draws them, with the queued repaint requests run now and then as the UI
 // thread would.
 void RunFrames(benchmark::State& state, Display& display) {
-    display.ctrl.DrawScope(&display.Next());
+    display.ctrl.DrawScope(display.Next());
     for (auto _ : state) {
-        display.ctrl.DrawScope(&display.Next());
+        display.ctrl.DrawScope(display.Next());
         if ((state.iterations() & 63) == 0) {
             state.PauseTiming();
             QCoreApplication::processEvents();
@@ -85,10 +85,10 @@ void BM_SpectrumFramePilingUp(benchmark::State& state) {
 // A burst of three results shown as one frame, as the worker hands them over at 48 kHz.
 void BM_SpectrumFrameOfThree(benchmark::State& state) {
     Display display(0, int(state.range(0)), int(state.range(1)));
-    display.ctrl.DrawScope(&display.Next());
+    display.ctrl.DrawScope(display.Next());
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i)
-            display.ctrl.TakeScope(&display.Next());
+            display.ctrl.TakeScope(display.Next());
         display.ctrl.FlushScope(ViewOScopeCtrl::Clock::time_point::max());
         if ((state.iterations() & 63) == 0) {
             state.PauseTiming();
@@ -137,7 +137,7 @@ void BM_SpectrumFrameEveryOption(benchmark::State& state) {
         const int i = b - 200;
         if (i < 0)
             continue;
-        SpectrumTransform& t = display.transforms[size_t(i)];
+        TestRecord& t = display.transforms[size_t(i)];
         t._nPoints = analyser.Points();
         t._iSampleRate = analyser.SampleRate();
         t._vMagnitude.assign(analyser.Magnitudes().begin(), analyser.Magnitudes().end());

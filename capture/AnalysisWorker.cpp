@@ -4,7 +4,6 @@
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
 #include "dsp/SpectrumAnalyser.h"
-#include "dsp/SpectrumTransform.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -14,16 +13,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // An idle worker with nothing left to show waits this long at most for a block before it looks
-// at the run flag again. Join wakes it at once; only a flag cleared without a Join is noticed
-// this late. Longer than the time between two blocks at the lowest rate (93 ms), so that a
-// running capture never wakes the worker for nothing.
+// at its end request again; Join wakes it at once, so this only bounds a lost wake-up. Longer
+// than the time between two blocks at the lowest rate (93 ms), so that a running capture never
+// wakes the worker for nothing.
 constexpr std::chrono::milliseconds kIdleWait{1000};
 
 } // namespace
 
-AnalysisWorker::AnalysisWorker(const std::atomic<bool>& bRecording, SampleBlockQueue& queue,
-                               SpectrumTransform& transform, SpectrumAnalyser* pAnalyser)
-    : _bRecording(bRecording), _queue(queue), _transform(transform), _pAnalyser(pAnalyser) {}
+AnalysisWorker::AnalysisWorker(SampleBlockQueue& queue, SpectrumAnalyser& analyser)
+    : _queue(queue), _analyser(analyser) {}
 
 AnalysisWorker::~AnalysisWorker() {
     Join();
@@ -36,9 +34,7 @@ void AnalysisWorker::SetTarget(ScopeTarget* pTarget) {
 }
 
 void AnalysisWorker::Start() {
-    // A stop followed at once by a start sets the run flag again before the old loop has looked
-    // at it, so the old loop is told to end on its own request and joined before the new one
-    // begins: never two loops on the same transform and displays.
+    // Never two loops on the same analyser and displays.
     Join();
     _bEndRequested.store(false);
     _bRunning.store(true);
@@ -70,7 +66,7 @@ void AnalysisWorker::Run() {
     Clock::time_point drainStart{};
     std::optional<Clock::time_point> due; // when the target asked to be called again
     for (;;) {
-        if (!_bRecording.load() || _bEndRequested.load()) {
+        if (_bEndRequested.load()) {
             break;
         }
         const bool took = Turn();
@@ -119,17 +115,8 @@ bool AnalysisWorker::Turn() {
     if (pBlock == nullptr) {
         return false;
     }
-    // A payload shorter than the classic transform would make it read past the copied samples
-    // (and possibly past the buffer): such a block is dropped unanalysed.
-    SpectrumTransform* pResult = nullptr;
-    if (_pAnalyser && _bMeasuring.load()) {
-        if (Measure(pBlock))
-            pResult = &_measured;
-    } else if (pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)) {
-        _transform.Transform(pBlock->Samples());
-        pResult = &_transform;
-    }
-    if (pResult != nullptr) {
+    SpectrumRecord record;
+    if (Analyse(pBlock, record)) {
         ScopeTarget* pTarget = _pTarget.load();
         if (pTarget != _pFed) {
             // Another tab became active: the previous one shows what it holds first.
@@ -137,9 +124,7 @@ bool AnalysisWorker::Turn() {
             _pFed = pTarget;
         }
         if (pTarget != nullptr) {
-            _stBlockQueued = pBlock->_stQueued;
-            _stBlockCaptured = pBlock->_stCaptured;
-            pTarget->UpdateScope(pResult);
+            pTarget->UpdateScope(record);
             _bUnshown = true;
         }
     }
@@ -147,22 +132,22 @@ bool AnalysisWorker::Turn() {
     return true;
 }
 
-bool AnalysisWorker::Measure(const SampleBlock* pBlock) {
-    if (pBlock->SampleCount() <= 0 ||
-        !_pAnalyser->Process(pBlock->Samples(), static_cast<uint32_t>(pBlock->SampleCount())))
+bool AnalysisWorker::Analyse(const SampleBlock* pBlock, SpectrumRecord& record) {
+    const int32_t count = pBlock->SampleCount();
+    if (count <= 0 || !_analyser.Process(pBlock->Samples(), static_cast<uint32_t>(count)))
         return false;
-    // The displays read a transform record: the analyser's N points and N/2 magnitudes. The
-    // waveform draws the first 512 samples of the record's block: a shorter block shows none.
-    const std::span<const double> magnitudes = _pAnalyser->Magnitudes();
-    _measured._pSamples = pBlock->SampleCount() >= static_cast<int32_t>(SpectrumTransform::kPoints)
-                              ? pBlock->Samples()
-                              : nullptr;
-    _measured._nPoints = _pAnalyser->Points();
-    _measured._iSampleRate = _pAnalyser->SampleRate();
-    _measured._vMagnitude.assign(magnitudes.begin(), magnitudes.end());
-    _measured._vMagnitude.resize(_pAnalyser->Points(), 0.0);
-    _measured._vAverageLevel = _pAnalyser->Averages();
-    _measured._vPeakLevel = _pAnalyser->Peaks();
-    _measured._peak = _pAnalyser->Peak();
+    record._vMagnitude = _analyser.Magnitudes();
+    record._vLevel = _analyser.Levels();
+    record._vAverageLevel = _analyser.Averages();
+    record._vPeakLevel = _analyser.Peaks();
+    record._peak = _analyser.Peak();
+    record._nPoints = _analyser.Points();
+    record._window = _analyser.Options()._window;
+    record._iSampleRate = _analyser.SampleRate();
+    record._iChannel = SpectrumRecord::kMix;
+    record._pSamples = pBlock->Samples();
+    record._nSamples = static_cast<uint32_t>(count);
+    record._stCaptured = pBlock->_stCaptured;
+    record._stQueued = pBlock->_stQueued;
     return true;
 }

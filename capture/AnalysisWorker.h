@@ -5,17 +5,18 @@
 #include <optional>
 #include <thread>
 
-#include "dsp/SpectrumTransform.h"
+#include "dsp/SpectrumRecord.h"
 
 class SampleBlockQueue;
 class SpectrumAnalyser;
 struct SampleBlock;
 class ScopeTarget;
 
-// The analysis worker: a thread that, while capture runs, takes the blocks of the channel-0 queue
-// oldest first, transforms the first 512 samples of each and hands every result to the active
-// scope frame (ScopeTarget::UpdateScope), then frees the block. The queue is never bounded and no
-// block is skipped.
+// The analysis worker: a thread that, while capture runs, takes the blocks of the capture queue
+// oldest first, runs each through the analyser and hands every result to the active scope frame
+// as a SpectrumRecord (ScopeTarget::UpdateScope), then frees the block. The queue is never
+// bounded and no block is skipped. With the classic options (rectangular, 512 points) the
+// analyser transforms the first 512 samples of each block, as the program always did.
 //
 // Frames: blocks that are already queued are all analysed before the target is asked to show them
 // (ScopeTarget::FlushScope), so that blocks that came together become one frame; a backlog that
@@ -27,10 +28,10 @@ class ScopeTarget;
 // (its next frame) and takes the blocks that came meanwhile then: one wake-up per block while
 // each block finds its frame free, one per frame when blocks come faster than frames.
 //
-// Threads: every member function is for the UI thread (the owner) except BlockQueuedAt and
-// BlockCapturedAt, which are for targets on the worker thread. The loop runs on a thread of its
-// own, at most one at a time: Start ends and joins the previous one first.
-// Ownership: queue, transform and run flag are the capture object's and must outlive this object.
+// Threads: every member function is for the UI thread (the owner). The loop runs on a thread of
+// its own, at most one at a time: Start ends and joins the previous one first. The loop runs
+// from Start until Join (or the destructor): it has no run flag of its own to share.
+// Ownership: queue and analyser are the capture session's and must outlive this object.
 // A target given to SetTarget must stay alive until it is replaced and the worker joined, or
 // until the worker is joined (the worker may be inside UpdateScope or FlushScope of the old
 // target while SetTarget runs, and shows what the old target still holds before it hands the next
@@ -40,12 +41,10 @@ public:
     // A backlog is shown at least this often while the worker works it off.
     static constexpr std::chrono::milliseconds kLongestDrain{10};
 
-    // bRecording: the capture object's run flag, read before every block and every wait; the loop
-    // ends when it is clear. queue: the channel-0 queue. transform: the channel-0 transform,
-    // already Init-ed whenever the flag is set. pAnalyser: the capture object's measurement
-    // analysis of channel 0, used instead of the transform while SetMeasuring is on; null = none.
-    AnalysisWorker(const std::atomic<bool>& bRecording, SampleBlockQueue& queue,
-                   SpectrumTransform& transform, SpectrumAnalyser* pAnalyser = nullptr);
+    // queue: where the capture's blocks arrive. analyser: the analysis of the blocks, Init-ed
+    // before Start; its options come through its own mailbox. Both the worker's alone while the
+    // loop runs.
+    AnalysisWorker(SampleBlockQueue& queue, SpectrumAnalyser& analyser);
     // Asks the loop to end and joins it.
     ~AnalysisWorker();
     AnalysisWorker(const AnalysisWorker&) = delete;
@@ -53,26 +52,13 @@ public:
 
     // Publishes the frame of the active tab; nullptr = none, results are then not shown.
     void SetTarget(ScopeTarget* pTarget);
-    // Ends and joins a previous loop if one exists (even one that has not yet seen the flag
-    // cleared by a quick stop), then begins a new one.
+    // Ends and joins a previous loop if one exists, then begins a new one.
     void Start();
-    // Asks the loop to end (in case the flag is still set) and waits until it has ended. Results a
-    // target still holds are shown first. After it returns the worker touches nothing any more
-    // until the next Start.
+    // Asks the loop to end and waits until it has ended. Results a target still holds are shown
+    // first. After it returns the worker touches nothing any more until the next Start.
     void Join();
-    // True from Start until the loop has ended by itself or by Join.
+    // True from Start until Join.
     bool IsRunning() const;
-    // On: every block goes through the analyser (its options come through its own mailbox) and
-    // the displays get its magnitudes; off (default): the 512-point transform of each block's
-    // first 512 samples, as always. Takes effect from the next block; any thread.
-    void SetMeasuring(bool on) { _bMeasuring.store(on); }
-    bool IsMeasuring() const { return _bMeasuring.load(); }
-
-    // Worker thread only, during UpdateScope: when the block being analysed was queued.
-    std::chrono::steady_clock::time_point BlockQueuedAt() const { return _stBlockQueued; }
-    // Worker thread only, during UpdateScope: when the last sample of the block being analysed was
-    // captured, as the sound layer reports it; epoch 0 when the layer could not tell.
-    std::chrono::steady_clock::time_point BlockCapturedAt() const { return _stBlockCaptured; }
 
 private:
     void Run();
@@ -82,15 +68,11 @@ private:
     // when to ask again (nothing when no result waits).
     std::optional<std::chrono::steady_clock::time_point>
     Flush(std::chrono::steady_clock::time_point now);
-    // Runs the block through the analyser into _measured; false when it gave no result.
-    bool Measure(const SampleBlock* pBlock);
+    // Runs the block through the analyser; true and the record filled when it gave a result.
+    bool Analyse(const SampleBlock* pBlock, SpectrumRecord& record);
 
-    const std::atomic<bool>& _bRecording; // the capture object's flag (written by the UI thread)
     SampleBlockQueue& _queue;
-    SpectrumTransform& _transform; // used only by the worker thread while it runs
-    SpectrumAnalyser* _pAnalyser;  // likewise; may be null
-    SpectrumTransform _measured;   // the worker's: the analyser's result as the displays read it
-    std::atomic<bool> _bMeasuring{false}; // SetMeasuring; read once per block
+    SpectrumAnalyser& _analyser; // used only by the worker thread while it runs
 
     std::atomic<ScopeTarget*> _pTarget{nullptr}; // written by the UI thread, read once per block
     std::atomic<bool> _bEndRequested{false};     // set by Start/Join/~ before joining the loop
@@ -100,6 +82,4 @@ private:
     // The worker thread's alone (the next loop starts only after this one was joined).
     ScopeTarget* _pFed = nullptr; // the target the last result went to
     bool _bUnshown = false;       // _pFed may hold results it has not shown yet
-    std::chrono::steady_clock::time_point _stBlockQueued{};
-    std::chrono::steady_clock::time_point _stBlockCaptured{};
 };

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-class SpectrumTransform;
+struct SpectrumRecord;
 
 // What the analysis worker hands each result to: the scope child frame of the active tab.
 //
@@ -16,9 +16,9 @@ public:
 
     virtual ~ScopeTarget() = default;
 
-    // Called on the analysis worker thread, synchronously, once per analysed block. The transform
-    // and the samples it points to are valid only until the call returns.
-    virtual void UpdateScope(SpectrumTransform* pTransform) = 0;
+    // Called on the analysis worker thread, synchronously, once per analysed block. The record
+    // and everything it points to are valid only until the call returns.
+    virtual void UpdateScope(const SpectrumRecord& record) = 0;
 
     // Called on the worker thread once the blocks queued so far have gone through UpdateScope,
     // and again at the time the previous call returned: shows the results taken since the last

@@ -92,10 +92,10 @@ bool ViewOScopeCtrl::LastSliderPos(int id, int* pPos) const {
     return true;
 }
 
-void ViewOScopeCtrl::TakeScope(SpectrumTransform* pTransform) {
-    if (!IsCreated() || pTransform == nullptr)
+void ViewOScopeCtrl::TakeScope(const SpectrumRecord& record) {
+    if (!IsCreated())
         return;
-    TakeResult(*pTransform);
+    TakeResult(record);
     if (_pacer.Take())
         DrawWaiting();
 }
@@ -109,8 +109,13 @@ std::optional<ViewOScopeCtrl::Clock::time_point> ViewOScopeCtrl::FlushScope(Cloc
     return std::nullopt;
 }
 
-void ViewOScopeCtrl::DrawScope(SpectrumTransform* pTransform) {
-    TakeScope(pTransform);
+void ViewOScopeCtrl::SetSampleRate(uint32_t hertz) {
+    const std::lock_guard lock(_mxFrame);
+    ApplySampleRate(hertz);
+}
+
+void ViewOScopeCtrl::DrawScope(const SpectrumRecord& record) {
+    TakeScope(record);
     if (_pacer.AnyWaiting())
         DrawWaiting();
 }

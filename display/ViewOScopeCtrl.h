@@ -22,7 +22,7 @@
 class RibbonBar;
 class RibbonSlider;
 struct IntSetting;
-class SpectrumTransform;
+struct SpectrumRecord;
 
 // Common base of the three display controls (spectrum, waveform, waterfall). A control is a child
 // window that fills its scope child frame: background RGB(0, 0, 64), a sunken client edge, no
@@ -76,14 +76,14 @@ public:
     // Takes what the display shows from one transform result (worker thread; the transform is
     // valid only during the call); it is drawn with the next frame. Does nothing while the control
     // is not created.
-    void TakeScope(SpectrumTransform* pTransform);
+    void TakeScope(const SpectrumRecord& record);
     // Draws the results taken so far as one frame when the frame is due at now: in a refresh
     // period (FrameInterval long, counted from the clock's epoch) after that of the last frame
     // (now = Clock::time_point::max(): at once). Returns when it is due while results wait,
     // nothing when none wait (worker thread).
     std::optional<Clock::time_point> FlushScope(Clock::time_point now);
     // Takes the transform and draws one complete frame at once (worker thread).
-    void DrawScope(SpectrumTransform* pTransform);
+    void DrawScope(const SpectrumRecord& record);
     // Draws the display's grid on the frame being drawn, after the data (inside a frame: the
     // worker's, or an idle frame on the UI thread).
     virtual void DrawGrid(DrawSurface& surface) = 0;
@@ -102,6 +102,11 @@ public:
     // The shortest time between two frames: one refresh of the window's screen, and at least
     // 1/60 s. Any thread.
     Clock::duration FrameInterval() const;
+
+    // The rate of the capture whose results this display will show, for the labels of its
+    // picture before the first result (a result then brings its own rate). The default capture
+    // rate until called. UI thread; waits at most for the worker's frame in progress.
+    void SetSampleRate(uint32_t hertz);
 
     // The base handles no command.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
@@ -140,7 +145,10 @@ protected:
     // Worker thread. TakeResult keeps what the display needs of one result (outside the frame
     // lock: it must not touch what an idle frame uses); DrawFrame, under the frame lock, draws
     // everything kept since the last frame as one frame and forgets it.
-    virtual void TakeResult(const SpectrumTransform& transform) = 0;
+    virtual void TakeResult(const SpectrumRecord& record) = 0;
+    // SetSampleRate's part in the display, under the frame lock. The base draws nothing that
+    // depends on the rate.
+    virtual void ApplySampleRate(uint32_t hertz) { (void)hertz; }
     virtual void DrawFrame() = 0;
     // The idle frame: the picture as it stands without a new result, drawn anew at the surface's
     // current size (the backdrop, and the data the display keeps that is still valid at that

@@ -6,8 +6,9 @@
 #include "display/geometry/LabelPlacement.h"
 #include "display/geometry/PolylineColumns.h"
 #include "display/geometry/ScopeSensitivity.h"
+#include "dsp/AnalysisOptions.h"
 #include "dsp/Dbfs.h"
-#include "dsp/SpectrumTransform.h"
+#include "dsp/SpectrumRecord.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/Ribbon.h"
@@ -52,7 +53,7 @@ int64_t SystemUtcSeconds() {
 } // namespace
 
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
-    : ViewOScopeCtrl(pRibbon, parent), _iPoints(SpectrumTransform::kPoints),
+    : ViewOScopeCtrl(pRibbon, parent), _iPoints(AnalysisOptions{}._nPoints),
       _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()),
       _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}),
       _measured({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kClearColour, kBrushWhite}) {}
@@ -62,7 +63,6 @@ ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 bool ViewOScopeCtrlFreq::OnCreate() {
     _iSensitivity = Profile::Get(Settings::Sensitivity);
     _iRefreshInterval = Profile::Get(Settings::RefreshInterval);
-    _iSampleRate = uint32_t(Profile::Get(Settings::SampleRate));
 
     ShowSliders();
     return true;
@@ -125,19 +125,23 @@ void ViewOScopeCtrlFreq::OnClearScreen() {
     Redraw();
 }
 
-void ViewOScopeCtrlFreq::TakeResult(const SpectrumTransform& transform) {
-    if (transform._iSampleRate != 0)
-        _iSampleRate = transform._iSampleRate;
+void ViewOScopeCtrlFreq::ApplySampleRate(uint32_t hertz) {
+    _iSampleRate = hertz;
+}
+
+void ViewOScopeCtrlFreq::TakeResult(const SpectrumRecord& record) {
+    if (record._iSampleRate != 0)
+        _iSampleRate = record._iSampleRate;
     if (_vWaiting.size() <= _nTaken)
         _vWaiting.resize(_nTaken + 1);
     Waiting& w = _vWaiting[_nTaken++];
-    const size_t count = std::min<size_t>(transform._nPoints / 2, transform._vMagnitude.size());
-    w.magnitudes.assign(transform._vMagnitude.begin(),
-                        transform._vMagnitude.begin() + std::ptrdiff_t(count));
-    w.sampleRate = transform._iSampleRate;
-    w.nPoints = transform._nPoints;
-    if (transform._nPoints != 0)
-        _iPoints = transform._nPoints;
+    const size_t count = std::min<size_t>(record.Bins(), record._vMagnitude.size());
+    w.magnitudes.assign(record._vMagnitude.begin(),
+                        record._vMagnitude.begin() + std::ptrdiff_t(count));
+    w.sampleRate = record._iSampleRate;
+    w.nPoints = record._nPoints;
+    if (record._nPoints != 0)
+        _iPoints = record._nPoints;
     w.sensitivity = _iSensitivity.load();
     w.seconds = _clock();
     // The traces the analysis made, bottom layer first; the held peak over the average.
@@ -153,9 +157,9 @@ void ViewOScopeCtrlFreq::TakeResult(const SpectrumTransform& transform) {
         trace.colour = colour;
         trace.levels.assign(levels.begin(), levels.end());
     };
-    addTrace(QStringLiteral("Average"), kBrushAverage, transform._vAverageLevel);
-    addTrace(QStringLiteral("Peak hold"), kBrushPeak, transform._vPeakLevel);
-    w.peak = transform._peak;
+    addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
+    addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
+    w.peak = record._peak;
 }
 
 void ViewOScopeCtrlFreq::MakeOutline(Waiting& w, float width, float height) {

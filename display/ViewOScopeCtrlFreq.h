@@ -8,6 +8,7 @@
 #include "display/geometry/SpectrumGeometry.h"
 #include "dsp/PeakReadout.h"
 #include "markers/MarkerList.h"
+#include "settings/Settings.h"
 
 #include <QPointF>
 
@@ -80,8 +81,8 @@ public:
     int32_t Sensitivity() const { return _iSensitivity.load(); }
     void ShowSliders() const override;
     int32_t RefreshInterval() const { return _iRefreshInterval.load(); }
-    // Hertz: the sample rate of the last spectrum drawn; before the first, the capture's
-    // configured rate (Settings::SampleRate, read on creation); 0 before creation. Any thread.
+    // Hertz: the sample rate of the last spectrum drawn; before the first, the rate given to
+    // SetSampleRate (the default capture rate until then). Any thread.
     uint32_t SampleRate() const { return _iSampleRate.load(); }
     // What the pointer at clientPos is over, on the axes of the last frame: the frequency and
     // level there, and the nearest bin's level ("1.234 kHz  -42.1 dBFS  (bin 115, 1.238 kHz:
@@ -95,7 +96,8 @@ protected:
     // Loads the settings and positions the ribbon sliders.
     bool OnCreate() override;
 
-    void TakeResult(const SpectrumTransform& transform) override;
+    void TakeResult(const SpectrumRecord& record) override;
+    void ApplySampleRate(uint32_t hertz) override;
     void DrawFrame() override;
     void DrawIdleFrame() override;
 
@@ -163,7 +165,8 @@ private:
     std::atomic<int32_t> _iRefreshInterval{kDefaultRefreshInterval};
     std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
     std::function<void()> _onClearScreen;  // UI thread
-    std::atomic<uint32_t> _iSampleRate{0}; // see SampleRate(); written by creation and the worker
+    // See SampleRate(); written by SetSampleRate and the worker.
+    std::atomic<uint32_t> _iSampleRate{uint32_t(Settings::SampleRate.defaultValue)};
     // The transform size of the last spectrum taken (the default transform's before the first):
     // what the idle frame's labels and markers are placed for. Written by the worker.
     std::atomic<uint32_t> _iPoints;

@@ -7,7 +7,8 @@
 #include "display/geometry/LabelPlacement.h"
 #include "display/geometry/ScopeSensitivity.h"
 #include "display/geometry/WaterfallGeometry.h"
-#include "dsp/SpectrumTransform.h"
+#include "dsp/AnalysisOptions.h"
+#include "dsp/SpectrumRecord.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "res/CommandIds.h"
@@ -55,10 +56,12 @@ ViewOScopeCtrlWater::~ViewOScopeCtrlWater() = default;
 
 bool ViewOScopeCtrlWater::OnCreate() {
     LoadPlainSensitivity(_iSensitivity, Settings::SensitivityWater);
-    // What the labels of the first screen name, until a result comes.
-    _iRate = uint32_t(Profile::Get(Settings::SampleRate));
-    _nBins = int(SpectrumTransform::kPoints / 2);
+    _nBins = int(AnalysisOptions{}._nPoints / 2);
     return true;
+}
+
+void ViewOScopeCtrlWater::ApplySampleRate(uint32_t hertz) {
+    _iRate = hertz;
 }
 
 bool ViewOScopeCtrlWater::OnCmdMsg(int id, CmdUI* pCmdUI) {
@@ -86,7 +89,7 @@ ViewOScopeCtrlWater::PictureOptions ViewOScopeCtrlWater::PictureOf(const Display
     return p;
 }
 
-void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
+void ViewOScopeCtrlWater::TakeResult(const SpectrumRecord& record) {
     const DisplayOptions options = Options();
     if (PictureOf(options) != PictureOf(_takenOptions)) {
         // Rows taken with the old options would not match the new picture.
@@ -104,8 +107,8 @@ void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
     const size_t k = _nTaken++;
     std::vector<uint8_t>& levels = _vWaiting[k];
     std::vector<float>& db = _vWaitingDb[k];
-    const int bins = int(transform._nPoints / 2);
-    const int count = std::max(std::min(bins, int(transform._vMagnitude.size())), 0);
+    const int bins = int(record._nPoints / 2);
+    const int count = std::max(std::min(bins, int(record._vMagnitude.size())), 0);
     levels.resize(size_t(count));
     const bool dbColours = options._amplitude == AmplitudeScale::Dbfs;
     const bool readout = options._bCursorReadout;
@@ -115,9 +118,9 @@ void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
     } else {
         db.clear();
     }
-    const DbfsConverter toDbfs(transform._nPoints);
+    const DbfsConverter toDbfs(record._nPoints);
     for (int i = 0; i < count; ++i) {
-        const double m = transform._vMagnitude[size_t(i)];
+        const double m = record._vMagnitude[size_t(i)];
         if (!dbColours && !readout) {
             levels[size_t(i)] =
                 uint8_t(WaterfallGeometry::LevelIndex(WaterfallGeometry::Level(m, sensitivity)));
@@ -131,7 +134,7 @@ void ViewOScopeCtrlWater::TakeResult(const SpectrumTransform& transform) {
             db[size_t(i)] = float(level);
     }
     _nTakenBins = bins;
-    _iTakenRate = transform._iSampleRate;
+    _iTakenRate = record._iSampleRate;
 }
 
 void ViewOScopeCtrlWater::DrawFrame() {

@@ -4,6 +4,7 @@
 #include "display/WaterfallPicture.h"
 
 #include "display/geometry/FrequencyAxis.h"
+#include "settings/Settings.h"
 
 #include <QColor>
 #include <QSize>
@@ -78,7 +79,8 @@ public:
 
 protected:
     bool OnCreate() override;
-    void TakeResult(const SpectrumTransform& transform) override;
+    void TakeResult(const SpectrumRecord& record) override;
+    void ApplySampleRate(uint32_t hertz) override;
     void DrawFrame() override;
     void DrawIdleFrame() override;
     // Inside a frame (the worker's or an idle one).
@@ -125,8 +127,8 @@ private:
     int _iRow = 0;
     std::vector<int> _vGridColumns;
     std::vector<int> _vGridRows;
-    int _nBins = 0;               // N / 2 of the rows drawn: what the labels name
-    uint32_t _iRate = 0;          // their sample rate
+    int _nBins = 0; // N / 2 of the rows drawn: what the labels name
+    uint32_t _iRate = uint32_t(Settings::SampleRate.defaultValue); // their sample rate
     DisplayOptions _drawnOptions; // the options the rows on the picture were drawn with
     QSize _rowsSize;              // the size they were drawn at
     std::vector<QRect> _vSpans;   // the columns of each bin's segment in this frame

@@ -5,7 +5,7 @@
 #include "display/geometry/GridGeometry.h"
 #include "display/geometry/ScopeSensitivity.h"
 #include "display/geometry/WaveformGeometry.h"
-#include "dsp/SpectrumTransform.h"
+#include "dsp/SpectrumRecord.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 
@@ -34,12 +34,13 @@ void ViewOscopeCtrlSineWave::OnSensitivity() {
     TakePlainSensitivity(_iSensitivity, Settings::SensitivityWave);
 }
 
-void ViewOscopeCtrlSineWave::TakeResult(const SpectrumTransform& transform) {
+void ViewOscopeCtrlSineWave::TakeResult(const SpectrumRecord& record) {
     // Each frame replaces the whole picture: only the newest result shows.
-    // The trace is the first 512 samples of the block, whatever the transform's size.
-    const uint32_t n =
-        transform._pSamples ? std::min(transform._nPoints, SpectrumTransform::kPoints) : 0;
-    _vSamples.assign(transform._pSamples, transform._pSamples + n);
+    // The trace is the first 512 samples of the block, whatever the transform's size; a shorter
+    // block shows none.
+    constexpr uint32_t kTrace = 512;
+    const uint32_t n = record._nSamples >= kTrace ? kTrace : 0;
+    _vSamples.assign(record._pSamples, record._pSamples + n);
     _iTakenSensitivity = _iSensitivity.load();
     _bTaken = true;
 }

@@ -46,7 +46,7 @@ public:
 
 protected:
     bool OnCreate() override;
-    void TakeResult(const SpectrumTransform& transform) override;
+    void TakeResult(const SpectrumRecord& record) override;
     void DrawFrame() override;
     void DrawIdleFrame() override;
 

@@ -18,8 +18,8 @@ bool ViewScopeFrame::Create() {
     return true;
 }
 
-void ViewScopeFrame::UpdateScope(SpectrumTransform* pTransform) {
-    _pControl->TakeScope(pTransform);
+void ViewScopeFrame::UpdateScope(const SpectrumRecord& record) {
+    _pControl->TakeScope(record);
 }
 
 std::optional<ScopeTarget::Clock::time_point> ViewScopeFrame::FlushScope(Clock::time_point now) {

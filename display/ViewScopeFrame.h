@@ -34,8 +34,8 @@ public:
     bool Create();
 
     // Hands the result to the hosted control, which draws it with its next frame (worker thread;
-    // the control copies what it needs: the transform is valid until the call returns).
-    void UpdateScope(SpectrumTransform* pTransform) override;
+    // the control copies what it needs: the record is valid until the call returns).
+    void UpdateScope(const SpectrumRecord& record) override;
     // Lets the hosted control draw the results it holds when its frame is due (worker thread).
     std::optional<Clock::time_point> FlushScope(Clock::time_point now) override;
 

@@ -54,9 +54,7 @@ template <typename T> T* FrameInterface(QMdiSubWindow* pWindow) {
 
 CMainFrame::CMainFrame(COrvaneApp& app)
     : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()),
-      _worker(_SoundCard._bRecording, _SoundCard._queue[0], _SoundCard._transform[0],
-              &_SoundCard._analyser),
-      _router([this] {
+      _worker(_SoundCard._queue[0], _SoundCard._analyser), _router([this] {
           QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
           return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this, &_app};
       }) {
@@ -504,14 +502,6 @@ void CMainFrame::OnStartStop() {
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
     _analysisOptions = options.Clamped();
     _SoundCard._analysisOptions.Publish(_analysisOptions);
-    UpdateMeasuring();
-}
-
-void CMainFrame::UpdateMeasuring() {
-    // The peak readout reads the analyser's fitted peak; with the classic options its magnitudes
-    // are the classic transform's, so the picture stays the same.
-    _worker.SetMeasuring(_bAlwaysMeasure || AnalysisSettings::IsMeasuring(_analysisOptions) ||
-                         _displayOptions._bPeakReadout);
 }
 
 void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
@@ -521,12 +511,6 @@ void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
             frame->HostedControl().SetDisplayOptions(_displayOptions);
     }
     _SoundCard.SetFramesPerSecond(_displayOptions._nFrameRate);
-    UpdateMeasuring();
-}
-
-void CMainFrame::SetAlwaysMeasure(bool on) {
-    _bAlwaysMeasure = on;
-    SetAnalysisOptions(_analysisOptions);
 }
 
 void CMainFrame::OnDeviceEvent(QorSoundCard::DeviceEvent event) {

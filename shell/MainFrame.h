@@ -81,17 +81,12 @@ public:
     void SetPicturePathChooser(std::function<QString(const QString& suggested)> choose) {
         _choosePicturePath = std::move(choose);
     }
-    // The measurement analysis's options, handed to the worker (from its next block on); the
-    // worker measures whenever they ask for more than the classic transform.
+    // The analysis's options, handed to the worker (from its next block on).
     void SetAnalysisOptions(const AnalysisOptions& options);
     const AnalysisOptions& GetAnalysisOptions() const { return _analysisOptions; }
     // How the displays draw (the Analysis tab's Display panel), handed to every display.
     void SetDisplayOptions(const DisplayOptions& options);
     const DisplayOptions& GetDisplayOptions() const { return _displayOptions; }
-    // Measure even with the classic options (the CSV export needs the analyser's levels).
-    void SetAlwaysMeasure(bool on);
-    // The worker measures when the analysis options, the peak readout or SetAlwaysMeasure ask.
-    void UpdateMeasuring();
     void UpdateLookRadio(CmdUI* pCmdUI) const;
     void OpenWindowListDialog();
     // Does what a row of the shortcut table says. Returns false, doing nothing, when the route
@@ -153,7 +148,6 @@ private:
     bool _bShown = false;             // the first show has activated the spectrum tab
     AnalysisOptions _analysisOptions; // as last handed to the worker
     DisplayOptions _displayOptions;   // as last handed to the displays
-    bool _bAlwaysMeasure = false;     // SetAlwaysMeasure
     bool _bFrozen = false;            // OnFreeze
     std::function<QString(const QString&)> _choosePicturePath;
 };

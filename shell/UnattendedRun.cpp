@@ -101,8 +101,6 @@ void QuietMessages() {
 }
 
 void Begin(CMainFrame& frame, const StartOptions& options) {
-    if (!options.exportCsv.isEmpty())
-        frame.SetAlwaysMeasure(true);
     frame.OnStartStop();
     if (!frame.SoundCard()._bRecording.load()) {
         // The reason is on stderr already.

@@ -28,6 +28,7 @@
 #include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
+#include "dsp/SpectrumRecord.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "shell/MainFrame.h"
@@ -173,20 +174,19 @@ public:
         BlockTimes times;
         uint64_t frame;
     };
-    // surface: where the inner target draws its results, worker: the worker that calls this,
-    // latencies: where the times go; none owned, surface may be null (nothing timed).
-    CountingTarget(ScopeTarget* inner, const DrawSurface* surface, const AnalysisWorker& worker,
-                   Latencies& latencies)
-        : _pInner(inner), _pSurface(surface), _worker(worker), _latencies(latencies) {}
-    void UpdateScope(SpectrumTransform* pTransform) override {
+    // surface: where the inner target draws its results, latencies: where the times go; neither
+    // owned, surface may be null (nothing timed).
+    CountingTarget(ScopeTarget* inner, const DrawSurface* surface, Latencies& latencies)
+        : _pInner(inner), _pSurface(surface), _latencies(latencies) {}
+    void UpdateScope(const SpectrumRecord& record) override {
         if (_pSurface) {
             const uint64_t frame = _pSurface->PublishedFrames() + 1;
             std::lock_guard<std::mutex> lock(_csWaiting);
-            _dqWaiting.push_back({{_worker.BlockQueuedAt(), _worker.BlockCapturedAt()}, frame});
+            _dqWaiting.push_back({{record._stQueued, record._stCaptured}, frame});
             if (!_stFirstBlock)
-                _stFirstBlock = _worker.BlockQueuedAt();
+                _stFirstBlock = record._stQueued;
         }
-        _pInner->UpdateScope(pTransform);
+        _pInner->UpdateScope(record);
         _nResults.fetch_add(1);
     }
     std::optional<Clock::time_point> FlushScope(Clock::time_point now) override {
@@ -232,7 +232,6 @@ public:
 private:
     ScopeTarget* _pInner;
     const DrawSurface* _pSurface; // not owned
-    const AnalysisWorker& _worker;
     Latencies& _latencies;
     std::atomic<uint64_t> _nResults{0};
     std::mutex _csWaiting; // guards _dqWaiting, _stFirstBlock and _stFirstDrawn
@@ -423,7 +422,7 @@ int main(int argc, char** argv) {
                 shown = control;
         }
         auto counter = std::make_unique<CountingTarget>(target, shown ? &shown->Surface() : nullptr,
-                                                        frame.Worker(), m.latencies);
+                                                        m.latencies);
         if (shown)
             watcher.Watch(shown, *counter);
         counters[target] = std::move(counter);

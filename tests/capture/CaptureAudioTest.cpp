@@ -6,6 +6,7 @@
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
 #include "capture/ScopeTarget.h"
+#include "dsp/SpectrumRecord.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/PulseEndpoints.h"
 #include "platform/audio/WaveInPulse.h"
@@ -81,12 +82,12 @@ protected:
 // The peak bin of every spectrum with a signal in it (worker thread).
 class PeakBins : public ScopeTarget {
 public:
-    void UpdateScope(SpectrumTransform* pTransform) override {
+    void UpdateScope(const SpectrumRecord& record) override {
         int peak = 1;
         for (int k = 1; k < 256; ++k)
-            if (pTransform->_vMagnitude[k] > pTransform->_vMagnitude[peak])
+            if (record._vMagnitude[k] > record._vMagnitude[peak])
                 peak = k;
-        if (pTransform->_vMagnitude[peak] < 10000.0)
+        if (record._vMagnitude[peak] < 10000.0)
             return; // silence before and after the tone
         std::lock_guard lock(_cs);
         _peaks.push_back(peak);
@@ -109,7 +110,7 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
     ASSERT_EQ(card._iSampleRate, 11025u);
 
     PeakBins peaks;
-    AnalysisWorker worker(card._bRecording, card._queue[0], card._transform[0]);
+    AnalysisWorker worker(card._queue[0], card._analyser);
     worker.SetTarget(&peaks);
     card.StartReading();
     worker.Start();

@@ -172,8 +172,7 @@ TEST_F(SoundCardTest, FirstStartOpensDeviceZeroWithTheDefaultFormat) {
     EXPECT_EQ(open.format.wBitsPerSample, 16);
     EXPECT_EQ(open.format.nAvgBytesPerSec, 22050u);
     EXPECT_EQ(open.format.nBlockAlign, 2);
-    EXPECT_EQ(card->_transform[0]._iSampleRate, 11025u);
-    EXPECT_EQ(card->_transform[1]._iSampleRate, 11025u);
+    EXPECT_EQ(card->_analyser.SampleRate(), 11025u);
     EXPECT_EQ(_fake.Prepared(), (std::vector<uintptr_t>{0, 1}));
     EXPECT_EQ(_fake.Added(), (std::vector<uintptr_t>{0, 1}));
     EXPECT_EQ(_fake.Count("Start"), 1);
@@ -223,7 +222,7 @@ TEST_F(SoundCardTest, StartWhileRecordingDoesNothing) {
     card->_iSampleRate = 8000;
     card->StartReading();
     EXPECT_EQ(_fake.Opens().size(), 1u);
-    EXPECT_EQ(card->_transform[0]._iSampleRate, 11025u);
+    EXPECT_EQ(card->_analyser.SampleRate(), 11025u);
 }
 
 // A start that fails is undone and said once, naming the device and the cause; the next start

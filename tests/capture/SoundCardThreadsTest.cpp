@@ -1,6 +1,7 @@
 #include "capture/AnalysisWorker.h"
 #include "capture/QorSoundCardMono.h"
 #include "capture/ScopeTarget.h"
+#include "dsp/SpectrumRecord.h"
 #include "tests/support/WaveInFake.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ namespace {
 // Records the first sample of every analysed block (worker thread) for the test thread.
 class FirstSamples : public ScopeTarget {
 public:
-    void UpdateScope(SpectrumTransform* pTransform) override {
+    void UpdateScope(const SpectrumRecord& record) override {
         std::lock_guard lock(_cs);
-        _first.push_back(pTransform->_pSamples[0]);
+        _first.push_back(record._pSamples[0]);
     }
     std::vector<int16_t> Get() {
         std::lock_guard lock(_cs);
@@ -36,7 +37,7 @@ TEST(SoundCardThreads, DeviceThreadWorkerAndUiThreadHandOverBlocksInOrder) {
     WaveInFake fake;
     QorSoundCardMono card(fake);
     FirstSamples target;
-    AnalysisWorker worker(card._bRecording, card._queue[0], card._transform[0]);
+    AnalysisWorker worker(card._queue[0], card._analyser);
     worker.SetTarget(&target);
 
     int16_t next = 0;

@@ -15,12 +15,12 @@
 #include "display/geometry/SpectrumGeometry.h"
 #include "display/geometry/WaterfallGeometry.h"
 #include "display/geometry/WaveformGeometry.h"
-#include "dsp/SpectrumTransform.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QFile>
 #include <QSettings>
@@ -215,8 +215,11 @@ void ClearProfile() {
 
 // A created control of w x h client pixels in a host window.
 template <class Ctrl> struct Hosted {
-    template <typename... Args> explicit Hosted(int w, int h, Args... args) : ctrl(args...) {
+    // rate: the capture's rate the display is given before its creation, as the main frame does.
+    template <typename... Args>
+    explicit Hosted(int w, int h, uint32_t rate, Args... args) : ctrl(args...) {
         Resize(w, h);
+        ctrl.SetSampleRate(rate);
         ctrl.Create(&host);
         host.show();
         QCoreApplication::processEvents();
@@ -235,23 +238,23 @@ template <class Ctrl> struct Hosted {
     }
     QWidget host;
     Ctrl ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
 };
 
 enum Kind { kSpectrum, kWaveform, kWaterfall };
 
 // Runs body on a created display of this kind with w x h client pixels (the spectrum's clock
 // stands still at kStart).
-template <typename F> void WithDisplay(int kind, QSize size, F body) {
+template <typename F> void WithDisplay(int kind, QSize size, F body, uint32_t rate = 11025) {
     const int w = size.width(), h = size.height();
     if (kind == kSpectrum) {
-        Hosted<ViewOScopeCtrlFreq> display(w, h, nullptr, nullptr, [] { return kStart; });
+        Hosted<ViewOScopeCtrlFreq> display(w, h, rate, nullptr, nullptr, [] { return kStart; });
         body(display);
     } else if (kind == kWaveform) {
-        Hosted<ViewOscopeCtrlSineWave> display(w, h, nullptr);
+        Hosted<ViewOscopeCtrlSineWave> display(w, h, rate, nullptr);
         body(display);
     } else {
-        Hosted<ViewOScopeCtrlWater> display(w, h, nullptr);
+        Hosted<ViewOScopeCtrlWater> display(w, h, rate, nullptr);
         body(display);
     }
 }
@@ -293,7 +296,7 @@ private slots:
     }
 
     // Before any result a created display shows its backdrop where the geometry puts it, for
-    // the configured rate (and the spectrum's markers), in the window too;
+    // the capture's rate (and the spectrum's markers), in the window too;
     // new display options draw it again at once.
     void firstScreenShowsTheBackdrop_data() {
         QTest::addColumn<int>("kind");
@@ -310,31 +313,33 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QSize, size);
         QFETCH(int, rate);
-        Profile::Set(Settings::SampleRate, rate);
         const std::vector<int32_t> markers{1000, 2500};
-        WithDisplay(kind, size, [&](auto& display) {
-            // The spectrum's markers, as the shell hands them over.
-            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>,
-                                         ViewOScopeCtrlFreq>) {
-                display.ctrl.Markers().Assign(markers);
-                display.ctrl.Redraw();
-            }
-            Reference reference;
-            reference.Resize(size);
-            Backdrop(reference, kind, uint32_t(rate), markers);
-            const QImage expected = reference.Picture();
-            const QImage shown = display.ctrl.Surface().Snapshot();
-            QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
-            QVERIFY2(Shown(display.ctrl) == expected,
-                     qPrintable(FirstDifference(Shown(display.ctrl), expected)));
+        WithDisplay(
+            kind, size,
+            [&](auto& display) {
+                // The spectrum's markers, as the shell hands them over.
+                if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>,
+                                             ViewOScopeCtrlFreq>) {
+                    display.ctrl.Markers().Assign(markers);
+                    display.ctrl.Redraw();
+                }
+                Reference reference;
+                reference.Resize(size);
+                Backdrop(reference, kind, uint32_t(rate), markers);
+                const QImage expected = reference.Picture();
+                const QImage shown = display.ctrl.Surface().Snapshot();
+                QVERIFY2(shown == expected, qPrintable(FirstDifference(shown, expected)));
+                QVERIFY2(Shown(display.ctrl) == expected,
+                         qPrintable(FirstDifference(Shown(display.ctrl), expected)));
 
-            QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
+                QVERIFY(!display.ctrl.HasShownResults()); // the backdrop is no data
 
-            const quint64 frames = display.ctrl.Surface().PublishedFrames();
-            display.ctrl.SetDisplayOptions(DisplayOptions{});
-            QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
-            QCOMPARE(display.ctrl.Surface().Snapshot(), expected);
-        });
+                const quint64 frames = display.ctrl.Surface().PublishedFrames();
+                display.ctrl.SetDisplayOptions(DisplayOptions{});
+                QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
+                QCOMPARE(display.ctrl.Surface().Snapshot(), expected);
+            },
+            uint32_t(rate));
     }
 
     // While stopped, Clear Screen and a change of the markers (the shell's marker dialog, which
@@ -350,12 +355,13 @@ private slots:
         QFETCH(bool, clearScreen);
         QFETCH(std::vector<int32_t>, markers);
         Profile::Set(Settings::RefreshInterval, 30);
-        Hosted<ViewOScopeCtrlFreq> display(720, 300, nullptr, nullptr, [] { return kStart; });
+        Hosted<ViewOScopeCtrlFreq> display(720, 300, 11025, nullptr, nullptr,
+                                           [] { return kStart; });
         display.ctrl.Markers().Assign(markers);
         std::mt19937 rng(3);
         for (int k = 0; k < 3; ++k) {
             display.transform._vMagnitude = SpectrumShape(1, rng);
-            display.ctrl.TakeScope(&display.transform);
+            display.ctrl.TakeScope(display.transform);
             display.Frame();
         }
         const QImage piled = display.ctrl.Surface().Snapshot();
@@ -379,7 +385,7 @@ private slots:
 
         const std::vector<double> m = SpectrumShape(2, rng);
         display.transform._vMagnitude = m;
-        display.ctrl.TakeScope(&display.transform);
+        display.ctrl.TakeScope(display.transform);
         SpectrumClearSchedule schedule(kStart);
         SpectrumFrame(reference, schedule, &m, 128, clearScreen, 30, kStart, now);
         shown = display.Frame();
@@ -413,7 +419,7 @@ private slots:
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = int16_t((int(i) * (k + 3) % 97 - 48) * 200);
             display.transform._pSamples = samples.data();
-            display.ctrl.TakeScope(&display.transform);
+            display.ctrl.TakeScope(display.transform);
         };
         WithDisplay(kind, from, [&](auto& display) {
             if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, ViewOScopeCtrlFreq>)
@@ -511,7 +517,7 @@ private slots:
         QFETCH(std::vector<Step>, steps);
         Profile::Set(Settings::RefreshInterval, interval);
         auto now = std::make_shared<std::atomic<int64_t>>(kStart);
-        Hosted<ViewOScopeCtrlFreq> display(720, 300, nullptr, nullptr,
+        Hosted<ViewOScopeCtrlFreq> display(720, 300, 11025, nullptr, nullptr,
                                            [now] { return now->load(); });
         Reference reference;
         reference.Resize(QSize(720, 300));
@@ -526,7 +532,7 @@ private slots:
             case Step::Result: {
                 const std::vector<double> m = SpectrumShape(step.a + frames, rng);
                 display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
                 SpectrumFrame(reference, schedule, &m, 128, std::exchange(clearRequested, false),
                               interval, now->load(), markers);
                 break;
@@ -573,7 +579,7 @@ private slots:
     // The waterfall: rows of several results at once, across the wipe at the bottom and across a
     // resize, which drops the rows drawn at the old size and starts again at the top.
     void waterfallFramesEqualOneFramePerResult() {
-        Hosted<ViewOScopeCtrlWater> display(420, 64, nullptr);
+        Hosted<ViewOScopeCtrlWater> display(420, 64, 11025, nullptr);
         Reference reference;
         reference.Resize(QSize(420, 64));
         std::mt19937 rng(5);
@@ -591,7 +597,7 @@ private slots:
                 for (double& v : m)
                     v = level(rng) * (k % 3 == 0 ? 0.1 : 1.0);
                 display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
 
                 WaterfallFrame(reference, m, row);
             }
@@ -606,7 +612,7 @@ private slots:
     // The waveform: each result replaces the picture, so a frame of several shows the newest,
     // also over the trace of the frame before and after a resize.
     void waveformFrameShowsTheNewestResult() {
-        Hosted<ViewOscopeCtrlSineWave> display(500, 200, nullptr);
+        Hosted<ViewOscopeCtrlSineWave> display(500, 200, 11025, nullptr);
         Reference reference;
         reference.Resize(QSize(500, 200));
         std::vector<int16_t> samples(512);
@@ -619,7 +625,7 @@ private slots:
                 for (size_t i = 0; i < samples.size(); ++i)
                     samples[i] = int16_t((int(i) * (k + 3 + frame) % 97 - 48) * (150 + 60 * k));
                 display.transform._pSamples = samples.data();
-                display.ctrl.TakeScope(&display.transform);
+                display.ctrl.TakeScope(display.transform);
             }
             WaveformFrame(reference, &samples);
             const quint64 before = display.ctrl.Surface().PublishedFrames();

@@ -1,10 +1,10 @@
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
 #include "display/ViewScopeFrame.h"
-#include "dsp/SpectrumTransform.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,7 +46,7 @@ private:
             for (size_t i = 0; i < _samples.size(); ++i)
                 _samples[i] = int16_t(((int(i) * 37 + turn * 11) % 2000 - 1000) * 16);
             _transform.Transform(_samples.data());
-            _target.UpdateScope(&_transform);
+            _target.UpdateScope(_transform);
             _target.FlushScope(ScopeTarget::Clock::now()); // the queue is always empty here
             ++turn;
             _nFrames.fetch_add(1);
@@ -54,7 +54,7 @@ private:
     }
 
     ScopeTarget& _target;
-    SpectrumTransform _transform;  // the worker's alone
+    TestRecord _transform;         // the worker's alone
     std::vector<int16_t> _samples; // the worker's alone
     std::atomic<bool> _bStop{false};
     std::atomic<int> _nFrames{0};
@@ -113,11 +113,11 @@ TEST_P(DisplayThreads, DrawingWhileResizingAndPainting) {
     EXPECT_GE(worker.Frames(), 80);
 
     // After the worker is gone, one more result shows at the final size.
-    SpectrumTransform transform;
+    TestRecord transform;
     transform.Init(11025);
     const std::vector<int16_t> silence(512, 0);
     transform.Transform(silence.data());
-    frame->UpdateScope(&transform);
+    frame->UpdateScope(transform);
     frame->FlushScope(ScopeTarget::Clock::time_point::max());
     const QImage last = ctrl.Surface().Snapshot();
     EXPECT_EQ(last.size(), ctrl.contentsRect().size());

@@ -2,13 +2,13 @@
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
 #include "display/ViewScopeFrame.h"
-#include "dsp/SpectrumTransform.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -63,12 +63,12 @@ template <class Ctrl> struct Scope {
     }
     QImage Frame() {
         transform._pSamples = samples.data();
-        ctrl.DrawScope(&transform);
+        ctrl.DrawScope(transform);
         return ctrl.Surface().Snapshot();
     }
     QWidget host;
     Ctrl ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
     std::vector<int16_t> samples;
 };
 
@@ -285,11 +285,11 @@ private slots:
         ctrl.resize(200, 100);
         ctrl.show();
         QCoreApplication::processEvents();
-        SpectrumTransform transform;
+        TestRecord transform;
         transform.Init(11025);
         const std::vector<int16_t> samples(512, 1000);
         transform.Transform(samples.data());
-        ctrl.DrawScope(&transform);
+        ctrl.DrawScope(transform);
         QVERIFY(ctrl.Surface().Snapshot().isNull());
         QCOMPARE(ctrl.Sensitivity(), 128);
     }
@@ -322,12 +322,12 @@ private slots:
         QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
         QCOMPARE(surface.PublishedFrames(), idle);
 
-        scope.ctrl.TakeScope(&scope.transform);
+        scope.ctrl.TakeScope(scope.transform);
         const Clock::time_point first = Clock::now();
         QVERIFY(!scope.ctrl.FlushScope(first)); // the first frame at once
         QCOMPARE(surface.PublishedFrames(), idle + 1);
-        scope.ctrl.TakeScope(&scope.transform);
-        scope.ctrl.TakeScope(&scope.transform);
+        scope.ctrl.TakeScope(scope.transform);
+        scope.ctrl.TakeScope(scope.transform);
         const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(Clock::now());
         QVERIFY(due.has_value());
         // The start of the refresh period after the first frame's.
@@ -340,7 +340,7 @@ private slots:
         QCOMPARE(scope.ctrl.Row(), 3);
         QVERIFY(!scope.ctrl.FlushScope(*due + interval));
         QCOMPARE(surface.PublishedFrames(), idle + 2);
-        scope.ctrl.TakeScope(&scope.transform);
+        scope.ctrl.TakeScope(scope.transform);
         QVERIFY(!scope.ctrl.FlushScope(Clock::now() + 2 * interval)); // a later period: at once
         QCOMPARE(surface.PublishedFrames(), idle + 3);
     }
@@ -361,9 +361,9 @@ private slots:
         const Clock::duration period = std::chrono::milliseconds(100);
         QCOMPARE(scope.ctrl.FrameInterval(), period);
 
-        scope.ctrl.TakeScope(&scope.transform);
+        scope.ctrl.TakeScope(scope.transform);
         QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
-        scope.ctrl.TakeScope(&scope.transform);
+        scope.ctrl.TakeScope(scope.transform);
         const Clock::time_point now = Clock::now();
         const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(now);
         QVERIFY(due && *due > now && *due <= now + period);
@@ -496,11 +496,11 @@ private slots:
         QVERIFY(frame.HostedControl().width() < before.width());
         QCOMPARE(frame.HostedControl().geometry(), frame.contentsRect());
 
-        SpectrumTransform transform;
+        TestRecord transform;
         transform.Init(11025);
         const std::vector<int16_t> samples(512, 0);
         transform.Transform(samples.data());
-        frame.UpdateScope(&transform);
+        frame.UpdateScope(transform);
         frame.FlushScope(ScopeTarget::Clock::time_point::max()); // as the worker's last call does
         const QImage drawn = frame.HostedControl().Surface().Snapshot();
         QVERIFY(!drawn.isNull());

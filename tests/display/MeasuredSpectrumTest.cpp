@@ -1,10 +1,10 @@
 #include "display/MeasuredSpectrumPicture.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/geometry/Contrast.h"
-#include "dsp/SpectrumTransform.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -55,12 +55,12 @@ struct Scope {
         return ctrl.contentsRect().size() == QSize(kWidth, kHeight);
     }
     QImage Frame() {
-        ctrl.DrawScope(&record);
+        ctrl.DrawScope(record);
         return ctrl.Surface().Snapshot();
     }
     QWidget host;
     ViewOScopeCtrlFreq ctrl;
-    SpectrumTransform record;
+    TestRecord record;
 };
 
 QColor At(const QImage& image, int x, int y) {

@@ -1,11 +1,11 @@
 #include "display/ViewOScopeCtrlFreq.h"
-#include "dsp/SpectrumTransform.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,14 +46,14 @@ struct Scope {
     }
 
     QImage Frame() {
-        ctrl.DrawScope(&transform);
+        ctrl.DrawScope(transform);
         return ctrl.Surface().Snapshot();
     }
 
     QWidget host;
     std::shared_ptr<std::atomic<int64_t>> now;
     ViewOScopeCtrlFreq ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
 };
 
 // Pixels of colour in rows [y0, y1) and columns [x0, x1).

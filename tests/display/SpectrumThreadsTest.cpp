@@ -1,6 +1,6 @@
 #include "display/ViewOScopeCtrlFreq.h"
-#include "dsp/SpectrumTransform.h"
 #include "res/CommandIds.h"
+#include "tests/support/TestRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(SpectrumThreads, WorkerDrawsWhileTheUiThreadEdits) {
     host.show();
     QCoreApplication::processEvents();
 
-    SpectrumTransform transform;
+    TestRecord transform;
     transform.Init(11025);
     for (size_t i = 0; i < 256; ++i)
         transform._vMagnitude[i] = double(i * 50 % 9000);
@@ -36,7 +36,7 @@ TEST(SpectrumThreads, WorkerDrawsWhileTheUiThreadEdits) {
     std::atomic<int> frames{0};
     std::thread worker([&] {
         while (!stop.load()) {
-            ctrl.DrawScope(&transform);
+            ctrl.DrawScope(transform);
             frames.fetch_add(1);
         }
     });

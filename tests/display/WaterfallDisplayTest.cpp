@@ -2,10 +2,10 @@
 #include "display/geometry/AmplitudeAxis.h"
 #include "display/geometry/DisplayOptions.h"
 #include "display/geometry/FrequencyTicks.h"
-#include "dsp/SpectrumTransform.h"
 #include "platform/core/Profile.h"
 #include "platform/draw/DrawSurface.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,13 +53,13 @@ struct Water {
     }
     QImage Frame() {
         transform._pSamples = samples.data();
-        ctrl.DrawScope(&transform);
+        ctrl.DrawScope(transform);
         return ctrl.Surface().Snapshot();
     }
     void Options(const DisplayOptions& options) { ctrl.SetDisplayOptions(options); }
     QWidget host;
     ViewOScopeCtrlWater ctrl;
-    SpectrumTransform transform;
+    TestRecord transform;
     std::vector<int16_t> samples;
 };
 

@@ -491,7 +491,6 @@ private slots:
                                  Cmd::ID_DISPLAY_CURSOR_READOUT, Cmd::ID_DISPLAY_PEAK_READOUT};
             for (int i = 0; i < 4; ++i)
                 QCOMPARE(Update(boxes[i]).IsChecked(), bool(flags & (1 << i)));
-            QCOMPARE(Frame().Worker().IsMeasuring(), bool(flags & 8));
             QCOMPARE(Update(Cmd::ID_DISPLAY_FRAMES_15).IsChecked(), rate == 15);
             QCOMPARE(Update(Cmd::ID_DISPLAY_FRAMES_10).IsChecked(), rate == 10);
             QCOMPARE(Update(Cmd::ID_DISPLAY_FRAMES_SCREEN).IsChecked(), rate == 0);

@@ -1,14 +1,13 @@
 #include "shell/MarkerEditor.h"
 #include "display/ViewOScopeCtrlFreq.h"
-#include "dsp/SpectrumTransform.h"
 #include "markers/DlgMarkerManager.h"
 #include "markers/DlgNewMarker.h"
 #include "markers/MarkerFile.h"
 #include "markers/MarkerList.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
-#include "settings/Settings.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,12 +112,12 @@ private slots:
     }
 
     // The marker dialog takes frequencies up to half the rate of the spectrum on screen: the
-    // configured capture rate until a spectrum was drawn, then that spectrum's rate.
+    // capture rate the display was given until a spectrum was drawn, then that spectrum's rate.
     void markerDialogUsesTheSampleRateOfTheDisplay() {
-        Profile::Set(Settings::SampleRate, 8000);
         QWidget host;
         host.resize(300, 200);
         ViewOScopeCtrlFreq spectrum(nullptr);
+        spectrum.SetSampleRate(8000); // as the main frame hands on the capture's rate
         QVERIFY(spectrum.Create(&host));
         host.show();
         QCoreApplication::processEvents();
@@ -149,11 +148,9 @@ private slots:
         QVERIFY(tryToAdd("4001").contains("4000 Hz"));
         QVERIFY(spectrum.Markers().Values().empty());
 
-        SpectrumTransform record;
+        TestRecord record;
         record.Init(11025);
-        const std::vector<int16_t> samples(512, 0);
-        record.Transform(samples.data());
-        spectrum.DrawScope(&record);
+        spectrum.DrawScope(record);
         QCOMPARE(spectrum.SampleRate(), 11025u);
         QVERIFY(tryToAdd("4001").isEmpty());
         QCOMPARE(spectrum.Markers().Values(), (std::vector<int32_t>{4001}));

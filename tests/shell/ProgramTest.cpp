@@ -5,6 +5,7 @@
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
 #include "display/ViewScopeFrame.h"
+#include "dsp/SpectrumRecord.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/ribbon/Ribbon.h"
@@ -35,19 +36,19 @@ namespace {
 constexpr int kRate = 11025; // the capture rate of a fresh profile
 
 // Stands between the worker and a child frame: counts results and the most calls ever inside
-// UpdateScope at the same time (two workers would show as 2), and notes the last result's record
-// and size.
+// UpdateScope at the same time (two workers would show as 2), and notes the last result's size
+// and window.
 class WatchingTarget final : public ScopeTarget {
 public:
     explicit WatchingTarget(ScopeTarget* inner) : _pInner(inner) {}
-    void UpdateScope(SpectrumTransform* pTransform) override {
+    void UpdateScope(const SpectrumRecord& record) override {
         const int inside = _nInside.fetch_add(1) + 1;
         int most = _nMostInside.load();
         while (inside > most && !_nMostInside.compare_exchange_weak(most, inside)) {
         }
-        _pLast.store(pTransform);
-        _nLastPoints.store(pTransform->_nPoints);
-        _pInner->UpdateScope(pTransform);
+        _nLastPoints.store(record._nPoints);
+        _iLastWindow.store(int(record._window));
+        _pInner->UpdateScope(record);
         _nInside.fetch_sub(1);
         _nResults.fetch_add(1);
     }
@@ -56,18 +57,20 @@ public:
     }
     uint64_t Results() const { return _nResults.load(); }
     int MostInside() const { return _nMostInside.load(); }
-    // The record the last result came in (only compared, never read: it is the worker's) and its
-    // number of points.
-    const SpectrumTransform* Last() const { return _pLast.load(); }
+    // The number of points and the window of the last result (0 points before the first).
     uint32_t LastPoints() const { return _nLastPoints.load(); }
+    WindowKind LastWindow() const { return WindowKind(_iLastWindow.load()); }
+    bool LastIsClassic() const {
+        return LastPoints() == 512 && LastWindow() == WindowKind::Rectangular;
+    }
 
 private:
     ScopeTarget* _pInner;
     std::atomic<int> _nInside{0};
     std::atomic<int> _nMostInside{0};
     std::atomic<uint64_t> _nResults{0};
-    std::atomic<const SpectrumTransform*> _pLast{nullptr};
     std::atomic<uint32_t> _nLastPoints{0};
+    std::atomic<int> _iLastWindow{0};
 };
 
 class QuietMessageBox final : public MessageBoxLayer {
@@ -306,8 +309,7 @@ private slots:
         QVERIFY(ChooseDevice(device.Description()));
         QVERIFY(Command(Cmd::ID_STARTSOUND));
         WatchingTarget* spectrum = _watchers.at(dynamic_cast<ScopeTarget*>(Windows().at(0))).get();
-        const SpectrumTransform* classic = &Frame().SoundCard()._transform[0];
-        QVERIFY(QTest::qWaitFor([&] { return spectrum->Last() == classic; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return spectrum->LastIsClassic(); }, 10000));
         auto choose = [&](int id) {
             auto* item =
                 dynamic_cast<RibbonMenuItem*>(Frame().GetRibbonBar()->FindByID(id).value(0));
@@ -316,17 +318,16 @@ private slots:
         };
 
         choose(Cmd::ID_ANALYSIS_SIZE_4096);
-        QVERIFY(QTest::qWaitFor(
-            [&] { return spectrum->Last() != classic && spectrum->LastPoints() == 4096; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return spectrum->LastPoints() == 4096; }, 10000));
         choose(Cmd::ID_ANALYSIS_WINDOW_HANN);
         choose(Cmd::ID_ANALYSIS_SIZE_512);
         // Hann at 512 points is still measured, not the classic transform.
         const uint64_t seen = Results();
         QVERIFY(QTest::qWaitFor([&] { return Results() > seen + 3; }, 10000));
-        QVERIFY(spectrum->Last() != classic);
+        QCOMPARE(spectrum->LastWindow(), WindowKind::Hann);
         QCOMPARE(spectrum->LastPoints(), 512u);
         choose(Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR);
-        QVERIFY(QTest::qWaitFor([&] { return spectrum->Last() == classic; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return spectrum->LastIsClassic(); }, 10000));
         QVERIFY(Frame().SoundCard()._bRecording.load());
         QCOMPARE(MostInside(), 1);
         QVERIFY(_messages.shown.isEmpty());

@@ -4,10 +4,10 @@
 // stream the server moves.
 
 #include "platform/audio/WaveInPulse.h"
-#include "dsp/SpectrumTransform.h"
 #include "platform/audio/PulseEndpoints.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SoundServer.h"
+#include "tests/support/TestRecord.h"
 #include "tests/support/VirtualOutput.h"
 
 #include <QJsonArray>
@@ -369,18 +369,19 @@ TEST_F(WaveInPulseTest, ToneIntoAnOutputArrivesThroughItsMonitorInTheRightBin) {
         ASSERT_EQ(recorder.Open(static_cast<uint32_t>(device), static_cast<uint32_t>(c.rate)),
                   MMSYSERR_NOERROR);
         ASSERT_EQ(recorder.Start(), MMSYSERR_NOERROR);
-        const double hz = c.bin * static_cast<double>(c.rate) / SpectrumTransform::kPoints;
+        constexpr size_t kTransformPoints = 512;
+        const double hz = c.bin * static_cast<double>(c.rate) / kTransformPoints;
         ASSERT_TRUE(out.Play(StereoSine(hz, c.rate, 10.0, 16000, 16000)));
         constexpr size_t kBlocks = 6;
         ASSERT_TRUE(recorder.WaitForSamples([](const std::vector<int16_t>& samples) {
-            return FromSignal(samples).size() >= (kBlocks + 1) * SpectrumTransform::kPoints;
+            return FromSignal(samples).size() >= (kBlocks + 1) * kTransformPoints;
         }));
         const std::vector<int16_t> signal = FromSignal(recorder.Samples());
-        SpectrumTransform transform;
+        TestRecord transform;
         transform.Init(static_cast<uint32_t>(c.rate));
         // The block where the tone begins is skipped: it is not a steady tone.
         for (size_t b = 1; b <= kBlocks; ++b) {
-            transform.Transform(signal.data() + b * SpectrumTransform::kPoints);
+            transform.Transform(signal.data() + b * kTransformPoints);
             const auto peak = std::max_element(transform._vMagnitude.begin() + 1,
                                                transform._vMagnitude.begin() + 256);
             EXPECT_EQ(peak - transform._vMagnitude.begin(), c.bin) << "block " << b;
