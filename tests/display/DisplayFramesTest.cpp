@@ -19,8 +19,8 @@
 #include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRecord.h"
 
 #include <QFile>
 #include <QSettings>
@@ -213,32 +213,17 @@ void ClearProfile() {
         .clear();
 }
 
-// A created control of w x h client pixels in a host window.
-template <class Ctrl> struct Hosted {
+// A created control of w x h client pixels; Frame draws the results taken as one frame.
+template <class Ctrl> struct Hosted : DisplayHarness<Ctrl> {
     // rate: the capture's rate the display is given before its creation, as the main frame does.
     template <typename... Args>
-    explicit Hosted(int w, int h, uint32_t rate, Args... args) : ctrl(args...) {
-        Resize(w, h);
-        ctrl.SetSampleRate(rate);
-        ctrl.Create(&host);
-        host.show();
-        QCoreApplication::processEvents();
-        // The first picture is drawn from the event loop, once the showing is over.
-        QCoreApplication::sendPostedEvents();
-        transform.Init(11025);
+    explicit Hosted(int w, int h, uint32_t rate, Args... args)
+        : DisplayHarness<Ctrl>(QSize(w, h), args...) {
+        this->ctrl.SetSampleRate(rate);
+        this->Create();
     }
-    void Resize(int w, int h) {
-        const int frame = ctrl.frameWidth();
-        host.resize(w + 2 * frame, h + 2 * frame);
-        QCoreApplication::processEvents();
-    }
-    QImage Frame() {
-        ctrl.FlushScope(ViewOScopeCtrl::Clock::time_point::max());
-        return ctrl.Surface().Snapshot();
-    }
-    QWidget host;
-    Ctrl ctrl;
-    TestRecord transform;
+    void Resize(int w, int h) { DisplayHarness<Ctrl>::Resize(QSize(w, h)); }
+    QImage Frame() { return this->Flush(); }
 };
 
 enum Kind { kSpectrum, kWaveform, kWaterfall };
@@ -360,8 +345,8 @@ private slots:
         display.ctrl.Markers().Assign(markers);
         std::mt19937 rng(3);
         for (int k = 0; k < 3; ++k) {
-            display.transform._vMagnitude = SpectrumShape(1, rng);
-            display.ctrl.TakeScope(display.transform);
+            display.record._vMagnitude = SpectrumShape(1, rng);
+            display.ctrl.TakeScope(display.record);
             display.Frame();
         }
         const QImage piled = display.ctrl.Surface().Snapshot();
@@ -384,8 +369,8 @@ private slots:
                  qPrintable(FirstDifference(shown, reference.Picture())));
 
         const std::vector<double> m = SpectrumShape(2, rng);
-        display.transform._vMagnitude = m;
-        display.ctrl.TakeScope(display.transform);
+        display.record._vMagnitude = m;
+        display.ctrl.TakeScope(display.record);
         SpectrumClearSchedule schedule(kStart);
         SpectrumFrame(reference, schedule, &m, 128, clearScreen, 30, kStart, now);
         shown = display.Frame();
@@ -415,11 +400,11 @@ private slots:
         std::mt19937 rng(11);
         std::vector<int16_t> samples(512);
         const auto feed = [&](auto& display, int k) {
-            display.transform._vMagnitude = SpectrumShape(k, rng);
+            display.record._vMagnitude = SpectrumShape(k, rng);
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = int16_t((int(i) * (k + 3) % 97 - 48) * 200);
-            display.transform._pSamples = samples.data();
-            display.ctrl.TakeScope(display.transform);
+            display.record._pSamples = samples.data();
+            display.ctrl.TakeScope(display.record);
         };
         WithDisplay(kind, from, [&](auto& display) {
             if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, ViewOScopeCtrlFreq>)
@@ -447,13 +432,13 @@ private slots:
             feed(display, 1);
             if (kind == kSpectrum) {
                 SpectrumClearSchedule schedule(kStart);
-                SpectrumFrame(reference, schedule, &display.transform._vMagnitude, 128, false, 30,
+                SpectrumFrame(reference, schedule, &display.record._vMagnitude, 128, false, 30,
                               kStart, markers);
             } else if (kind == kWaveform) {
                 WaveformFrame(reference, &samples);
             } else {
                 int row = 0; // the rows start again at the top
-                WaterfallFrame(reference, display.transform._vMagnitude, row);
+                WaterfallFrame(reference, display.record._vMagnitude, row);
             }
             shown = display.Frame();
             QVERIFY2(shown == reference.Picture(),
@@ -531,8 +516,8 @@ private slots:
             switch (step.kind) {
             case Step::Result: {
                 const std::vector<double> m = SpectrumShape(step.a + frames, rng);
-                display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(display.transform);
+                display.record._vMagnitude = m;
+                display.ctrl.TakeScope(display.record);
                 SpectrumFrame(reference, schedule, &m, 128, std::exchange(clearRequested, false),
                               interval, now->load(), markers);
                 break;
@@ -596,8 +581,8 @@ private slots:
                 std::vector<double> m(512);
                 for (double& v : m)
                     v = level(rng) * (k % 3 == 0 ? 0.1 : 1.0);
-                display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(display.transform);
+                display.record._vMagnitude = m;
+                display.ctrl.TakeScope(display.record);
 
                 WaterfallFrame(reference, m, row);
             }
@@ -624,8 +609,8 @@ private slots:
             for (int k = 0; k < 3; ++k) {
                 for (size_t i = 0; i < samples.size(); ++i)
                     samples[i] = int16_t((int(i) * (k + 3 + frame) % 97 - 48) * (150 + 60 * k));
-                display.transform._pSamples = samples.data();
-                display.ctrl.TakeScope(display.transform);
+                display.record._pSamples = samples.data();
+                display.ctrl.TakeScope(display.record);
             }
             WaveformFrame(reference, &samples);
             const quint64 before = display.ctrl.Surface().PublishedFrames();

@@ -4,8 +4,8 @@
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,33 +27,14 @@ const QColor kAmber(255, 201, 14);
 const QColor kWhite(255, 255, 255);
 const QColor kMaroon(128, 0, 0);
 
-// A display of 800 x 300 client pixels inside a host window, with a clock the test sets.
-struct Scope {
-    explicit Scope(RibbonBar* pRibbon = nullptr)
-        : now(std::make_shared<std::atomic<int64_t>>(1000)),
-          ctrl(pRibbon, nullptr, [clock = now] { return clock->load(); }) {
-        const int frame = ctrl.frameWidth();
-        host.resize(kWidth + 2 * frame, kHeight + 2 * frame);
-        transform.Init(11025);
-    }
-
-    bool Create() {
-        if (!ctrl.Create(&host))
-            return false;
-        host.show();
-        QCoreApplication::processEvents();
-        return ctrl.contentsRect().size() == QSize(kWidth, kHeight);
-    }
-
-    QImage Frame() {
-        ctrl.DrawScope(transform);
-        return ctrl.Surface().Snapshot();
-    }
-
-    QWidget host;
+// A spectrum of 800 x 300 client pixels whose UTC clock the test sets (whole seconds).
+struct Scope : DisplayHarness<ViewOScopeCtrlFreq> {
+    explicit Scope(RibbonBar* pRibbon = nullptr, std::shared_ptr<std::atomic<int64_t>> clock =
+                                                     std::make_shared<std::atomic<int64_t>>(1000))
+        : DisplayHarness(QSize(kWidth, kHeight), pRibbon, nullptr,
+                         [clock] { return clock->load(); }),
+          now(std::move(clock)) {}
     std::shared_ptr<std::atomic<int64_t>> now;
-    ViewOScopeCtrlFreq ctrl;
-    TestRecord transform;
 };
 
 // Pixels of colour in rows [y0, y1) and columns [x0, x1).
@@ -93,7 +74,7 @@ private slots:
     void firstFrameClearsAndShowsWhiteLabels() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         const QImage image = scope.Frame();
         QCOMPARE(image.size(), QSize(kWidth, kHeight));
         QCOMPARE(At(image, 50, 150), kClear);
@@ -109,7 +90,7 @@ private slots:
     void framesPileUpWithMaroonLabelsUntilTheSpanEnds() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         scope.Frame();
         const QImage piled = scope.Frame(); // same second: no wipe
         QCOMPARE(CountColour(piled, kWhite, 80, 120, kHeight - 20, kHeight), 0);
@@ -125,28 +106,28 @@ private slots:
     void spectraPileUpIntoAnEnvelope() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         // Sensitivity 128: a magnitude of 128 * 190 reaches y = 300 - 10 - 190 = 100.
-        scope.transform._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude.assign(512, 0.0);
         for (int bin = 99; bin <= 101; ++bin)
-            scope.transform._vMagnitude[bin] = 128.0 * 190.0;
+            scope.record._vMagnitude[bin] = 128.0 * 190.0;
         const QImage first = scope.Frame();
         QCOMPARE(At(first, 312, 110), kAmber);
         QCOMPARE(At(first, 312, 90), kClear);
 
-        scope.transform._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude.assign(512, 0.0);
         const QImage second = scope.Frame();
         QCOMPARE(At(second, 312, 110), kAmber); // still there: this frame did not clear
     }
 
     void intervalZeroClearsEveryFrame() {
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         QCOMPARE(scope.ctrl.RefreshInterval(), 0);
-        scope.transform._vMagnitude.assign(512, 0.0);
-        scope.transform._vMagnitude[100] = 128.0 * 190.0;
+        scope.record._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude[100] = 128.0 * 190.0;
         scope.Frame();
-        scope.transform._vMagnitude[100] = 0.0;
+        scope.record._vMagnitude[100] = 0.0;
         const QImage image = scope.Frame();
         QCOMPARE(At(image, 312, 110), kClear);
         QVERIFY(CountColour(image, kWhite, 80, 120, kHeight - 20, kHeight) > 0);
@@ -154,9 +135,9 @@ private slots:
 
     void binZeroIsNeverDrawn() {
         Scope scope;
-        QVERIFY(scope.Create());
-        scope.transform._vMagnitude.assign(512, 0.0);
-        scope.transform._vMagnitude[0] = 1e9;
+        QVERIFY(scope.Create(false));
+        scope.record._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude[0] = 1e9;
         const QImage image = scope.Frame();
         QCOMPARE(CountColour(image, kAmber, 0, 3, 100, 280), 0);
     }
@@ -164,7 +145,7 @@ private slots:
     void clearScreenWipesTheNextFrame() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         scope.Frame();
         scope.Frame();
         QVERIFY(scope.ctrl.OnCmdMsg(Cmd::ID_CLS, nullptr));
@@ -174,7 +155,7 @@ private slots:
 
     void markerLinesAreMaroonAtTheirBin() {
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         // 1000 Hz: bin 46, x = 143.75. The others are far away and must not wrap into the window
         // (8390608 * 512 overflows 32 bits and would land on x = 287.5).
         scope.ctrl.Markers().Assign({1000, 10'000'000, -5'000'000, 8'390'608, -8'386'608});
@@ -193,7 +174,7 @@ private slots:
         for (const int bin : bins)
             markers.push_back((bin * 11025 + 511) / 512); // the lowest frequency of the bin
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         scope.ctrl.Markers().Assign(markers);
         const QImage image = scope.Frame();
 
@@ -229,7 +210,7 @@ private slots:
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
         Scope scope(&ribbon);
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         QCOMPARE(scope.ctrl.Sensitivity(), storedSensitivity >= 0 ? storedSensitivity : 128);
         QCOMPARE(scope.ctrl.RefreshInterval(), 7);
         for (RibbonElement* e : ribbon.FindByID(Cmd::ID_SLD_SENSITIVITY))
@@ -246,7 +227,7 @@ private slots:
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
         Scope scope(&ribbon);
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         auto* sensitivity =
             dynamic_cast<RibbonSlider*>(ribbon.FindByID(Cmd::ID_SLD_SENSITIVITY).last());
         auto* refresh =
