@@ -1,5 +1,6 @@
-// Transform of one 512-sample block with its magnitudes, against FFTW's 512-point real-to-complex
-// transform followed by the same magnitude loop, on the same input. After the run it prints the
+// The classic analysis's transform (our engine at 512 points, RadixFourFft) of one 512-sample
+// block with its magnitudes, against FFTW's 512-point real-to-complex transform, each followed by
+// the same magnitude loop, on the same input. After the run it prints the
 // ratio of the two mean CPU times (ours / FFTW).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -9,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "dsp/SpectrumTransform.h"
+#include "dsp/RadixFourFft.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ std::vector<int16_t> Input() {
     }
     return x;
 }
-
-void BM_SpectrumTransform(benchmark::State& state) {
-    const auto input = Input();
-    SpectrumTransform t;
-    t.Init(11025);
-    for (auto _ : state) {
-        t.Transform(input.data());
-        benchmark::DoNotOptimize(t._vMagnitude.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_SpectrumTransform);
 
 // FFTW's output turned into magnitudes with the same formula and the same instruction-set clones
 // as the transform's own loop. The loop vectorises its square roots only when this file is built
@@ -71,6 +60,24 @@ void BM_FftwRealToComplex(benchmark::State& state) {
     fftw_free(in);
 }
 BENCHMARK(BM_FftwRealToComplex);
+
+void BM_SpectrumTransform(benchmark::State& state) {
+    const auto input = Input();
+    RadixFourFft fft(kN);
+    std::vector<double> magnitude(kN, 0.0);
+    const double inv = 1.0 / std::sqrt(static_cast<double>(kN));
+    for (auto _ : state) {
+        double* in = fft.Input();
+        for (int i = 0; i < kN; ++i) {
+            in[i] = input[i];
+        }
+        fft.Execute();
+        FftwMagnitudes(reinterpret_cast<const fftw_complex*>(fft.Output()), magnitude.data(), inv);
+        benchmark::DoNotOptimize(magnitude.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SpectrumTransform);
 
 // Keeps the mean time per iteration of each run, for the ratio printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -4,7 +4,6 @@
 #include "capture/SampleBlock.h"
 #include "capture/WinException.h"
 #include "platform/core/DebugTrace.h"
-#include "platform/core/Profile.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -41,8 +40,8 @@ QString OpenErrorText(uint32_t result) {
 
 } // namespace
 
-QorSoundCard::QorSoundCard(WaveInApi& waveIn)
-    : _waveIn(waveIn), _pfnAllocate(&SampleBlock::Allocate),
+QorSoundCard::QorSoundCard(WaveInApi& waveIn, SampleBlockQueue& queue)
+    : _waveIn(waveIn), _queue(queue), _pfnAllocate(&SampleBlock::Allocate),
       _sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
     _wfx.wFormatTag = WaveIn::WAVE_FORMAT_PCM;
     _wfx.nChannels = 2;
@@ -58,13 +57,9 @@ QorSoundCard::QorSoundCard(WaveInApi& waveIn)
 QorSoundCard::~QorSoundCard() {
     if (_bRecording.load())
         StopRecording();
-    _queue[1].Clear();
-    _queue[0].Clear();
 }
 
-bool QorSoundCard::CheckDevice() {
-    const QString saved =
-        Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck));
+bool QorSoundCard::CheckDevice(const QString& saved, uint32_t sampleRate) {
     if (saved == QLatin1String(Settings::kSoundCardDefaultForCheck))
         return false;
     _strDevice = saved;
@@ -77,8 +72,7 @@ bool QorSoundCard::CheckDevice() {
     }
     _DeviceId = found.value_or(0);
 
-    // The profile already refuses a rate of 0 or less (the default applies then).
-    _iSampleRate = static_cast<uint32_t>(Profile::Get(Settings::SampleRate));
+    _iSampleRate = sampleRate;
     _wfx.nSamplesPerSec = _iSampleRate;
     _wfx.nAvgBytesPerSec = _wfx.nBlockAlign * _iSampleRate;
 
@@ -101,9 +95,6 @@ void QorSoundCard::Report(const QString& text) {
 bool QorSoundCard::StartReading() {
     if (_bRecording.load())
         return true;
-    _transform[0].Init(_iSampleRate);
-    _transform[1].Init(_iSampleRate);
-    _analyser.Init(_iSampleRate);
     _bRecording.store(true);
     _iNextBuffer = 0;
     std::fill(std::begin(_hdr), std::end(_hdr), WaveHdr{});
@@ -217,7 +208,7 @@ bool QorSoundCard::TakeBack(int i) {
     return true;
 }
 
-bool QorSoundCard::PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n, int i) {
+bool QorSoundCard::PushBlock(const void* pData, uint32_t n, int i) {
     try {
         SampleBlock* pBlock = _pfnAllocate(static_cast<int32_t>(n) + kBlockExtra);
         std::memcpy(pBlock->_pData, pData, n);
@@ -226,7 +217,7 @@ bool QorSoundCard::PushBlock(SampleBlockQueue& queue, const void* pData, uint32_
             pBlock->_stCaptured = std::chrono::steady_clock::time_point(
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                     std::chrono::nanoseconds(_hdr[i].llCaptureNs)));
-        queue.Push(pBlock);
+        _queue.Push(pBlock);
         return true;
     } catch (const WinException& e) {
         // Out of memory: this block is lost, but the buffer still goes back so that capture
@@ -255,15 +246,6 @@ void QorSoundCard::HandBackNext() {
 void QorSoundCard::ProcessData(int i) {
     if (!TakeBack(i))
         return;
-    const uint32_t n = std::min(_hdr[i].dwBytesRecorded, kBufferBytes);
-    const uint32_t values = n / 2;
-    const auto* pSamples = reinterpret_cast<const int16_t*>(_buffer[i]);
-    for (uint32_t j = 0; j + 1 < values; j += 2) {
-        _left[j / 2] = pSamples[j];
-        _right[j / 2] = pSamples[j + 1];
-    }
-    // values bytes per channel: half the buffer's values, as 16-bit samples.
-    if (PushBlock(_queue[0], _left, values, i))
-        PushBlock(_queue[1], _right, values, i);
+    PushBlock(_buffer[i], std::min(_hdr[i].dwBytesRecorded, kBufferBytes), i);
     HandBackNext();
 }

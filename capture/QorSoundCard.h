@@ -1,9 +1,6 @@
 #pragma once
 
 #include "capture/SampleBlockQueue.h"
-#include "dsp/AnalysisOptionsMailbox.h"
-#include "dsp/SpectrumAnalyser.h"
-#include "dsp/SpectrumTransform.h"
 #include "platform/audio/WaveInApi.h"
 
 #include <QString>
@@ -14,11 +11,11 @@
 
 struct SampleBlock;
 
-// Records signed 16-bit PCM from one waveform-audio input device into a ring of three 2048-byte
-// buffers and turns every full buffer into sample blocks on _queue for the analysis worker. This
-// class is the two-channel variant: each buffer (512 frames) becomes a 512-sample left block on
-// _queue[0] and a right block on _queue[1]. QorSoundCardMono is the one-channel variant the
-// program uses.
+// The sound server's device as a source of the capture session: records signed 16-bit PCM from
+// one waveform-audio input device into a ring of three 2048-byte buffers and turns every full
+// buffer into one sample block (its frames as recorded, channels interleaved) on the queue it was
+// given, for the analysis worker. This class records two channels; QorSoundCardMono, the one the
+// program uses, records one.
 //
 // The ring: buffers 0 and 1 go to the device at start, 2 is spare. Each full buffer that comes
 // back hands the spare one back (completion of 0 hands back 2, of 1 hands back 0, of 2 hands back
@@ -27,29 +24,33 @@ struct SampleBlock;
 //
 // Threads: constructor, CheckDevice, StartReading, StopRecording and the destructor on the UI
 // thread. ProcessData runs on the device's notification thread (through WaveInCallback) and alone
-// touches _hdr, _buffer, _iNextBuffer, _left and _right while recording. _bRecording is written by
-// the UI thread and read by the analysis worker. The queues lock themselves.
-// Ownership: the capture object owns both queues (and any blocks still in them) and both
-// transforms. The WaveIn layer is borrowed and must outlive the object.
+// touches _hdr, _buffer and _iNextBuffer while recording. _bRecording is the device's state,
+// written by the UI thread (the worker has a run flag of its own). The queue locks itself.
+// Ownership: the queue (and the blocks pushed onto it) and the WaveIn layer are borrowed and must
+// outlive the object.
 class QorSoundCard {
 public:
     static constexpr uint32_t kBufferBytes = 2048;
     static constexpr int kBuffers = 3;
     static constexpr uint32_t kDefaultSampleRate = 11025;
 
-    explicit QorSoundCard(WaveInApi& waveIn);
-    // Stops a capture still running (nothing may call back into a destroyed object), then frees
-    // every block still queued, _queue[1] first.
+    // queue: where the blocks go.
+    QorSoundCard(WaveInApi& waveIn, SampleBlockQueue& queue);
+    // Stops a capture still running (nothing may call back into a destroyed object).
     virtual ~QorSoundCard();
     QorSoundCard(const QorSoundCard&) = delete;
     QorSoundCard& operator=(const QorSoundCard&) = delete;
 
-    // Applies the saved device ("SOUNDCARD", default "0" = none chosen: returns false at once,
-    // changing and showing nothing) and the saved sample rate, then test-opens the device and
-    // closes it again. Returns true when it opened; otherwise reports why (SetErrorReporter).
-    virtual bool CheckDevice();
+    // Applies the device chosen by name ("0" = none chosen: returns false at once, changing and
+    // showing nothing) and the sample rate (hertz, > 0), then test-opens the device and closes it
+    // again. Returns true when it opened; otherwise reports why (SetErrorReporter).
+    virtual bool CheckDevice(const QString& device, uint32_t sampleRate);
 
-    // Initialises both transforms with _iSampleRate, sets _bRecording, opens the device with
+    bool IsRecording() const { return _bRecording.load(); }
+    // Hertz: the default rate until a device check applies another.
+    uint32_t SampleRate() const { return _iSampleRate; }
+
+    // Sets _bRecording, opens the device with
     // WaveInCallback and starts it with buffers 0 and 1. Returns true when recording runs (or
     // already ran). When the device cannot be opened or started, everything is undone
     // (_bRecording clear), the failure is reported once (SetErrorReporter) with the device's name
@@ -102,29 +103,20 @@ public:
     // _DeviceId of a saved device that is not there: opening it fails.
     static constexpr uint32_t kNoDevice = 0xFFFFFFFFu;
 
-    SpectrumTransform _transform[2]; // [0] mono or left, [1] right; Init-ed by StartReading
-    // The measurement analysis of channel 0 (window, size, levels, averaging, peak hold), Init-ed
-    // by StartReading; the worker uses it while measuring. Options reach it through the mailbox
-    // (any thread publishes, the worker applies between blocks).
-    AnalysisOptionsMailbox _analysisOptions;
-    SpectrumAnalyser _analyser{&_analysisOptions};
     uint32_t _iSampleRate = kDefaultSampleRate; // hertz
-    SampleBlockQueue _queue[2];                 // [0] mono or left (the worker's), [1] right
     WaveFormat _wfx;                            // capture format
     uint32_t _DeviceId = 0;                     // waveform-audio input device index
     HWaveIn _hWaveIn = 0;                       // the open device
-    std::atomic<bool> _bRecording{false};       // capture started; also the worker's run flag
+    std::atomic<bool> _bRecording{false};       // the device records
     int32_t _iNextBuffer = 0;                   // buffer to hand to the device next
     WaveHdr _hdr[kBuffers];                     // dwUser holds the buffer's index
     uint8_t _buffer[kBuffers][kBufferBytes];
-    int16_t _left[612] = {}; // de-interleaving scratch; the first 512 are used
-    int16_t _right[612] = {};
 
 protected:
     // Makes a block of n bytes from pData, captured as header i says (SampleBlock::_stCaptured),
-    // and pushes it onto queue. A WinException (no memory) is caught here: the block is dropped,
-    // the ring goes on. Returns false when dropped.
-    bool PushBlock(SampleBlockQueue& queue, const void* pData, uint32_t n, int i);
+    // and pushes it onto the queue. A WinException (no memory) is caught here: the block is
+    // dropped, the ring goes on. Returns false when dropped.
+    bool PushBlock(const void* pData, uint32_t n, int i);
     // Prepares buffer b (the whole 2048 bytes, dwUser = b) and adds it to the device.
     void GiveBuffer(int b);
     // Hands buffer _iNextBuffer back to the device and advances _iNextBuffer.
@@ -139,6 +131,7 @@ protected:
     WaveInApi& _waveIn;
 
 private:
+    SampleBlockQueue& _queue;
     BlockAllocator _pfnAllocate;
     std::function<void(int ms)> _sleep;
     ErrorReporter _reportError;

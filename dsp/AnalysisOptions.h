@@ -42,9 +42,9 @@ struct AnalysisOptions {
     // numbers clamped, a NaN replaced by its default, an unknown enum value by its default.
     AnalysisOptions Clamped() const;
     bool IsInRange() const { return Clamped() == *this; }
-    // True for the options whose magnitudes are today's 512-point transform of the block's
-    // first 512 samples, bit for bit: rectangular window, 512 points (averaging and peak hold
-    // add results of their own and change nothing else).
+    // True for the classic analysis: the 512-point transform of each block's first 512 samples,
+    // rectangular window (averaging and peak hold add results of their own and change nothing
+    // else).
     bool IsClassicTransform() const {
         return _window == WindowKind::Rectangular && _nPoints == 512;
     }

@@ -199,8 +199,8 @@ ORVANE_INLINE void Transform(const double* __restrict x, double* __restrict work
 }
 
 // The whole transform. On x86-64 it is built for the baseline instruction set, for AVX2 with FMA
-// and for AVX-512, and the loader picks the best one the processor runs (as SpectrumTransform
-// does); sanitizer builds keep one version.
+// and for AVX-512, and the loader picks the best one the processor runs; sanitizer builds keep
+// one version.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                             \
     !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))

@@ -6,7 +6,7 @@
 // Our own real-input transform for any size RealFft allows: the N samples are packed as N/2
 // complex values z[m] = x[2m] + i*x[2m+1], a radix-4 Stockham FFT of N/2 points (with a radix-8
 // pass first when N/2 is an odd power of two) transforms them, and a split step recovers the
-// N/2 + 1 bins of the real input. The same scheme as SpectrumTransform, for every size.
+// N/2 + 1 bins of the real input.
 // Contract, threads and ownership: see RealFft.
 class RadixFourFft final : public RealFft {
 public:

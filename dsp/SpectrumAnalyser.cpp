@@ -61,7 +61,6 @@ SpectrumAnalyser::~SpectrumAnalyser() = default;
 
 void SpectrumAnalyser::Init(uint32_t sampleRate) {
     _iSampleRate = sampleRate;
-    _classic.Init(sampleRate);
     _ring.Clear();
     _averager.Reset();
     _peakHold.Reset();
@@ -177,12 +176,9 @@ bool SpectrumAnalyser::Process(const int16_t* pSamples, uint32_t count) {
     double* in = _pFft->Input();
     const bool classic = _options.IsClassicTransform();
     if (classic) {
-        if (count < SpectrumTransform::kPoints) {
+        if (count < n) {
             return false;
         }
-        _classic.Transform(pSamples);
-        std::copy(_classic._vMagnitude.begin(), _classic._vMagnitude.begin() + bins,
-                  _vMagnitude.begin());
         for (uint32_t i = 0; i < n; ++i) {
             in[i] = pSamples[i]; // the rectangular window is 1 everywhere
         }
@@ -204,12 +200,10 @@ bool SpectrumAnalyser::Process(const int16_t* pSamples, uint32_t count) {
     for (uint32_t k = 0; k < bins; ++k) {
         power[k] = out[k].real() * out[k].real() + out[k].imag() * out[k].imag();
     }
-    if (!classic) {
-        const double scale = _dMagnitudeScale;
-        double* magnitude = _vMagnitude.data();
-        for (uint32_t k = 0; k < bins; ++k) {
-            magnitude[k] = std::sqrt(power[k]) * scale;
-        }
+    const double scale = _dMagnitudeScale;
+    double* magnitude = _vMagnitude.data();
+    for (uint32_t k = 0; k < bins; ++k) {
+        magnitude[k] = std::sqrt(power[k]) * scale;
     }
     ToLevels(_vPower, _vLevel);
 

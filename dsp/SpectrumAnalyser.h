@@ -12,7 +12,6 @@
 #include "dsp/PowerAverager.h"
 #include "dsp/RealFft.h"
 #include "dsp/SampleRing.h"
-#include "dsp/SpectrumTransform.h"
 #include "dsp/WindowFunction.h"
 
 class AnalysisOptionsMailbox;
@@ -27,8 +26,8 @@ class AnalysisOptionsMailbox;
 //    frame is instead the block's first 512 samples, exactly as the program always analysed it,
 //    and blocks shorter than 512 samples give no result;
 //  - Magnitudes(): |X[k]| / (a0 * sqrt(N)), X the transform of the windowed frame and a0 the
-//    window's coherent gain, so a sine stands as tall whatever the window. With the classic
-//    options these are SpectrumTransform's magnitudes of the same samples, bit for bit;
+//    window's coherent gain, so a sine stands as tall whatever the window (with the classic
+//    options: |X[k]| / sqrt(512) of the block's first 512 samples);
 //  - Levels(): 10*log10(|X[k]|^2) - 20*log10(N * a0 / 2 * 32767), at least Dbfs::kFloor: a sine of
 //    amplitude A centred on a bin reads 20*log10(A / 32767); between bins it reads lower by the
 //    window's scalloping (rectangular up to 3.9 dB, Hann 1.42 dB, Blackman-Harris 0.82 dB,
@@ -39,8 +38,10 @@ class AnalysisOptionsMailbox;
 // Changing the window or size forgets averages and held peaks; changing the averaging forgets
 // the averages; changing the peak-hold mode forgets the held peaks (a new decay keeps them).
 //
-// Threads: the analyser belongs to the analysis worker. Init on the owner while no worker runs
-// (like SpectrumTransform::Init); Process, Apply, Clear and every reader on the worker. Options
+// One transform engine (RealFft) runs once per result, whatever the options.
+//
+// Threads: the analyser belongs to the analysis worker. Init on the owner while no worker runs;
+// Process, Apply, Clear and every reader on the worker. Options
 // and Clear requests from the UI come through the mailbox given to the constructor, which
 // Process reads at the start of each block (see AnalysisOptionsMailbox).
 // Ownership: the mailbox is borrowed and must outlive the analyser; every array is the
@@ -87,9 +88,6 @@ public:
     std::span<const double> Averages() const { return _vAverageLevel; }
     std::span<const double> Peaks() const { return _vPeakLevel; }
     const PeakReading& Peak() const { return _peak; }
-    // The transform of the block's first 512 samples, the record the displays have always read;
-    // run by Process only while the options are classic.
-    const SpectrumTransform& Classic() const { return _classic; }
 
 private:
     void TakeFromMailbox();
@@ -104,7 +102,6 @@ private:
     bool _bHasResult = false;
 
     SampleRing _ring;
-    SpectrumTransform _classic;
     std::unique_ptr<RealFft> _pFft;
     std::vector<double> _vWindow;  // w[n], n < N
     double _dLevelOffset = 0.0;    // -20*log10(N * a0 / 2 * 32767)

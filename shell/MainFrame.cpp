@@ -53,8 +53,7 @@ template <typename T> T* FrameInterface(QMdiSubWindow* pWindow) {
 } // namespace
 
 CMainFrame::CMainFrame(COrvaneApp& app)
-    : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()),
-      _worker(_SoundCard._queue[0], _SoundCard._analyser), _router([this] {
+    : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()), _router([this] {
           QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
           return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this, &_app};
       }) {
@@ -62,7 +61,7 @@ CMainFrame::CMainFrame(COrvaneApp& app)
     _SoundCard.SetErrorReporter(
         [](const QString& text) { AppMessageBox().Show(text, MessageBoxLayer::Icon::Error); });
     // News from the device's thread reaches the window through its event queue.
-    _SoundCard.SetDeviceEventHandler([this](QorSoundCard::DeviceEvent event) {
+    _SoundCard.SetDeviceEventHandler([this](CaptureSession::DeviceEvent event) {
         QMetaObject::invokeMethod(
             this, [this, event] { OnDeviceEvent(event); }, Qt::QueuedConnection);
     });
@@ -141,7 +140,8 @@ bool CMainFrame::Create() {
     ActivateFirstTab();
     InstallShortcuts();
 
-    _SoundCard.CheckDevice();
+    CheckDevice(Profile::Get(Settings::SoundCard,
+                             QString::fromLatin1(Settings::kSoundCardDefaultForCheck)));
     OnRefresh();
     return true;
 }
@@ -206,7 +206,7 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame) {
     }
     // Clear Screen also forgets the analysis's held peaks and averages.
     if (spectrum)
-        spectrum->SetClearScreenHook([this] { _SoundCard._analysisOptions.RequestClear(); });
+        spectrum->SetClearScreenHook([this] { _SoundCard.RequestClear(); });
     connect(&pFrame->HostedControl(), &ViewOScopeCtrl::ReadoutChanged, this,
             [this](const QString& text) {
                 _pReadout->setText(text);
@@ -299,7 +299,7 @@ void CMainFrame::TargetActiveDisplay() {
     ScopeTarget* target = _bFrozen ? nullptr : FrameInterface<ScopeTarget>(active);
     if (target && _decorator)
         target = _decorator(target);
-    _worker.SetTarget(target);
+    _SoundCard.SetTarget(target);
 }
 
 void CMainFrame::OnFreeze() {
@@ -480,17 +480,15 @@ void CMainFrame::SetStartButtons(const QString& text, int smallImage, int largeI
 }
 
 void CMainFrame::OnStartStop() {
-    if (!_SoundCard._bRecording.load()) {
+    if (!_SoundCard.IsRecording()) {
         DebugTrace(L"START");
-        if (!_SoundCard.StartReading()) {
+        if (!_SoundCard.Start()) {
             // The capture object has said why; the window shows that nothing records.
             statusBar()->showMessage(QStringLiteral("Stopped: recording could not start"));
             SetStartButtons(QStringLiteral("Start"), 9, 5);
             return;
         }
         statusBar()->clearMessage();
-        // Start joins a previous loop that has not yet seen the flag cleared.
-        _worker.Start();
         SetStartButtons(QStringLiteral("Stop"), 10, 4);
     } else {
         DebugTrace(L"STOP");
@@ -500,8 +498,8 @@ void CMainFrame::OnStartStop() {
 }
 
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
-    _analysisOptions = options.Clamped();
-    _SoundCard._analysisOptions.Publish(_analysisOptions);
+    _SoundCard.SetOptions(options);
+    _analysisOptions = _SoundCard.Options();
 }
 
 void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
@@ -513,10 +511,10 @@ void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
     _SoundCard.SetFramesPerSecond(_displayOptions._nFrameRate);
 }
 
-void CMainFrame::OnDeviceEvent(QorSoundCard::DeviceEvent event) {
-    if (!_SoundCard._bRecording.load())
+void CMainFrame::OnDeviceEvent(CaptureSession::DeviceEvent event) {
+    if (!_SoundCard.IsRecording())
         return; // news of a recording already stopped
-    if (event == QorSoundCard::DeviceEvent::Moved) {
+    if (event == CaptureSession::DeviceEvent::Moved) {
         // The server records another source now: the Device box shows which, so that it never
         // names one device while another is recorded. The saved choice stays the user's.
         const QString name = _SoundCard.SourceName();
@@ -537,7 +535,7 @@ void CMainFrame::OnDeviceEvent(QorSoundCard::DeviceEvent event) {
     }
     StopCapture();
     SetStartButtons(QStringLiteral("Start"), 9, 5);
-    const QString why = event == QorSoundCard::DeviceEvent::ServerGone
+    const QString why = event == CaptureSession::DeviceEvent::ServerGone
                             ? QStringLiteral("the sound server has gone away")
                             : QStringLiteral("the recording device was removed");
     statusBar()->showMessage(QStringLiteral("Stopped: ") + why);
@@ -547,27 +545,34 @@ void CMainFrame::OnDeviceEvent(QorSoundCard::DeviceEvent event) {
 }
 
 void CMainFrame::StopCapture() {
-    if (_SoundCard._bRecording.load())
-        _SoundCard.StopRecording();
-    // The worker leaves its loop within one turn once the flag is clear; waiting for it here
-    // keeps a quick Start from running two loops and keeps the child frames alive past its end.
-    _worker.Join();
+    // Returns once the worker has ended: the child frames outlive it.
+    _SoundCard.Stop();
 }
 
 void CMainFrame::OnDeviceSelected() {
+    QString device;
     for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN)) {
         if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
             const QString text = combo->GetEditText();
             DebugTrace(L"Str=%ls", text.toStdWString().c_str());
             Profile::Set(Settings::SoundCard, text);
+            device = text;
         }
     }
-    if (_SoundCard._bRecording.load()) {
+    if (_SoundCard.IsRecording()) {
         OnStartStop();
-        _SoundCard.CheckDevice();
+        CheckDevice(device);
         OnStartStop();
     } else {
-        _SoundCard.CheckDevice();
+        CheckDevice(device);
+    }
+}
+
+void CMainFrame::CheckDevice(const QString& device) {
+    _SoundCard.CheckDevice(device, static_cast<uint32_t>(Profile::Get(Settings::SampleRate)));
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        if (auto* frame = FrameInterface<ViewScopeFrame>(window))
+            frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "capture/AnalysisWorker.h"
-#include "capture/QorSoundCardMono.h"
+#include "capture/CaptureSession.h"
 #include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
@@ -32,8 +31,8 @@ struct ShortcutRow;
 // Keyboard: the shortcuts of shell/KeyboardShortcuts.h; the window opens with the focus on the
 // active display, so that Space reaches the window rather than a ribbon control.
 //
-// Threads: UI thread only. The worker reaches the active child frame through
-// AnalysisWorker::SetTarget, which the frame updates whenever another tab becomes active.
+// Threads: UI thread only. The capture's worker reaches the active child frame through
+// CaptureSession::SetTarget, which the frame updates whenever another tab becomes active.
 // Lifetime: capture is stopped and the worker joined when the window is closed (closeEvent) and
 // again, if needed, when the object is destroyed, before any child frame goes.
 class CMainFrame : public QMainWindow, public CommandTarget {
@@ -97,8 +96,7 @@ public:
 
     RibbonBar* GetRibbonBar() const { return _wndRibbonBar; }
     QMdiArea* MdiArea() const { return _pMdiArea; }
-    QorSoundCardMono& SoundCard() { return _SoundCard; }
-    const AnalysisWorker& Worker() const { return _worker; }
+    CaptureSession& SoundCard() { return _SoundCard; }
     // The status bar's prompt pane ("Ready" while no element is under the pointer).
     QLabel* PromptPane() const { return _pPrompt; }
     // The status bar's cursor readout pane: the readout a display last sent, hidden while empty.
@@ -132,7 +130,10 @@ private:
     void StopCapture();
     // The device's news, on the UI thread: a server or source gone stops capture and says so
     // once; a recording moved to another source shows that source's name.
-    void OnDeviceEvent(QorSoundCard::DeviceEvent event);
+    void OnDeviceEvent(CaptureSession::DeviceEvent event);
+    // The device check with the device given (the saved one when the frame is created), and the
+    // saved rate as it stands now; the displays learn the rate for their pictures before data.
+    void CheckDevice(const QString& device);
 
     COrvaneApp& _app;
     RibbonBar* _wndRibbonBar = nullptr;   // child widget
@@ -140,8 +141,7 @@ private:
     QLabel* _pPrompt = nullptr;           // status bar pane
     QLabel* _pReadout = nullptr;          // status bar pane
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
-    QorSoundCardMono _SoundCard;          // the capture object; outlives the worker
-    AnalysisWorker _worker;               // joined before _SoundCard and the child frames go
+    CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;
     TargetDecorator _decorator;
     MarkerEditor _markerEditor;       // the spectrum's markers: the marker file and Add Marker

@@ -38,7 +38,7 @@ QStringList DeviceNames() {
 }
 
 bool WriteCsv(CMainFrame& frame, const QString& path) {
-    const SpectrumAnalyser& analyser = frame.SoundCard()._analyser;
+    const SpectrumAnalyser& analyser = frame.SoundCard().Analysis();
     if (!analyser.HasResult()) {
         SayError(QStringLiteral("no sound arrived: nothing to write to %1").arg(path));
         return false;
@@ -102,7 +102,7 @@ void QuietMessages() {
 
 void Begin(CMainFrame& frame, const StartOptions& options) {
     frame.OnStartStop();
-    if (!frame.SoundCard()._bRecording.load()) {
+    if (!frame.SoundCard().IsRecording()) {
         // The reason is on stderr already.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
         return;

@@ -25,7 +25,6 @@
 //   launch), how long the Start command itself took (device open, stream connected and started,
 //   worker started), Start -> first block from the sound layer, Start -> first frame drawn
 //   (published by the worker) and Start -> first frame on screen.
-#include "capture/AnalysisWorker.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
 #include "dsp/SpectrumRecord.h"
@@ -463,9 +462,9 @@ int main(int argc, char** argv) {
     m.started = Clock::now();
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
     const Clock::time_point startReturned = Clock::now();
-    if (!frame.SoundCard()._bRecording.load() || !frame.Worker().IsRunning())
+    if (!frame.SoundCard().IsRecording() || !frame.SoundCard().IsAnalysing())
         return Fail(QStringLiteral("Start did not start capture"));
-    const uint32_t rate = frame.SoundCard()._iSampleRate;
+    const uint32_t rate = frame.SoundCard().SampleRate();
     const int blockSamples = int(QorSoundCard::kBufferBytes / 2); // one channel of 16 bits
     m.latencies.blockDuration = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(blockSamples) / std::max<uint32_t>(rate, 1)));
@@ -529,7 +528,7 @@ int main(int argc, char** argv) {
     }
 
     frame.Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr);
-    if (frame.SoundCard()._bRecording.load())
+    if (frame.SoundCard().IsRecording())
         return Fail(QStringLiteral("Stop did not stop capture"));
     frame.close();
 

@@ -15,10 +15,10 @@
 #include "capture/SampleBlock.h"
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
-#include "capture/SyntheticSource.h"
 #include "dsp/AnalysisOptionsMailbox.h"
 #include "dsp/SpectrumAnalyser.h"
 #include "tests/support/RecordingTarget.h"
+#include "tests/support/SyntheticSource.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Capture through the real sound server (the private one of scripts/pulse.sh): each test plays
 // into a device of its own and records it through the Qt WaveIn layer and the mono capture.
 
-#include "capture/AnalysisWorker.h"
+#include "capture/CaptureSession.h"
 #include "capture/DeviceDiscovery.h"
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
@@ -40,28 +40,27 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.path());
     }
 
-    // Chooses device as the user would and checks it through the capture object.
-    void Choose(const PrivateDevice& device, QorSoundCardMono& card, WaveInPulse& waveIn) {
+    // Chooses device as the user would (it becomes the saved one) and checks it through the
+    // capture (a capture object or the session) at the default rate.
+    template <typename Capture> void Choose(const PrivateDevice& device, Capture& capture) {
         ASSERT_TRUE(device.IsValid());
         ASSERT_TRUE(device.WaitUntilListed(true));
         Profile::Set(Settings::SoundCard, device.Description());
         QStringList reported;
-        card.SetErrorReporter([&reported](const QString& text) { reported.append(text); });
-        ASSERT_TRUE(card.CheckDevice()) << reported.join(u'|').toStdString();
-        card.SetErrorReporter(nullptr);
-        QString product;
-        ASSERT_EQ(waveIn.GetDevCaps(card._DeviceId, &product), 0u);
-        EXPECT_EQ(product, device.Description().left(31));
+        capture.SetErrorReporter([&reported](const QString& text) { reported.append(text); });
+        ASSERT_TRUE(capture.CheckDevice(device.Description(), QorSoundCard::kDefaultSampleRate))
+            << reported.join(u'|').toStdString();
+        capture.SetErrorReporter(nullptr);
     }
 
     // Takes every block the capture makes until done(samples so far) or the deadline.
     template <typename Done>
-    std::vector<int16_t> Collect(QorSoundCardMono& card, std::vector<Clock::time_point>* pTimes,
-                                 Done done, std::chrono::seconds limit) {
+    std::vector<int16_t> Collect(std::vector<Clock::time_point>* pTimes, Done done,
+                                 std::chrono::seconds limit) {
         std::vector<int16_t> samples;
         const auto deadline = Clock::now() + limit;
         while (!done(samples) && Clock::now() < deadline) {
-            SampleBlock* pBlock = card._queue[0].Take();
+            SampleBlock* pBlock = _queue.Take();
             if (!pBlock) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 continue;
@@ -77,6 +76,7 @@ protected:
     }
 
     QTemporaryDir _dir;
+    SampleBlockQueue _queue; // the capture object's blocks
 };
 
 // The peak bin of every spectrum with a signal in it (worker thread).
@@ -105,15 +105,13 @@ private:
 TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
     PrivateDevice device(QStringLiteral("tone"));
     WaveInPulse waveIn;
-    QorSoundCardMono card(waveIn);
-    ASSERT_NO_FATAL_FAILURE(Choose(device, card, waveIn));
-    ASSERT_EQ(card._iSampleRate, 11025u);
+    CaptureSession session(waveIn);
+    ASSERT_NO_FATAL_FAILURE(Choose(device, session));
+    ASSERT_EQ(session.SampleRate(), 11025u);
 
     PeakBins peaks;
-    AnalysisWorker worker(card._queue[0], card._analyser);
-    worker.SetTarget(&peaks);
-    card.StartReading();
-    worker.Start();
+    session.SetTarget(&peaks);
+    ASSERT_TRUE(session.Start());
     std::vector<int16_t> tone(11025 * 3);
     for (size_t n = 0; n < tone.size(); ++n)
         tone[n] = static_cast<int16_t>(
@@ -123,8 +121,7 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (peaks.Get().size() < 10 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    card.StopRecording();
-    worker.Join();
+    session.Stop();
 
     const std::vector<int> found = peaks.Get();
     ASSERT_GE(found.size(), 10u);
@@ -138,8 +135,8 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
 TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
     PrivateDevice device(QStringLiteral("ramp"));
     WaveInPulse waveIn;
-    QorSoundCardMono card(waveIn);
-    ASSERT_NO_FATAL_FAILURE(Choose(device, card, waveIn));
+    QorSoundCardMono card(waveIn, _queue);
+    ASSERT_NO_FATAL_FAILURE(Choose(device, card));
 
     // A counter 1, 2, ..., 30000, 1, ... never 0, so silence and every lost sample show.
     constexpr int kPeriod = 30000;
@@ -150,7 +147,7 @@ TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
     card.StartReading();
     // Recording runs before anything is played, so the whole ramp must arrive.
     const auto running = Collect(
-        card, nullptr, [](const auto& s) { return !s.empty(); }, std::chrono::seconds(10));
+        nullptr, [](const auto& s) { return !s.empty(); }, std::chrono::seconds(10));
     ASSERT_FALSE(running.empty()) << "no block arrived";
     ASSERT_TRUE(device.Play(ramp));
     const auto ramped = [&](const std::vector<int16_t>& s) {
@@ -163,7 +160,7 @@ TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
         }
         return seen && zeros >= 4096;
     };
-    const std::vector<int16_t> samples = Collect(card, nullptr, ramped, std::chrono::seconds(30));
+    const std::vector<int16_t> samples = Collect(nullptr, ramped, std::chrono::seconds(30));
     card.StopRecording();
 
     size_t first = 0;
@@ -183,12 +180,12 @@ TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
 TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     PrivateDevice device(QStringLiteral("gone"));
     WaveInPulse waveIn;
-    QorSoundCardMono card(waveIn);
-    ASSERT_NO_FATAL_FAILURE(Choose(device, card, waveIn));
+    QorSoundCardMono card(waveIn, _queue);
+    ASSERT_NO_FATAL_FAILURE(Choose(device, card));
 
     card.StartReading();
     const auto blocks = Collect(
-        card, nullptr, [](const auto& s) { return s.size() >= 2048; }, std::chrono::seconds(10));
+        nullptr, [](const auto& s) { return s.size() >= 2048; }, std::chrono::seconds(10));
     ASSERT_GE(blocks.size(), 2048u);
     device.Unplug();
     ASSERT_TRUE(device.WaitUntilListed(false));
@@ -196,7 +193,7 @@ TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     // A hang would show here instead of blocking the run.
     auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_FALSE(card._bRecording.load());
+    EXPECT_FALSE(card.IsRecording());
 
     PulseEndpoints endpoints(waveIn);
     const auto list = DeviceDiscovery::ListDevices(endpoints);
@@ -205,10 +202,10 @@ TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     EXPECT_EQ(list->selected, -1); // the saved device is gone
 
     // The next check and start work on the new list.
-    card.CheckDevice();
+    card.CheckDevice(device.Description(), QorSoundCard::kDefaultSampleRate);
     card.StartReading();
     card.StopRecording();
-    EXPECT_FALSE(card._bRecording.load());
+    EXPECT_FALSE(card.IsRecording());
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/PulseEndpoints.h"
 #include "platform/audio/WaveInPulse.h"
-#include "platform/core/Profile.h"
-#include "settings/Settings.h"
 #include "tests/support/PrivateDevice.h"
 
 #include <QCoreApplication>
@@ -42,11 +40,11 @@ bool Listed(WaveInPulse& waveIn, const QString& name) {
 }
 
 // Takes n blocks within 10 s.
-bool TakeBlocks(QorSoundCardMono& card, int n) {
+bool TakeBlocks(SampleBlockQueue& queue, int n) {
     int blocks = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (blocks < n && Clock::now() < deadline) {
-        if (SampleBlock* pBlock = card._queue[0].Take()) {
+        if (SampleBlock* pBlock = queue.Take()) {
             ++blocks;
             SampleBlock::Free(pBlock);
         } else {
@@ -82,17 +80,16 @@ TEST(CaptureServerGone, StopWorksTheListEmptiesAndTheReturnedServerRecordsAgain)
     for (int i = 0; i < 200 && !Listed(waveIn, mic); ++i)
         QThread::msleep(50);
     ASSERT_TRUE(Listed(waveIn, mic));
-    Profile::Set(Settings::SoundCard, mic);
-
-    QorSoundCardMono card(waveIn);
+    SampleBlockQueue queue;
+    QorSoundCardMono card(waveIn, queue);
     std::atomic<int> serverGone{0};
     card.SetDeviceEventHandler([&](QorSoundCard::DeviceEvent event) {
         if (event == QorSoundCard::DeviceEvent::ServerGone)
             ++serverGone;
     });
-    ASSERT_TRUE(card.CheckDevice());
+    ASSERT_TRUE(card.CheckDevice(mic, 11025));
     ASSERT_TRUE(card.StartReading());
-    ASSERT_TRUE(TakeBlocks(card, 2));
+    ASSERT_TRUE(TakeBlocks(queue, 2));
 
     ASSERT_TRUE(PulseScript("stop"));
     for (int i = 0; i < 200 && serverGone.load() == 0; ++i)
@@ -100,23 +97,23 @@ TEST(CaptureServerGone, StopWorksTheListEmptiesAndTheReturnedServerRecordsAgain)
     EXPECT_EQ(serverGone.load(), 1);
     auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_FALSE(card._bRecording.load());
+    EXPECT_FALSE(card.IsRecording());
 
     PulseEndpoints endpoints(waveIn);
     const auto list = DeviceDiscovery::ListDevices(endpoints);
     EXPECT_FALSE(list && list->names.contains(mic, Qt::CaseInsensitive));
     // With no server, the check and a start say so, and neither fails hard.
-    EXPECT_FALSE(card.CheckDevice());
+    EXPECT_FALSE(card.CheckDevice(mic, 11025));
     EXPECT_FALSE(card.StartReading());
-    EXPECT_FALSE(card._bRecording.load());
+    EXPECT_FALSE(card.IsRecording());
 
     ASSERT_TRUE(PulseScript("start"));
     for (int i = 0; i < 200 && !Listed(waveIn, mic); ++i)
         QThread::msleep(50);
     ASSERT_TRUE(Listed(waveIn, mic));
-    EXPECT_TRUE(card.CheckDevice());
+    EXPECT_TRUE(card.CheckDevice(mic, 11025));
     ASSERT_TRUE(card.StartReading());
-    EXPECT_TRUE(TakeBlocks(card, 2));
+    EXPECT_TRUE(TakeBlocks(queue, 2));
     card.StopRecording();
 }
 

@@ -21,13 +21,14 @@ using namespace WaveInResult;
 
 namespace {
 
-// A recording capture object of either kind on fake, its retry sleeps skipped.
-std::unique_ptr<QorSoundCard> StartedCard(WaveInFake& fake, bool mono) {
+// A recording capture object of either kind on fake, pushing onto queue, its retry sleeps
+// skipped.
+std::unique_ptr<QorSoundCard> StartedCard(WaveInFake& fake, SampleBlockQueue& queue, bool mono) {
     std::unique_ptr<QorSoundCard> card;
     if (mono)
-        card = std::make_unique<QorSoundCardMono>(fake);
+        card = std::make_unique<QorSoundCardMono>(fake, queue);
     else
-        card = std::make_unique<QorSoundCard>(fake);
+        card = std::make_unique<QorSoundCard>(fake, queue);
     card->SetSleep([](int) {});
     card->StartReading();
     return card;
@@ -43,7 +44,7 @@ protected:
 
     // A card whose retry sleeps are only counted and whose reported failures are kept.
     template <typename Card> std::unique_ptr<Card> Make() {
-        auto card = std::make_unique<Card>(_fake);
+        auto card = std::make_unique<Card>(_fake, _queue);
         card->SetSleep([this](int ms) { _sleeps.push_back(ms); });
         card->SetErrorReporter([this](const QString& text) { _reported.push_back(text); });
         return card;
@@ -60,14 +61,24 @@ protected:
         return std::vector<uint8_t>(pBlock->_pData, pBlock->_pData + pBlock->_iLength);
     }
 
+    // The device check as the main frame makes it: the saved device and rate as they stand.
+    static QString SavedDevice() {
+        return Profile::Get(Settings::SoundCard,
+                            QString::fromLatin1(Settings::kSoundCardDefaultForCheck));
+    }
+    static uint32_t SavedRate() {
+        return static_cast<uint32_t>(Profile::Get(Settings::SampleRate));
+    }
+
     std::vector<QString> _reported;
     WaveInFake _fake;
+    SampleBlockQueue _queue; // the cards' blocks
     std::vector<int> _sleeps;
 };
 
 TEST_F(SoundCardTest, ConstructorsSetTheCaptureFormatOfEachVariant) {
-    QorSoundCard stereo(_fake);
-    QorSoundCardMono mono(_fake);
+    QorSoundCard stereo(_fake, _queue);
+    QorSoundCardMono mono(_fake, _queue);
     const struct {
         const QorSoundCard& card;
         uint16_t channels;
@@ -91,7 +102,7 @@ TEST_F(SoundCardTest, ConstructorsSetTheCaptureFormatOfEachVariant) {
 TEST_F(SoundCardTest, CheckDeviceWithNoSavedDeviceChangesAndShowsNothing) {
     Profile::Set(Settings::SampleRate, 8000);
     auto card = Make<QorSoundCardMono>();
-    EXPECT_FALSE(card->CheckDevice());
+    EXPECT_FALSE(card->CheckDevice(SavedDevice(), SavedRate()));
     EXPECT_TRUE(_fake.Opens().empty());
     EXPECT_TRUE(_reported.empty());
     EXPECT_EQ(card->_iSampleRate, 11025u);
@@ -113,7 +124,7 @@ TEST_F(SoundCardTest, CheckDeviceAppliesSavedDeviceAndRateAndTestOpens) {
         else
             card = Make<QorSoundCard>();
         const size_t opensBefore = _fake.Opens().size();
-        EXPECT_TRUE(card->CheckDevice());
+        EXPECT_TRUE(card->CheckDevice(SavedDevice(), SavedRate()));
         EXPECT_EQ(card->_DeviceId, 1u);
         EXPECT_EQ(card->_iSampleRate, 8000u);
         EXPECT_EQ(card->_wfx.nSamplesPerSec, 8000u);
@@ -148,7 +159,7 @@ TEST_F(SoundCardTest, CheckDeviceShowsTheTextOfEachOpenFailure) {
         _reported.clear();
         _fake.ScriptOpenResults({c.result});
         auto card = Make<QorSoundCardMono>();
-        EXPECT_FALSE(card->CheckDevice());
+        EXPECT_FALSE(card->CheckDevice(SavedDevice(), SavedRate()));
         ASSERT_EQ(_reported.size(), 1u);
         EXPECT_EQ(_reported[0], QString::fromLatin1(c.text));
         // The saved choice stays applied for the next start.
@@ -172,7 +183,6 @@ TEST_F(SoundCardTest, FirstStartOpensDeviceZeroWithTheDefaultFormat) {
     EXPECT_EQ(open.format.wBitsPerSample, 16);
     EXPECT_EQ(open.format.nAvgBytesPerSec, 22050u);
     EXPECT_EQ(open.format.nBlockAlign, 2);
-    EXPECT_EQ(card->_analyser.SampleRate(), 11025u);
     EXPECT_EQ(_fake.Prepared(), (std::vector<uintptr_t>{0, 1}));
     EXPECT_EQ(_fake.Added(), (std::vector<uintptr_t>{0, 1}));
     EXPECT_EQ(_fake.Count("Start"), 1);
@@ -222,7 +232,6 @@ TEST_F(SoundCardTest, StartWhileRecordingDoesNothing) {
     card->_iSampleRate = 8000;
     card->StartReading();
     EXPECT_EQ(_fake.Opens().size(), 1u);
-    EXPECT_EQ(card->_analyser.SampleRate(), 11025u);
 }
 
 // A start that fails is undone and said once, naming the device and the cause; the next start
@@ -277,55 +286,49 @@ TEST_F(SoundCardTest, FullBuffersBecomeBlocksInOrderAndTheRingHandsBack201) {
     EXPECT_EQ(_fake.Added(), (std::vector<uintptr_t>{0, 1, 2, 0, 1, 2, 0, 1}));
     EXPECT_EQ(_fake.Queued(), 2u);
     for (const auto& expected : sent) {
-        SampleBlock* pBlock = card->_queue[0].Take();
+        SampleBlock* pBlock = _queue.Take();
         ASSERT_NE(pBlock, nullptr);
         EXPECT_EQ(pBlock->_iLength, 2048);
         EXPECT_EQ(Payload(pBlock), expected);
         SampleBlock::Free(pBlock);
     }
-    EXPECT_EQ(card->_queue[0].Take(), nullptr);
-    EXPECT_EQ(card->_queue[1].Take(), nullptr);
+    EXPECT_EQ(_queue.Take(), nullptr);
 }
 
 TEST_F(SoundCardTest, ShortBuffersYieldNoBlockAndAreNotHandedBack) {
     const struct {
         uint32_t bytes;
         bool unprepared;
-        int monoBlocks;
-        int stereoBlocksPerChannel;
-        int32_t blockBytes[2]; // mono, stereo per channel
+        int blocks;
     } cases[] = {
-        {0, false, 0, 0, {0, 0}},
-        {1, true, 0, 0, {0, 0}},
-        {2047, true, 0, 0, {0, 0}},
-        {2048, true, 1, 1, {2048, 1024}},
+        {0, false, 0},
+        {1, true, 0},
+        {2047, true, 0},
+        {2048, true, 1},
     };
     for (const auto& c : cases) {
         for (int mono = 0; mono < 2; ++mono) {
             SCOPED_TRACE(testing::Message() << c.bytes << (mono ? " mono" : " stereo"));
             WaveInFake fake;
-            const std::unique_ptr<QorSoundCard> card = StartedCard(fake, mono);
+            SampleBlockQueue queue;
+            const std::unique_ptr<QorSoundCard> card = StartedCard(fake, queue, mono);
             ASSERT_TRUE(fake.Deliver(c.bytes));
             EXPECT_EQ(fake.Unprepared().size(), c.unprepared ? 1u : 0u);
             const int handedBack = c.bytes == 2048 ? 1 : 0;
             EXPECT_EQ(fake.Added().size(), 2u + handedBack);
             EXPECT_EQ(card->_iNextBuffer, (2 + handedBack) % 3);
-            const int expectedBlocks = mono ? c.monoBlocks : c.stereoBlocksPerChannel;
-            for (int channel = 0; channel < 2; ++channel) {
-                const int blocks = (mono && channel == 1) ? 0 : expectedBlocks;
-                for (int k = 0; k < blocks; ++k) {
-                    SampleBlock* pBlock = card->_queue[channel].Take();
-                    ASSERT_NE(pBlock, nullptr);
-                    EXPECT_EQ(pBlock->_iLength, c.blockBytes[mono ? 0 : 1]);
-                    SampleBlock::Free(pBlock);
-                }
-                EXPECT_EQ(card->_queue[channel].Take(), nullptr);
+            for (int k = 0; k < c.blocks; ++k) {
+                SampleBlock* pBlock = queue.Take();
+                ASSERT_NE(pBlock, nullptr);
+                EXPECT_EQ(pBlock->_iLength, 2048);
+                SampleBlock::Free(pBlock);
             }
+            EXPECT_EQ(queue.Take(), nullptr);
         }
     }
 }
 
-TEST_F(SoundCardTest, TwoChannelsAreDeinterleavedFrameByFrame) {
+TEST_F(SoundCardTest, TwoChannelsArriveInOneBlockFrameByFrame) {
     auto card = Make<QorSoundCard>();
     card->StartReading();
     std::vector<int16_t> frames(1024);
@@ -334,18 +337,15 @@ TEST_F(SoundCardTest, TwoChannelsAreDeinterleavedFrameByFrame) {
         frames[2 * k + 1] = static_cast<int16_t>(-k * 5 + 40);
     }
     ASSERT_TRUE(_fake.DeliverFull(frames.data()));
-    SampleBlock* pLeft = card->_queue[0].Take();
-    SampleBlock* pRight = card->_queue[1].Take();
-    ASSERT_NE(pLeft, nullptr);
-    ASSERT_NE(pRight, nullptr);
-    ASSERT_EQ(pLeft->SampleCount(), 512);
-    ASSERT_EQ(pRight->SampleCount(), 512);
+    SampleBlock* pBlock = _queue.Take();
+    ASSERT_NE(pBlock, nullptr);
+    ASSERT_EQ(pBlock->SampleCount(), 1024);
     for (int k = 0; k < 512; ++k) {
-        ASSERT_EQ(pLeft->Samples()[k], k * 3 - 700) << k;
-        ASSERT_EQ(pRight->Samples()[k], -k * 5 + 40) << k;
+        ASSERT_EQ(pBlock->Samples()[2 * k], k * 3 - 700) << k;
+        ASSERT_EQ(pBlock->Samples()[2 * k + 1], -k * 5 + 40) << k;
     }
-    SampleBlock::Free(pLeft);
-    SampleBlock::Free(pRight);
+    SampleBlock::Free(pBlock);
+    EXPECT_EQ(_queue.Take(), nullptr);
 }
 
 TEST_F(SoundCardTest, BlocksCarryTheCaptureTimeOfTheirBuffersLastSample) {
@@ -354,19 +354,17 @@ TEST_F(SoundCardTest, BlocksCarryTheCaptureTimeOfTheirBuffersLastSample) {
     for (int mono = 0; mono < 2; ++mono) {
         SCOPED_TRACE(mono ? "mono" : "stereo");
         WaveInFake fake;
-        const std::unique_ptr<QorSoundCard> card = StartedCard(fake, mono);
+        SampleBlockQueue queue;
+        const std::unique_ptr<QorSoundCard> card = StartedCard(fake, queue, mono);
         for (const int64_t ns : captured) {
             fake.ScriptCaptureTime(ns);
             ASSERT_TRUE(fake.DeliverFull());
         }
-        for (int channel = 0; channel < (mono ? 1 : 2); ++channel) {
-            for (const int64_t ns : captured) {
-                SampleBlock* pBlock = card->_queue[channel].Take();
-                ASSERT_NE(pBlock, nullptr);
-                EXPECT_EQ(pBlock->_stCaptured.time_since_epoch(), std::chrono::nanoseconds(ns))
-                    << "channel " << channel;
-                SampleBlock::Free(pBlock);
-            }
+        for (const int64_t ns : captured) {
+            SampleBlock* pBlock = queue.Take();
+            ASSERT_NE(pBlock, nullptr);
+            EXPECT_EQ(pBlock->_stCaptured.time_since_epoch(), std::chrono::nanoseconds(ns));
+            SampleBlock::Free(pBlock);
         }
     }
 }
@@ -385,7 +383,8 @@ TEST_F(SoundCardTest, StopRetriesStopAndCloseThenClearsRecording) {
         SCOPED_TRACE(testing::Message() << c.stopFailures << "/" << c.closeFailures);
         WaveInFake fake;
         std::vector<int> sleeps;
-        QorSoundCardMono card(fake);
+        SampleBlockQueue queue;
+        QorSoundCardMono card(fake, queue);
         card.SetSleep([&](int ms) { sleeps.push_back(ms); });
         card.StartReading();
         ASSERT_TRUE(fake.DeliverFull());
@@ -405,8 +404,8 @@ TEST_F(SoundCardTest, StopRetriesStopAndCloseThenClearsRecording) {
         }
         // Partial and empty buffers that came back made no block and went not back in.
         EXPECT_EQ(fake.Added().size(), 3u);
-        SampleBlock::Free(card._queue[0].Take());
-        EXPECT_EQ(card._queue[0].Take(), nullptr);
+        SampleBlock::Free(queue.Take());
+        EXPECT_EQ(queue.Take(), nullptr);
         for (const WaveHdr& hdr : card._hdr)
             EXPECT_EQ(hdr.dwFlags & WaveIn::WHDR_PREPARED, 0u);
     }
@@ -434,12 +433,12 @@ TEST_F(SoundCardTest, ExhaustedMemoryDropsTheBlockButCaptureGoesOn) {
     EXPECT_EQ(_fake.Added().size(), 2u + 8u);
     EXPECT_EQ(_fake.Queued(), 2u);
     for (int k = 0; k < 8; k += 2) {
-        SampleBlock* pBlock = card->_queue[0].Take();
+        SampleBlock* pBlock = _queue.Take();
         ASSERT_NE(pBlock, nullptr);
         EXPECT_EQ(Payload(pBlock), sent[static_cast<size_t>(k)]);
         SampleBlock::Free(pBlock);
     }
-    EXPECT_EQ(card->_queue[0].Take(), nullptr);
+    EXPECT_EQ(_queue.Take(), nullptr);
 }
 
 // A variant whose notification fails outright: the exception must end at the callback, not in
@@ -455,7 +454,7 @@ public:
 };
 
 TEST_F(SoundCardTest, ExceptionFromANotificationStopsAtTheCallback) {
-    FailingCard card(_fake);
+    FailingCard card(_fake, _queue);
     card.SetSleep([](int) {});
     card.StartReading();
     ASSERT_TRUE(_fake.DeliverFull());
@@ -485,7 +484,7 @@ TEST_F(SoundCardTest, BlocksLeftByAStopComeBeforeTheNextStartsBlocks) {
     const auto second = Pattern(2048, 99);
     ASSERT_TRUE(_fake.DeliverFull(second.data()));
     for (const auto* expected : {&first, &second}) {
-        SampleBlock* pBlock = card->_queue[0].Take();
+        SampleBlock* pBlock = _queue.Take();
         ASSERT_NE(pBlock, nullptr);
         EXPECT_EQ(Payload(pBlock), *expected);
         SampleBlock::Free(pBlock);

@@ -63,13 +63,12 @@ void Feed(SpectrumAnalyser& analyser, const std::vector<int16_t>& x, size_t bloc
     }
 }
 
-// ---- The classic options give today's transform, bit for bit ----
+// ---- The classic options: the transform of each block's first 512 samples ----
 
-TEST(SpectrumAnalyser, ClassicOptionsGiveSpectrumTransformsMagnitudes) {
+TEST(SpectrumAnalyser, ClassicOptionsTransformEachBlocksFirst512Samples) {
     std::mt19937 rng(99);
     std::uniform_int_distribution<int> dist(-32768, 32767);
-    SpectrumTransform reference;
-    reference.Init(11025);
+    const DspReference::DirectDft dft(512);
     SpectrumAnalyser analyser;
     analyser.Init(11025);
     AnalysisOptions withExtras; // still classic: averaging and peak hold add their own results
@@ -87,13 +86,13 @@ TEST(SpectrumAnalyser, ClassicOptionsGiveSpectrumTransformsMagnitudes) {
                     i % 3 == 0 ? dist(rng) : std::lround(9000.0 * std::sin(0.21 * i)));
             }
             ASSERT_TRUE(analyser.Process(block.data(), static_cast<uint32_t>(length)));
-            reference.Transform(block.data());
-            const std::vector<double> expected(reference._vMagnitude.begin(),
-                                               reference._vMagnitude.begin() + 256);
-            const std::vector<double> got(analyser.Magnitudes().begin(),
-                                          analyser.Magnitudes().end());
-            ASSERT_EQ(got, expected) << "round " << round << " block of " << length;
-            EXPECT_EQ(analyser.Classic()._pSamples, block.data());
+            ASSERT_EQ(analyser.Magnitudes().size(), 256u);
+            std::vector<double> expected(256);
+            for (uint32_t k = 0; k < 256; ++k) {
+                expected[k] = static_cast<double>(std::abs(dft.Bin(block, k)) / sqrtl(512.0L));
+                ASSERT_NEAR(analyser.Magnitudes()[k], expected[k], 1e-9 * (expected[k] + 1e3))
+                    << "round " << round << " block of " << length << " bin " << k;
+            }
             // The levels describe the same samples: |X| = magnitude * sqrt(512), and a
             // full-scale sine centred on a bin has |X| = 256 * 32767.
             for (size_t k = 1; k < 256; ++k) {

@@ -390,7 +390,7 @@ private slots:
 
         auto expectChosen = [&] {
             QVERIFY(Frame().GetAnalysisOptions() == expected);
-            QVERIFY(Frame().SoundCard()._analysisOptions.Published() == expected);
+            QVERIFY(Frame().SoundCard().Options() == expected);
             QCOMPARE(AnalysisSettings::IsMeasuring(Frame().GetAnalysisOptions()), measuring);
             Frame().GetRibbonBar()->UpdateCommandUI();
             for (int other : menu) {
@@ -508,7 +508,7 @@ private slots:
         QCOMPARE(_messages.shown.size(), 1);
         QCOMPARE(_messages.shown[0].first, QStringLiteral("Not Implemented Yet!!!"));
         QCOMPARE(_messages.shown[0].second, MessageBoxLayer::Icon::Error);
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().SoundCard().IsRecording());
         QVERIFY(_urls.opened.isEmpty());
     }
 
@@ -547,8 +547,8 @@ private slots:
                                   {"Start", 9, 5, false}};
         for (const Expected& step : steps) {
             QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
-            QCOMPARE(Frame().SoundCard()._bRecording.load(), step.recording);
-            QCOMPARE(Frame().Worker().IsRunning(), step.recording);
+            QCOMPARE(Frame().SoundCard().IsRecording(), step.recording);
+            QCOMPARE(Frame().SoundCard().IsAnalysing(), step.recording);
             for (RibbonButton* button : buttons) {
                 QCOMPARE(button->GetText(), step.text);
                 QCOMPARE(button->GetSmallImageIndex(), step.small);
@@ -580,15 +580,15 @@ private slots:
         QCOMPARE(_messages.shown[0].first,
                  QStringLiteral("Recording could not start on \"Test Mic\": ") + cause);
         QCOMPARE(_messages.shown[0].second, MessageBoxLayer::Icon::Error);
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
-        QVERIFY(!Frame().Worker().IsRunning());
+        QVERIFY(!Frame().SoundCard().IsRecording());
+        QVERIFY(!Frame().SoundCard().IsAnalysing());
         for (RibbonButton* button : StartButtons(Frame()))
             QCOMPARE(button->GetText(), QStringLiteral("Start"));
         QVERIFY(Frame().statusBar()->currentMessage().startsWith(QStringLiteral("Stopped")));
 
         // The cause gone, the next Start records and the status bar no longer says stopped.
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
-        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().SoundCard().IsRecording());
         QVERIFY(Frame().statusBar()->currentMessage().isEmpty());
         QCOMPARE(_messages.shown.size(), 1);
     }
@@ -608,8 +608,8 @@ private slots:
         QFETCH(QString, text);
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
         QVERIFY(FakeAudioBackend::Newest()->Fake().Notify(WaveIn::WIM_GONE, why));
-        QTRY_VERIFY(!Frame().SoundCard()._bRecording.load());
-        QVERIFY(!Frame().Worker().IsRunning());
+        QTRY_VERIFY(!Frame().SoundCard().IsRecording());
+        QVERIFY(!Frame().SoundCard().IsAnalysing());
         QCOMPARE(_messages.shown.size(), 1);
         QVERIFY(_messages.shown[0].first.contains(text));
         QCOMPARE(Frame().statusBar()->currentMessage(), QStringLiteral("Stopped: ") + text);
@@ -617,7 +617,7 @@ private slots:
             QCOMPARE(button->GetText(), QStringLiteral("Start"));
         // Once back, Start records again.
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
-        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().SoundCard().IsRecording());
         QCOMPARE(_messages.shown.size(), 1);
     }
 
@@ -631,7 +631,7 @@ private slots:
             Frame().GetRibbonBar()->FindByID(Cmd::ID_CB_SCIN).first());
         QVERIFY(combo);
         QTRY_COMPARE(combo->GetEditText(), QStringLiteral("Other Mic"));
-        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().SoundCard().IsRecording());
         QVERIFY(Frame().statusBar()->currentMessage().contains(QStringLiteral("Other Mic")));
         QVERIFY(_messages.shown.isEmpty());
     }
@@ -647,7 +647,7 @@ private slots:
                  QStringLiteral("The recording device \"Unplugged Mic\" is not available."));
         const size_t opens = FakeAudioBackend::Newest()->Fake().Opens().size();
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().SoundCard().IsRecording());
         QCOMPARE(_messages.shown.size(), 2);
         QVERIFY2(_messages.shown[1].first.startsWith(
                      QStringLiteral("Recording could not start on \"Unplugged Mic\"")),
@@ -687,10 +687,10 @@ private slots:
 
     void closingWhileCapturingStopsCaptureAndTheWorker() {
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
-        QVERIFY(Frame().Worker().IsRunning());
+        QVERIFY(Frame().SoundCard().IsAnalysing());
         QVERIFY(Frame().close());
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
-        QVERIFY(!Frame().Worker().IsRunning());
+        QVERIFY(!Frame().SoundCard().IsRecording());
+        QVERIFY(!Frame().SoundCard().IsAnalysing());
     }
 
     void deviceChoiceStoresTheShownText() {
@@ -703,7 +703,7 @@ private slots:
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_CB_SCIN, nullptr));
         QCOMPARE(Profile::Get(Settings::SoundCard, QString()),
                  QStringLiteral("Line In (Test Card)"));
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().SoundCard().IsRecording());
         QCOMPARE(StartButtons(Frame()).first()->GetText(), QStringLiteral("Start"));
     }
 
@@ -787,7 +787,7 @@ private slots:
             for (int i = 0; i < n; ++i)
                 QVERIFY(fake.DeliverFull(block.data()));
         };
-        auto drained = [&] { return Frame().SoundCard()._queue[0].Count() == 0; };
+        auto drained = [&] { return Frame().SoundCard().QueuedBlocks() == 0; };
         deliver(3);
         QTRY_VERIFY(display->HostedControl().HasShownResults()); // not just the backdrop
 
@@ -841,9 +841,9 @@ private slots:
             switch (row.command) {
             case Cmd::ID_STARTSOUND:
                 Press(Frame(), keys);
-                QVERIFY(Frame().SoundCard()._bRecording.load());
+                QVERIFY(Frame().SoundCard().IsRecording());
                 Press(Frame(), keys);
-                QVERIFY(!Frame().SoundCard()._bRecording.load());
+                QVERIFY(!Frame().SoundCard().IsRecording());
                 break;
             case Cmd::ID_REFRESH: {
                 DeviceBox(Frame())->AddItem(QStringLiteral("Unplugged long ago"));
@@ -896,7 +896,7 @@ private slots:
         DeviceBox(Frame())->AddItem(QStringLiteral("Unplugged long ago"));
         Press(Frame(), QStringLiteral("Space"));
         QCOMPARE(DeviceBox(Frame())->FindItem(QStringLiteral("Unplugged long ago")), -1);
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().SoundCard().IsRecording());
 
         auto* field = new QLineEdit(Frame().centralWidget());
         Frame().centralWidget()->layout()->addWidget(field);
@@ -905,19 +905,19 @@ private slots:
         QVERIFY(field->hasFocus());
         Press(Frame(), QStringLiteral("Space"));
         QCOMPARE(field->text(), QStringLiteral(" "));
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().SoundCard().IsRecording());
         delete field;
 
         start->setFocus();
         Press(Frame(), QStringLiteral("Space"));
-        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().SoundCard().IsRecording());
         // Holding the key down repeats it; capture stays started.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
                          true);
         QApplication::sendEvent(start, &repeat);
-        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().SoundCard().IsRecording());
         Press(Frame(), QStringLiteral("Space"));
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
+        QVERIFY(!Frame().SoundCard().IsRecording());
     }
 
     // From the display, Tab goes on into the ribbon (not round the display alone), and

@@ -239,13 +239,13 @@ private slots:
         QVERIFY(ChooseDevice(device.Description()));
         for (int i = 0; i < 200; ++i) {
             QVERIFY(Command(Cmd::ID_STARTSOUND));
-            QVERIFY(Frame().SoundCard()._bRecording.load());
-            QVERIFY(Frame().Worker().IsRunning());
+            QVERIFY(Frame().SoundCard().IsRecording());
+            QVERIFY(Frame().SoundCard().IsAnalysing());
             if (i % 20 == 0)
                 QVERIFY(WaitForResults(Results())); // now and then let blocks flow
             QVERIFY(Command(Cmd::ID_STARTSOUND));
-            QVERIFY(!Frame().SoundCard()._bRecording.load());
-            QVERIFY(!Frame().Worker().IsRunning());
+            QVERIFY(!Frame().SoundCard().IsRecording());
+            QVERIFY(!Frame().SoundCard().IsAnalysing());
         }
         QCOMPARE(MostInside(), 1);
         QVERIFY(_messages.shown.isEmpty());
@@ -260,8 +260,8 @@ private slots:
         QVERIFY(Command(Cmd::ID_STARTSOUND));
         QVERIFY(WaitForResults(0));
         QVERIFY(Frame().close());
-        QVERIFY(!Frame().SoundCard()._bRecording.load());
-        QVERIFY(!Frame().Worker().IsRunning());
+        QVERIFY(!Frame().SoundCard().IsRecording());
+        QVERIFY(!Frame().SoundCard().IsAnalysing());
         // The worker is joined: whatever it asked for is already posted. Deliver all of it.
         const uint64_t after = Results();
         QCoreApplication::sendPostedEvents();
@@ -281,8 +281,8 @@ private slots:
 
         QVERIFY(ChooseDevice(second.Description()));
         QCOMPARE(Profile::Get(Settings::SoundCard, QString()), second.Description());
-        QVERIFY(Frame().SoundCard()._bRecording.load());
-        QVERIFY(Frame().Worker().IsRunning());
+        QVERIFY(Frame().SoundCard().IsRecording());
+        QVERIFY(Frame().SoundCard().IsAnalysing());
         for (RibbonElement* element : Frame().GetRibbonBar()->FindByID(Cmd::ID_STARTSOUND))
             QCOMPARE(dynamic_cast<RibbonButton*>(element)->GetText(), QStringLiteral("Stop"));
         // The tone exists only on the second device: seeing it proves the restart used it.
@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(spectrum->LastPoints(), 512u);
         choose(Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR);
         QVERIFY(QTest::qWaitFor([&] { return spectrum->LastIsClassic(); }, 10000));
-        QVERIFY(Frame().SoundCard()._bRecording.load());
+        QVERIFY(Frame().SoundCard().IsRecording());
         QCOMPARE(MostInside(), 1);
         QVERIFY(_messages.shown.isEmpty());
         QVERIFY(Command(Cmd::ID_STARTSOUND));

@@ -1,4 +1,4 @@
-#include "dsp/SpectrumTransform.h"
+#include "dsp/SpectrumAnalyser.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,23 @@ std::vector<std::complex<long double>> DirectDft(const std::vector<int16_t>& x) 
     return out;
 }
 
+// The classic analysis (the default options: rectangular window, 512 points) of one block.
+class Classic {
+public:
+    Classic() { _analyser.Init(11025); }
+    void Transform(const std::vector<int16_t>& x) {
+        ASSERT_TRUE(_analyser.Process(x.data(), static_cast<uint32_t>(x.size())));
+        _vMagnitude.assign(_analyser.Magnitudes().begin(), _analyser.Magnitudes().end());
+        ASSERT_EQ(_vMagnitude.size(), static_cast<size_t>(kBins));
+    }
+    std::vector<double> _vMagnitude;
+
+private:
+    SpectrumAnalyser _analyser;
+};
+
 // Checks the magnitudes against a direct DFT of the same samples.
-void ExpectMatchesDft(const SpectrumTransform& t, const std::vector<int16_t>& x) {
+void ExpectMatchesDft(const Classic& t, const std::vector<int16_t>& x) {
     const auto X = DirectDft(x);
     long double largest = 0;
     for (const auto& v : X) {
@@ -63,12 +78,6 @@ std::vector<int16_t> Random(unsigned seed, int count = kN) {
     return x;
 }
 
-SpectrumTransform Initialised() {
-    SpectrumTransform t;
-    t.Init(11025);
-    return t;
-}
-
 struct KnownCase {
     const char* name;
     std::function<double(int)> signal;
@@ -82,9 +91,9 @@ class KnownSpectra : public ::testing::TestWithParam<KnownCase> {};
 
 TEST_P(KnownSpectra, MagnitudesMatchClosedForm) {
     const KnownCase& c = GetParam();
-    SpectrumTransform t = Initialised();
+    Classic t;
     const auto x = Make(c.signal);
-    t.Transform(x.data());
+    t.Transform(x);
     double largest = 0;
     for (int k = 0; k < kBins; ++k) {
         largest = std::max(largest, c.expected(k));
@@ -122,120 +131,32 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int) { return 5.0 / kRoot512; }}),
     [](const ::testing::TestParamInfo<KnownCase>& info) { return info.param.name; });
 
-TEST(SpectrumTransform, RandomSignalsMatchDirectDft) {
-    SpectrumTransform t = Initialised();
+TEST(ClassicTransform, RandomSignalsMatchDirectDft) {
+    Classic t;
     for (unsigned seed : {1u, 2u, 3u, 4u}) {
         const auto x = Random(seed);
-        t.Transform(x.data());
+        t.Transform(x);
         ExpectMatchesDft(t, x);
     }
     // Small values and a sine off the bin grid: leakage into every bin.
     const auto quiet = Make([](int i) { return 3.0 * std::sin(0.37 * i) + (i % 7) - 3; });
-    t.Transform(quiet.data());
+    t.Transform(quiet);
     ExpectMatchesDft(t, quiet);
     const auto offGrid = Make([](int i) { return 32767.0 * std::sin(kTwoPiD * 37.3 * i / kN); });
-    t.Transform(offGrid.data());
+    t.Transform(offGrid);
     ExpectMatchesDft(t, offGrid);
 }
 
-TEST(SpectrumTransform, UpperHalfStaysZeroAcrossBlocks) {
-    SpectrumTransform t = Initialised();
-    for (unsigned seed = 10; seed < 60; ++seed) {
-        const auto x = Random(seed);
-        t.Transform(x.data());
-        for (int k = kBins; k < kN; ++k) {
-            ASSERT_EQ(t._vMagnitude[k], 0.0) << "block " << seed << " entry " << k;
-        }
-    }
-    EXPECT_EQ(t._vMagnitude.size(), static_cast<size_t>(kN));
-}
-
-TEST(SpectrumTransform, RecordsSamplesPointerAndInitFields) {
-    SpectrumTransform t;
-    t.Init(44100);
-    EXPECT_EQ(t._nPoints, 512u);
-    EXPECT_EQ(t._iSampleRate, 44100u);
-    EXPECT_EQ(t._nStages, 9u);
-    EXPECT_DOUBLE_EQ(t._dScale, 22.627416997969522);
-    const auto x = Random(5);
-    t.Transform(x.data());
-    EXPECT_EQ(t._pSamples, x.data());
-}
-
-TEST(SpectrumTransform, RepeatedInitKeepsSizesAndResults) {
-    SpectrumTransform t = Initialised();
-    const auto x = Random(7);
-    t.Transform(x.data());
-    const auto first = t._vMagnitude;
-    const auto sizes = std::vector<size_t>{t._vBitReverse.size(), t._vWork.size(),
-                                           t._vTwiddle.size(), t._vMagnitude.size()};
-    const double* magnitudeStorage = t._vMagnitude.data();
-
-    t.Init(11025);
-    EXPECT_EQ(sizes, (std::vector<size_t>{t._vBitReverse.size(), t._vWork.size(),
-                                          t._vTwiddle.size(), t._vMagnitude.size()}));
-    EXPECT_EQ(t._vMagnitude.data(), magnitudeStorage) << "Init must reuse the arrays";
-    t.Transform(x.data());
-    EXPECT_EQ(t._vMagnitude, first);
-}
-
-TEST(SpectrumTransform, SamplesBeyond512HaveNoInfluence) {
-    SpectrumTransform t = Initialised();
+TEST(ClassicTransform, SamplesBeyond512HaveNoInfluence) {
+    Classic t;
     auto a = Random(11, 1024);
     auto b = a;
     std::fill(b.begin() + kN, b.end(), int16_t{-32768});
-    t.Transform(a.data());
+    t.Transform(a);
     const auto fromA = t._vMagnitude;
-    t.Transform(b.data());
+    t.Transform(b);
     EXPECT_EQ(t._vMagnitude, fromA);
     ExpectMatchesDft(t, std::vector<int16_t>(a.begin(), a.begin() + kN));
-}
-
-TEST(SpectrumTransform, BitReversalTable) {
-    SpectrumTransform t = Initialised();
-    ASSERT_EQ(t._vBitReverse.size(), static_cast<size_t>(kN));
-    const std::vector<uint32_t> head(t._vBitReverse.begin(), t._vBitReverse.begin() + 8);
-    EXPECT_EQ(head, (std::vector<uint32_t>{0, 256, 128, 384, 64, 320, 192, 448}));
-    for (uint32_t i = 0; i < kN; ++i) {
-        uint32_t reversed = 0;
-        for (int bit = 0; bit < 9; ++bit) {
-            if (i & (1u << bit)) {
-                reversed |= 1u << (8 - bit);
-            }
-        }
-        ASSERT_EQ(t._vBitReverse[i], reversed) << "entry " << i;
-    }
-}
-
-TEST(SpectrumTransform, TwiddleTables) {
-    SpectrumTransform t = Initialised();
-    ASSERT_EQ(t._vTwiddle.size(), 10u);
-    EXPECT_TRUE(t._vTwiddle[0].empty());
-    for (int s = 1; s <= 9; ++s) {
-        ASSERT_EQ(t._vTwiddle[s].size(), static_cast<size_t>(kN)) << "stage " << s;
-        const long double m = std::pow(2.0L, s);
-        for (int i = 0; i < kN; ++i) {
-            const long double a = 2.0L * kPi * i / m;
-            ASSERT_NEAR(t._vTwiddle[s][i].real(), static_cast<double>(cosl(a)), 1e-12)
-                << "stage " << s << " entry " << i;
-            ASSERT_NEAR(t._vTwiddle[s][i].imag(), static_cast<double>(-sinl(a)), 1e-12)
-                << "stage " << s << " entry " << i;
-        }
-    }
-    // Spot values: stage 2 (m = 4) turns by a quarter per entry.
-    EXPECT_NEAR(t._vTwiddle[2][1].real(), 0.0, 1e-15);
-    EXPECT_NEAR(t._vTwiddle[2][1].imag(), -1.0, 1e-15);
-    EXPECT_NEAR(t._vTwiddle[9][128].imag(), -1.0, 1e-15);
-}
-
-TEST(SpectrumTransformDeathTest, TransformBeforeInitAborts) {
-    const auto x = Random(3);
-    EXPECT_DEATH(
-        {
-            SpectrumTransform t;
-            t.Transform(x.data());
-        },
-        "before Init");
 }
 
 } // namespace

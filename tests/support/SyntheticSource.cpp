@@ -1,4 +1,4 @@
-#include "capture/SyntheticSource.h"
+#include "tests/support/SyntheticSource.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "capture/AnalysisWorker.h"
+#include "capture/QorSoundCardMono.h"
+#include "capture/SampleBlockQueue.h"
+#include "dsp/AnalysisOptions.h"
+#include "dsp/AnalysisOptionsMailbox.h"
+#include "dsp/SpectrumAnalyser.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class ScopeTarget;
+class WaveInApi;
+
+// Capture as one object: the source that records (the sound server's device), the queue its
+// blocks go to, the analysis and its options, and the worker that hands every result to a target
+// as a SpectrumRecord. The shell drives it through these calls and touches nothing inside.
+//
+// Values come in as values and are checked here, once: the device and rate at the device check,
+// the analysis options when set. Results carry their own rate, size and channel
+// (SpectrumRecord); nothing downstream reads them from anywhere else.
+//
+// Start and stop: Start starts the source and then the worker; Stop stops the source and then
+// joins the worker, so that no result arrives after Stop returns. The source's own recording
+// state is not the worker's run flag: the worker runs from Start to Stop.
+//
+// Threads: every call on the UI thread, except SetTarget and SetOptions, which any thread may
+// make (they reach the worker from its next block on). The target is called on the worker
+// thread. Ownership: the session owns source, queue, analyser and worker; the WaveIn layer is
+// borrowed and must outlive it; a target must stay alive until replaced or the session stopped.
+class CaptureSession {
+public:
+    using ErrorReporter = QorSoundCard::ErrorReporter;
+    using DeviceEvent = QorSoundCard::DeviceEvent;
+    using DeviceEventHandler = QorSoundCard::DeviceEventHandler;
+
+    explicit CaptureSession(WaveInApi& waveIn);
+    // Stops a capture still running.
+    ~CaptureSession();
+    CaptureSession(const CaptureSession&) = delete;
+    CaptureSession& operator=(const CaptureSession&) = delete;
+
+    // The device check: device is the saved choice ("0" = none chosen: returns false at once,
+    // changing and showing nothing), sampleRate the rate to record at in hertz (0 or less than
+    // the lowest rate the settings allow gives the default rate). Test-opens the device and
+    // reports why it cannot open (SetErrorReporter). True when it opened.
+    bool CheckDevice(const QString& device, int sampleRate);
+    // Starts the source, then the worker. False, with the failure reported, when the source could
+    // not start (the worker then does not run). True when already recording.
+    bool Start();
+    // Stops the source, then joins the worker (results a target holds are shown first).
+    void Stop();
+    bool IsRecording() const;
+    // True from a successful Start until Stop.
+    bool IsAnalysing() const { return _worker.IsRunning(); }
+    // Blocks recorded and not yet analysed (diagnostics; stale as soon as it returns).
+    int32_t QueuedBlocks() const { return _queue.Count(); }
+
+    // The rate the source records at (hertz): the default until a device check applies another.
+    uint32_t SampleRate() const;
+
+    // The analysis's options, clamped here; the worker applies them from its next block on.
+    void SetOptions(const AnalysisOptions& options);
+    const AnalysisOptions& Options() const { return _options; }
+    // Forgets held peaks and averages from the next block on. Any thread.
+    void RequestClear() { _mailbox.RequestClear(); }
+    // Where results go; nullptr = nowhere. Any thread.
+    void SetTarget(ScopeTarget* pTarget) { _worker.SetTarget(pTarget); }
+
+    // The most frames a second the displays draw (0: as many as the screen shows).
+    void SetFramesPerSecond(int framesPerSecond) { _source.SetFramesPerSecond(framesPerSecond); }
+    void SetErrorReporter(ErrorReporter report) { _source.SetErrorReporter(std::move(report)); }
+    // See QorSoundCard::SetDeviceEventHandler. Only while not recording.
+    void SetDeviceEventHandler(DeviceEventHandler handler) {
+        _source.SetDeviceEventHandler(std::move(handler));
+    }
+    // What the open device records now, as the sound layer names it (empty when it cannot tell).
+    QString SourceName() { return _source.SourceName(); }
+
+    // The analysis as it stands: its options and latest result. UI thread, only while not
+    // recording (the worker owns it while it runs).
+    const SpectrumAnalyser& Analysis() const { return _analyser; }
+
+private:
+    SampleBlockQueue _queue;
+    AnalysisOptionsMailbox _mailbox;
+    SpectrumAnalyser _analyser{&_mailbox};
+    AnalysisOptions _options;                  // as last set, clamped
+    QorSoundCardMono _source;                  // pushes onto _queue; goes before it
+    AnalysisWorker _worker{_queue, _analyser}; // joined first
+};
