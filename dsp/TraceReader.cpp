@@ -77,7 +77,8 @@ std::optional<std::chrono::system_clock::time_point> ParseTime(std::string_view 
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
         text[13] != ':' || text[16] != ':' || text[19] != 'Z')
         return std::nullopt;
-    const auto y = ParseInteger(text.substr(0, 4), 1970, 9999);
+    // The clock counts nanoseconds in 64 bits: it ends in 2262.
+    const auto y = ParseInteger(text.substr(0, 4), 1970, 2200);
     const auto mo = ParseInteger(text.substr(5, 2), 1, 12);
     const auto d = ParseInteger(text.substr(8, 2), 1, 31);
     const auto h = ParseInteger(text.substr(11, 2), 0, 23);

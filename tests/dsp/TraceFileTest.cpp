@@ -152,6 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TooFewFields", "100\n200 -3\n", 1, "1 line skipped (line 1: too few fields)"},
         BadCase{"BadFact", "# rate_hz: fast\n100 -3\n", 1,
                 "1 line skipped (line 1: rate_hz \"fast\" is not a rate in hertz)"},
+        BadCase{"TimeBeyondTheClock", "# created: 6026-12-17T13:45:02Z\n100 -3\n", 1,
+                "1 line skipped (line 1: created \"6026-12-17T13:45:02Z\" is not a time like "
+                "2026-12-17T13:45:02Z)"},
         BadCase{"PhaseMissing", "Freq SPL Phase\n100 -3 10\n200 -4\n", 2,
                 "phase dropped: line 3 has none"},
         BadCase{"Descending", "100 -3\n\n50 -4\n", 0,
