@@ -133,6 +133,11 @@ std::shared_ptr<const Trace> Trace::Make(std::string name, std::vector<double> f
     trace->_vFrequency = std::move(frequencies);
     trace->_vLevel = std::move(levels);
     trace->_vPhase = std::move(phases);
+    const std::vector<double>& f = trace->_vFrequency;
+    const std::vector<double>& l = trace->_vLevel;
+    trace->_vSlope.resize(f.size() - 1);
+    for (size_t i = 0; i + 1 < f.size(); ++i)
+        trace->_vSlope[i] = (l[i + 1] - l[i]) / std::log(f[i + 1] / f[i]);
     return trace;
 }
 
@@ -183,11 +188,12 @@ double Trace::LevelAt(double hz) const {
 }
 
 void Trace::LevelsAt(std::span<const double> hz, std::span<double> out) const {
-    // While the frequencies rise, each search starts at the previous answer rather than at the
-    // first point.
-    auto from = _vFrequency.begin();
-    double previous = -std::numeric_limits<double>::infinity();
+    // While the frequencies rise, the point above each lies at or after the one above the
+    // previous: a walk forward finds it, so a whole spectrum costs one pass over both.
     const size_t count = std::min(hz.size(), out.size());
+    const size_t size = _vFrequency.size();
+    size_t upper = 0; // the first point above the previous frequency
+    double previous = -std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < count; ++i) {
         const double f = hz[i];
         if (std::isnan(f)) {
@@ -195,12 +201,12 @@ void Trace::LevelsAt(std::span<const double> hz, std::span<double> out) const {
             continue;
         }
         if (f < previous)
-            from = _vFrequency.begin();
+            upper = size_t(std::upper_bound(_vFrequency.begin(), _vFrequency.end(), f) -
+                           _vFrequency.begin());
         previous = f;
-        from = std::upper_bound(from, _vFrequency.end(), f);
-        out[i] = Interpolate(static_cast<size_t>(from - _vFrequency.begin()), f);
-        if (from != _vFrequency.begin())
-            --from;
+        while (upper < size && _vFrequency[upper] <= f)
+            ++upper;
+        out[i] = Interpolate(upper, f);
     }
 }
 

@@ -100,6 +100,9 @@ private:
     std::vector<double> _vFrequency;
     std::vector<double> _vLevel;
     std::vector<double> _vPhase;
+    // dB per neper of frequency from each point to the next (size - 1 entries), so that a lookup
+    // takes one logarithm.
+    std::vector<double> _vSlope;
 };
 
 using TracePtr = std::shared_ptr<const Trace>;
