@@ -11,6 +11,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "DspReference.h"
@@ -18,6 +19,11 @@
 #include "dsp/SpectrumCsv.h"
 
 namespace {
+
+// A file name of this process alone: two runs of the tests may share the temporary folder.
+std::string Unique(const std::string& name) {
+    return std::to_string(::getpid()) + "-" + name;
+}
 
 TracePtr RandomTrace(bool withPhase) {
     std::mt19937 rng(7);
@@ -54,7 +60,7 @@ TEST(TraceFile, RoundTripKeepsEveryBinAndTheFacts) {
         const TracePtr trace = RandomTrace(withPhase);
         ASSERT_TRUE(trace);
         for (const char* name : {"trace.csv", "trace.frd"}) {
-            const std::filesystem::path path = ::testing::TempDir() + name;
+            const std::filesystem::path path = ::testing::TempDir() + Unique(name);
             std::string error;
             ASSERT_TRUE(TraceWriter::Save(path, *trace, TraceWriter::FormatFor(path), {}, &error))
                 << error;
@@ -224,10 +230,10 @@ TEST(TraceFile, TenMillionLinesStopAtTheLimit) {
 }
 
 TEST(TraceFile, LoadNamesTheFile) {
-    const std::filesystem::path missing = ::testing::TempDir() + "no-such-trace.txt";
+    const std::filesystem::path missing = ::testing::TempDir() + Unique("no-such-trace.txt");
     EXPECT_EQ(TraceReader::Load(missing)._sError,
               missing.string() + ": cannot be read (No such file or directory)");
-    const std::filesystem::path bad = ::testing::TempDir() + "bad-trace.txt";
+    const std::filesystem::path bad = ::testing::TempDir() + Unique("bad-trace.txt");
     {
         std::FILE* file = std::fopen(bad.c_str(), "w");
         std::fputs("100 -3\n50 -3\n", file);

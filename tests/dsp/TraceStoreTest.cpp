@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,10 +28,15 @@ class TraceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        _folder = std::filesystem::path(::testing::TempDir()) / "traces" / info->name();
+        _folder = std::filesystem::path(::testing::TempDir()) /
+                  ("traces-" + std::to_string(::getpid())) / info->name();
         std::filesystem::remove_all(_folder);
     }
-    void TearDown() override { std::filesystem::remove_all(_folder); }
+    void TearDown() override {
+        std::filesystem::remove_all(_folder);
+        std::error_code emptyOnly;
+        std::filesystem::remove(_folder.parent_path(), emptyOnly);
+    }
 
     struct Seen {
         int colour;

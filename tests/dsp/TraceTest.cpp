@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "DspReference.h"
@@ -165,7 +166,7 @@ TEST(TraceDifference, ASteadyToneAgainstItsOwnStoredTraceStaysWithinATenthOfADec
     const TracePtr stored =
         Trace::FromBins("tone", analyser.Levels(), kRate / kPoints, facts, nullptr);
     ASSERT_TRUE(stored);
-    const std::string path = ::testing::TempDir() + "/tone-reference.csv";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-tone.csv";
     std::string error;
     ASSERT_TRUE(TraceWriter::Save(path, *stored, TraceWriter::Format::Csv, {}, &error)) << error;
     const TraceReader::Result read = TraceReader::Load(path);
