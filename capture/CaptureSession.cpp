@@ -65,3 +65,8 @@ void CaptureSession::SetDeviceEventHandler(DeviceEventHandler handler) {
     if (_pOpened)
         _pOpened->SetEventHandler(_onEvent);
 }
+
+void CaptureSession::SetChannel(ChannelChoice choice) {
+    _channel = choice.Clamped();
+    _worker.SetChannel(_channel);
+}
