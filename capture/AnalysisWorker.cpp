@@ -75,6 +75,13 @@ void AnalysisWorker::Join() {
     _bRunning.store(false);
 }
 
+std::vector<const SpectrumAnalyser*> AnalysisWorker::ChannelAnalysers() const {
+    std::vector<const SpectrumAnalyser*> channels;
+    for (const auto& pChannel : _vChannels)
+        channels.push_back(pChannel.get());
+    return channels;
+}
+
 bool AnalysisWorker::IsRunning() const {
     return _bRunning.load();
 }

@@ -74,6 +74,9 @@ public:
     void Join();
     // True from Start until Join.
     bool IsRunning() const;
+    // The analysers of the channels with All, channel n at n - 1 (empty before All was used).
+    // Only while the loop does not run.
+    std::vector<const SpectrumAnalyser*> ChannelAnalysers() const;
 
 private:
     void Run();

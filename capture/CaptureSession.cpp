@@ -70,3 +70,15 @@ void CaptureSession::SetChannel(ChannelChoice choice) {
     _channel = choice.Clamped();
     _worker.SetChannel(_channel);
 }
+
+std::vector<const SpectrumAnalyser*> CaptureSession::Analyses() const {
+    if (_channel._kind == ChannelChoice::Kind::All) {
+        std::vector<const SpectrumAnalyser*> channels = _worker.ChannelAnalysers();
+        const auto n = static_cast<size_t>(_pSource->Format()._nChannels);
+        if (n > 1 && channels.size() >= n) {
+            channels.resize(n);
+            return channels;
+        }
+    }
+    return {&_analyser};
+}

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ScopeTarget;
 class WaveInApi;
@@ -96,6 +97,9 @@ public:
     // The analysis as it stands: its options and latest result. UI thread, only while not
     // recording (the worker owns it while it runs).
     const SpectrumAnalyser& Analysis() const { return _analyser; }
+    // The analyses the chosen channels gave, in order: with All, one per channel of the source
+    // (channel n at n - 1); otherwise the one analysis. Same threads as Analysis.
+    std::vector<const SpectrumAnalyser*> Analyses() const;
 
 private:
     SampleBlockQueue _queue;
