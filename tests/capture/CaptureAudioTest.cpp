@@ -6,7 +6,6 @@
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
 #include "capture/SampleBlockQueue.h"
-#include "capture/ScopeTarget.h"
 #include "dsp/SpectrumRecord.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/PulseEndpoints.h"
@@ -14,6 +13,7 @@
 #include "platform/core/Profile.h"
 #include "settings/Settings.h"
 #include "tests/support/PrivateDevice.h"
+#include "tests/support/RecordingTarget.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -80,28 +80,19 @@ protected:
     SampleBlockQueue _queue; // the capture object's blocks
 };
 
-// The peak bin of every spectrum with a signal in it (worker thread).
-class PeakBins : public ScopeTarget {
-public:
-    void UpdateScope(const SpectrumRecord& record) override {
+// The peak bin of every kept spectrum with a signal in it.
+std::vector<int> PeakBins(const RecordingTarget& target) {
+    std::vector<int> peaks;
+    for (const RecordingTarget::Kept& kept : target.Records()) {
         int peak = 1;
         for (int k = 1; k < 256; ++k)
-            if (record._vMagnitude[k] > record._vMagnitude[peak])
+            if (kept.magnitudes[k] > kept.magnitudes[peak])
                 peak = k;
-        if (record._vMagnitude[peak] < 10000.0)
-            return; // silence before and after the tone
-        std::lock_guard lock(_cs);
-        _peaks.push_back(peak);
+        if (kept.magnitudes[peak] >= 10000.0) // not the silence before and after the tone
+            peaks.push_back(peak);
     }
-    std::vector<int> Get() {
-        std::lock_guard lock(_cs);
-        return _peaks;
-    }
-
-private:
-    std::mutex _cs; // guards _peaks
-    std::vector<int> _peaks;
-};
+    return peaks;
+}
 
 TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
     PrivateDevice device(QStringLiteral("tone"));
@@ -110,8 +101,8 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
     ASSERT_NO_FATAL_FAILURE(Choose(device, session));
     ASSERT_EQ(session.SampleRate(), 11025u);
 
-    PeakBins peaks;
-    session.SetTarget(&peaks);
+    RecordingTarget target;
+    session.SetTarget(&target);
     ASSERT_TRUE(session.Start());
     std::vector<int16_t> tone(11025 * 3);
     for (size_t n = 0; n < tone.size(); ++n)
@@ -120,11 +111,11 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
     ASSERT_TRUE(device.Play(tone));
 
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (peaks.Get().size() < 10 && Clock::now() < deadline)
+    while (PeakBins(target).size() < 10 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     session.Stop();
 
-    const std::vector<int> found = peaks.Get();
+    const std::vector<int> found = PeakBins(target);
     ASSERT_GE(found.size(), 10u);
     // 1000 Hz lies at 46.44 bins of 11025/512 Hz.
     for (int peak : found)
