@@ -95,7 +95,7 @@ bool ViewOScopeCtrl::LastSliderPos(int id, int* pPos) const {
 void ViewOScopeCtrl::TakeScope(const SpectrumRecord& record) {
     if (!IsCreated())
         return;
-    TakeResult(record);
+    _pRenderer->TakeResult(record, Options());
     if (_pacer.Take())
         DrawWaiting();
 }
@@ -111,7 +111,7 @@ std::optional<ViewOScopeCtrl::Clock::time_point> ViewOScopeCtrl::FlushScope(Cloc
 
 void ViewOScopeCtrl::SetSampleRate(uint32_t hertz) {
     const std::lock_guard lock(_mxFrame);
-    ApplySampleRate(hertz);
+    _pRenderer->SetSampleRate(hertz);
 }
 
 void ViewOScopeCtrl::DrawScope(const SpectrumRecord& record) {
@@ -124,7 +124,7 @@ void ViewOScopeCtrl::DrawWaiting() {
     {
         const std::lock_guard lock(_mxFrame);
         const quint64 published = _surface.PublishedFrames();
-        DrawFrame();
+        _pRenderer->DrawFrame(Options());
         if (_surface.PublishedFrames() != published)
             _bShownResults.store(true, std::memory_order_release);
     }
@@ -163,7 +163,7 @@ void ViewOScopeCtrl::DrawIdleLocked(bool settled) {
     _bIdlePending = false;
     _bIdleDrawn = true;
     if (_surface.BeginDraw())
-        DrawIdleFrame();
+        _pRenderer->DrawIdleFrame(Options());
     _surface.EndDraw();
 }
 
@@ -179,11 +179,6 @@ bool ViewOScopeCtrl::InSight() const {
 void ViewOScopeCtrl::OnBroughtToFront() {
     if (_bIdlePending)
         Redraw();
-}
-
-void ViewOScopeCtrl::DrawIdleFrame() {
-    _surface.Clear(kClearColour);
-    DrawGrid(_surface);
 }
 
 void ViewOScopeCtrl::SetDisplayOptions(const DisplayOptions& options) {
@@ -262,19 +257,19 @@ void ViewOScopeCtrl::paintEvent(QPaintEvent* event) {
         drawFrame(&painter);
 }
 
-void ViewOScopeCtrl::LoadPlainSensitivity(std::atomic<int>& sensitivity,
+void ViewOScopeCtrl::LoadPlainSensitivity(const std::function<void(int)>& store,
                                           const IntSetting& setting) const {
-    sensitivity.store(Profile::Get(setting));
+    store(Profile::Get(setting));
     ShowSliders();
 }
 
-void ViewOScopeCtrl::TakePlainSensitivity(std::atomic<int>& sensitivity,
+void ViewOScopeCtrl::TakePlainSensitivity(int current, const std::function<void(int)>& store,
                                           const IntSetting& setting) const {
     int pos = 0;
     if (!LastSliderPos(Cmd::ID_SLD_SENSITIVITY, &pos))
-        pos = ScopeSensitivity::SliderPosition(sensitivity.load());
+        pos = ScopeSensitivity::SliderPosition(current);
     const int value = ScopeSensitivity::FromSlider(pos);
-    sensitivity.store(value);
+    store(value);
     Profile::Set(setting, value);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/ScopeRenderer.h"
 #include "display/geometry/DisplayOptions.h"
 #include "display/geometry/FramePacer.h"
 #include "platform/draw/DrawSurface.h"
@@ -29,17 +30,12 @@ struct SpectrumRecord;
 // other border. It never draws data in answer to a paint request: the analysis worker draws whole
 // frames on the control's DrawSurface, and the window shows the last finished frame.
 //
-// Three parts, on two threads. The widget (this class, the UI thread): creation, events, commands,
-// the sliders, the cursor readout. The renderer (TakeResult, DrawFrame, DrawIdleFrame of each
-// display, on the analysis worker): draws a picture from the data it took into the surface's back
-// buffer; the surface asks the UI thread to repaint with a queued call, so the worker never calls
-// a widget. The pacer (FramePacer): decides when the results taken are drawn.
-//
-// Frames: every transform result is taken in order (TakeScope), and the results taken since the
-// last frame are drawn together as one frame (FlushScope), at most once per refresh period of the
-// screen (FrameInterval) and only when a result came (FramePacer). The frame has exactly the
-// pixels that drawing each result as a frame of its own would leave; it only costs less.
-// DrawScope draws one result as a frame at once.
+// Three parts, on two threads. The widget (this class and each display's, the UI thread):
+// creation, events, commands, the sliders, the cursor readout. The renderer (ScopeRenderer, one
+// class per display, owned by its control, on the analysis worker): keeps the display's per-frame
+// state and draws a picture from the data it took into the surface's back buffer; the surface
+// asks the UI thread to repaint with a queued call, so the worker never calls a widget. The pacer
+// (FramePacer): decides when the results taken are drawn.
 //
 // Two-phase creation: construction makes the object and its drawing resources; Create puts it into
 // its frame and runs OnCreate, where a display loads its settings and positions its ribbon
@@ -53,15 +49,13 @@ struct SpectrumRecord;
 //
 // Threads: TakeScope, FlushScope, DrawScope and what they call run on the analysis worker (one
 // thread at a time); everything else on the UI thread. Shared with the worker: _fWidth, _fHeight,
-// the frame interval (atomics), each display's settings (atomics, or under a lock the display
-// names), the surface (which keeps its own lock) and each display's per-frame state, which the
-// worker's frames and the UI thread's idle frames touch only under _mxFrame.
+// the frame interval (atomics), the display options (under their own lock; the renderer gets a
+// copy with each call), each renderer's settings (atomics, or under a lock the renderer names),
+// the surface (which keeps its own lock) and the renderer's per-frame state, which the worker's
+// frames and the UI thread's idle frames touch only under _mxFrame.
 class ViewOScopeCtrl : public QFrame, public CommandTarget {
     Q_OBJECT
 public:
-    // pRibbon: where the sliders are looked up by id; not owned, may be null (then no slider is
-    // read or positioned).
-    explicit ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent = nullptr);
     ~ViewOScopeCtrl() override;
 
     // Makes the control the content of parentFrame (the frame's widget when it is a QMdiSubWindow,
@@ -84,16 +78,13 @@ public:
     std::optional<Clock::time_point> FlushScope(Clock::time_point now);
     // Takes the transform and draws one complete frame at once (worker thread).
     void DrawScope(const SpectrumRecord& record);
-    // Draws the display's grid on the frame being drawn, after the data (inside a frame: the
-    // worker's, or an idle frame on the UI thread).
-    virtual void DrawGrid(DrawSurface& surface) = 0;
 
     // What the picture's fixed parts depend on changed (size, display options, markers, Clear
     // Screen): draws the picture anew at once on the calling thread as an idle frame
-    // (DrawIdleFrame), which publishes one frame; the worker's next frame continues from it. Does
-    // nothing before Create or while the control has no area; a control out of sight draws it
-    // when it shows or its tab comes to the front. UI thread; waits at most for the worker's frame
-    // in progress.
+    // (ScopeRenderer::DrawIdleFrame), which publishes one frame; the worker's next frame continues
+    // from it. Does nothing before Create or while the control has no area; a control out of sight
+    // draws it when it shows or its tab comes to the front. UI thread; waits at most for the
+    // worker's frame in progress.
     void Redraw();
     // The display's tab came to the front: draws the idle frame that waited while it was behind
     // another. UI thread.
@@ -129,33 +120,26 @@ public:
     // The control's surface (tests and benchmarks read its published frames through it).
     DrawSurface& Surface() { return _surface; }
 
-    // Common drawing resources of the displays.
-    static inline const QColor kBrushWhite{255, 255, 255};
-    static inline const QColor kBrushFill{255, 201, 14};
-    static inline const QColor kBrushGrid{100, 100, 100};
-    static inline const QColor kClearColour{0, 0, 64}; // also the window background
-    static constexpr LabelFormat kLabelFormatBottom{LabelFormat::Paragraph::Far};
-    static constexpr LabelFormat kLabelFormatTop{LabelFormat::Paragraph::Near};
+    // Common drawing resources of the displays (the renderers').
+    static inline const QColor kBrushWhite = ScopeRenderer::kBrushWhite;
+    static inline const QColor kBrushFill = ScopeRenderer::kBrushFill;
+    static inline const QColor kBrushGrid = ScopeRenderer::kBrushGrid;
+    static inline const QColor kClearColour = ScopeRenderer::kClearColour;
+    static constexpr LabelFormat kLabelFormatBottom = ScopeRenderer::kLabelFormatBottom;
+    static constexpr LabelFormat kLabelFormatTop = ScopeRenderer::kLabelFormatTop;
 
 protected:
+    // pRibbon: where the sliders are looked up by id; not owned, may be null (then no slider is
+    // read or positioned). A display constructs its renderer on Surface() and hands it to Attach
+    // before the control is created.
+    explicit ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent = nullptr);
+    // The display's renderer: a member of the display, living as long as the control. Once, in
+    // the display's constructor.
+    void Attach(ScopeRenderer& renderer) { _pRenderer = &renderer; }
+
     // Runs once, inside Create (UI thread): loads the display's settings and positions its ribbon
     // sliders. Returns false when creation must fail. The base does nothing and succeeds.
     virtual bool OnCreate();
-
-    // Worker thread. TakeResult keeps what the display needs of one result (outside the frame
-    // lock: it must not touch what an idle frame uses); DrawFrame, under the frame lock, draws
-    // everything kept since the last frame as one frame and forgets it.
-    virtual void TakeResult(const SpectrumRecord& record) = 0;
-    // SetSampleRate's part in the display, under the frame lock. The base draws nothing that
-    // depends on the rate.
-    virtual void ApplySampleRate(uint32_t hertz) { (void)hertz; }
-    virtual void DrawFrame() = 0;
-    // The idle frame: the picture as it stands without a new result, drawn anew at the surface's
-    // current size (the backdrop, and the data the display keeps that is still valid at that
-    // size). Called by Redraw under the frame lock with the surface open for drawing (between
-    // BeginDraw, which returned true, and EndDraw), on the UI thread. The base clears the picture
-    // and draws the grid.
-    virtual void DrawIdleFrame();
 
     // The ribbon's sliders with this id, in ribbon order (empty without a ribbon).
     QList<RibbonSlider*> Sliders(int id) const;
@@ -166,10 +150,14 @@ protected:
     bool LastSliderPos(int id, int* pPos) const;
 
     // For a display whose divisor is the Sensitivity slider's position used unchanged (waveform,
-    // waterfall). Creation: the stored value as it is, and every Sensitivity slider on it.
-    void LoadPlainSensitivity(std::atomic<int>& sensitivity, const IntSetting& setting) const;
-    // The command: the last Sensitivity slider's position, at least 1, kept and stored.
-    void TakePlainSensitivity(std::atomic<int>& sensitivity, const IntSetting& setting) const;
+    // waterfall); store hands the value to the renderer. Creation: the stored value as it is, and
+    // every Sensitivity slider on it.
+    void LoadPlainSensitivity(const std::function<void(int)>& store,
+                              const IntSetting& setting) const;
+    // The command: the last Sensitivity slider's position (without one: where current stands), at
+    // least 1, handed to store and saved.
+    void TakePlainSensitivity(int current, const std::function<void(int)>& store,
+                              const IntSetting& setting) const;
     // Routing of a display that answers Sensitivity alone: an update request leaves it enabled,
     // the command runs onSensitivity; any other id goes to the base.
     bool RouteSensitivityOnly(int id, CmdUI* pCmdUI, const std::function<void()>& onSensitivity);
@@ -185,6 +173,7 @@ protected:
 
     RibbonBar* _pRibbon; // not owned
     DrawSurface _surface;
+    ScopeRenderer* _pRenderer = nullptr; // Attach; the display owns it
 
 private:
     // UI thread: reads the refresh rate of the window's screen.
@@ -205,10 +194,10 @@ private:
     std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by the worker
     std::atomic<bool> _bShownResults{false}; // HasShownResults(); set by the worker
     mutable std::mutex _csOptions;           // guards _options
-    // The frame lock: held by the worker around each frame (DrawFrame) and by the UI thread around
-    // each idle frame (with the surface's resize before it), so that the two never draw or touch
-    // a display's per-frame state at once. Held for one frame at most; taken before the surface's
-    // own lock, never inside it.
+    // The frame lock: held by the worker around each frame (ScopeRenderer::DrawFrame) and by the UI
+    // thread around each idle frame (with the surface's resize before it), so that the two never
+    // draw or touch the renderer's per-frame state at once. Held for one frame at most; taken
+    // before the surface's own lock, never inside it.
     std::mutex _mxFrame;
     DisplayOptions _options;
     // Its interval written by the UI thread; the rest the worker's alone.

@@ -1,68 +1,25 @@
 #include "display/ViewOScopeCtrlFreq.h"
 
-#include "display/geometry/Contrast.h"
-#include "display/geometry/CursorReadout.h"
-#include "display/geometry/FrequencyTicks.h"
-#include "display/geometry/LabelPlacement.h"
-#include "display/geometry/PolylineColumns.h"
 #include "display/geometry/ScopeSensitivity.h"
-#include "dsp/AnalysisOptions.h"
-#include "dsp/Dbfs.h"
-#include "dsp/SpectrumRecord.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 
-#include <QFontMetricsF>
-
 #include <algorithm>
-#include <chrono>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
-#include <numbers>
 #include <utility>
 
-namespace {
-
-constexpr float kMarkerWidth = 3.0f;
-constexpr float kLabelGap = 8.0f; // pixels kept free between two frequency labels
-constexpr float kInset = 3.0f;    // pixels between a label and the window's edge
-
-// The magnitude of a bin that reads level dBFS in an N-point record (DbfsFromMagnitude's inverse).
-double MagnitudeOf(double level, uint32_t nPoints) {
-    return std::exp2(level * (std::numbers::log2e / std::numbers::log10e / 20.0)) *
-           std::sqrt(double(nPoints)) / 2.0 * Dbfs::kFullScale;
-}
-
-// A label as drawn: a true minus sign, and spaces that do not break (the label's measured width
-// is that of its narrowest layout, which would wrap at a space).
-QString Text(const std::string& text) {
-    return QString::fromStdString(text)
-        .replace(QLatin1Char('-'), QChar(0x2212))
-        .replace(QLatin1Char(' '), QChar(0x00A0));
-}
-
-int64_t SystemUtcSeconds() {
-    using namespace std::chrono;
-    return floor<seconds>(system_clock::now()).time_since_epoch().count();
-}
-
-} // namespace
-
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
-    : ViewOScopeCtrl(pRibbon, parent), _iPoints(AnalysisOptions{}._nPoints),
-      _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()),
-      _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}),
-      _measured({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kClearColour, kBrushWhite}) {}
+    : ViewOScopeCtrl(pRibbon, parent), _renderer(_surface, std::move(clock)) {
+    Attach(_renderer);
+}
 
 ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 
 bool ViewOScopeCtrlFreq::OnCreate() {
-    _iSensitivity = Profile::Get(Settings::Sensitivity);
-    _iRefreshInterval = Profile::Get(Settings::RefreshInterval);
+    _renderer.SetSensitivity(Profile::Get(Settings::Sensitivity));
+    _renderer.SetRefreshInterval(Profile::Get(Settings::RefreshInterval));
 
     ShowSliders();
     return true;
@@ -70,10 +27,9 @@ bool ViewOScopeCtrlFreq::OnCreate() {
 
 void ViewOScopeCtrlFreq::ShowSliders() const {
     // The slider stands where the Sensitivity command would derive the stored value from.
-    PositionSliders(Cmd::ID_SLD_SENSITIVITY,
-                    ScopeSensitivity::SliderPosition(_iSensitivity.load()));
+    PositionSliders(Cmd::ID_SLD_SENSITIVITY, ScopeSensitivity::SliderPosition(Sensitivity()));
     for (RibbonSlider* slider : Sliders(Cmd::ID_SD_REFRESHINTERVAL)) {
-        slider->SetPos(_iRefreshInterval.load(), true);
+        slider->SetPos(RefreshInterval(), true);
         slider->SetZoomIncrement(1);
     }
 }
@@ -104,7 +60,7 @@ void ViewOScopeCtrlFreq::OnSensitivity() {
         return;
     const int sensitivity = ScopeSensitivity::FromSlider(pos);
     DebugTrace(L"_iSensitivity=%d=%d", sensitivity, pos);
-    _iSensitivity = sensitivity;
+    _renderer.SetSensitivity(sensitivity);
     Profile::Set(Settings::Sensitivity, sensitivity);
 }
 
@@ -113,486 +69,18 @@ void ViewOScopeCtrlFreq::OnRefreshInterval() {
     if (!LastSliderPos(Cmd::ID_SD_REFRESHINTERVAL, &pos))
         return;
     const int interval = std::max(pos, 0);
-    _iRefreshInterval = interval;
+    _renderer.SetRefreshInterval(interval);
     Profile::Set(Settings::RefreshInterval, interval);
 }
 
 void ViewOScopeCtrlFreq::OnClearScreen() {
-    _bClearScreen = true;
+    _renderer.RequestClear();
     if (_onClearScreen)
         _onClearScreen();
     // Wiped at once, also while capture is stopped; a frame of results waiting wipes as well.
     Redraw();
 }
 
-void ViewOScopeCtrlFreq::ApplySampleRate(uint32_t hertz) {
-    _iSampleRate = hertz;
-}
-
-void ViewOScopeCtrlFreq::TakeResult(const SpectrumRecord& record) {
-    if (record._iSampleRate != 0)
-        _iSampleRate = record._iSampleRate;
-    if (_vWaiting.size() <= _nTaken)
-        _vWaiting.resize(_nTaken + 1);
-    Waiting& w = _vWaiting[_nTaken++];
-    const size_t count = std::min<size_t>(record.Bins(), record._vMagnitude.size());
-    w.magnitudes.assign(record._vMagnitude.begin(),
-                        record._vMagnitude.begin() + std::ptrdiff_t(count));
-    w.sampleRate = record._iSampleRate;
-    w.nPoints = record._nPoints;
-    if (record._nPoints != 0)
-        _iPoints = record._nPoints;
-    w.sensitivity = _iSensitivity.load();
-    w.seconds = _clock();
-    // The traces the analysis made, bottom layer first; the held peak over the average.
-    w.nTraces = 0;
-    const auto addTrace = [&w](const QString& legend, const QColor& colour,
-                               std::span<const double> levels) {
-        if (levels.empty())
-            return;
-        if (w.traces.size() <= w.nTraces)
-            w.traces.resize(w.nTraces + 1);
-        SpectrumTrace& trace = w.traces[w.nTraces++];
-        trace.legend = legend;
-        trace.colour = colour;
-        trace.levels.assign(levels.begin(), levels.end());
-    };
-    addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
-    addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
-    w.peak = record._peak;
-}
-
-void ViewOScopeCtrlFreq::MakeOutline(Waiting& w, float width, float height) {
-    const auto count = uint32_t(w.magnitudes.size());
-    w.outline.clear();
-    if (count == 0)
-        return;
-    // Sized by the first frame and reused: N does not change while the program runs.
-    if (_pPoints.size() < size_t(count) + 2)
-        _pPoints.assign(size_t(w.nPoints) + 10, SpectrumGeometry::Point{0.0f, 0.0f});
-    SpectrumGeometry::Outline(w.magnitudes.data(), count,
-                              SpectrumGeometry::PixelsPerBin(width, w.nPoints), width, height,
-                              w.sensitivity, _pPoints.data());
-    // Points 0 .. count: the outline's closing point (0, H) is the surface's own bottom edge.
-    for (uint32_t i = 0; i <= count; ++i)
-        w.outline.emplace_back(_pPoints[i].x, _pPoints[i].y);
-}
-
-void ViewOScopeCtrlFreq::DrawFrame() {
-    const size_t taken = std::exchange(_nTaken, 0);
-    if (taken == 0)
-        return;
-    if (!_surface.BeginDraw()) {
-        // No area yet: nothing to draw, and no clear request or span is used up.
-        _surface.EndDraw();
-        return;
-    }
-    const float width = _surface.Width();
-    const float height = _surface.Height();
-    const DisplayOptions options = Options();
-    for (size_t k = 0; k < taken; ++k) {
-        Waiting& w = _vWaiting[k];
-        const bool clearRequested = _bClearScreen.exchange(false);
-        w.cleared = _stLastClear.NextFrame(clearRequested, _iRefreshInterval.load(), w.seconds);
-        if (!options.ChangesPicture())
-            MakeOutline(w, width, height);
-    }
-    KeepForReadout(_vWaiting[taken - 1], options);
-    if (options.ChangesPicture()) {
-        _picture.Forget();
-        DrawMeasured(taken, options);
-        _surface.EndDraw();
-        return;
-    }
-    _measured.Forget();
-    _vMarkerCopy.clear();
-    _vMarkers.CopyTo(_vMarkerCopy);
-
-    // One pass over what changes, when every result has the same rate (it changes only between
-    // two runs of the worker, which draws what it took before it ends).
-    const Waiting& last = _vWaiting[taken - 1];
-    bool sameRate = true;
-    for (size_t k = 0; k < taken; ++k)
-        sameRate = sameRate && _vWaiting[k].sampleRate == last.sampleRate &&
-                   _vWaiting[k].nPoints == last.nPoints;
-    bool drawn = false;
-    if (sameRate && _surface.CanWritePixels()) {
-        CollectFigures(last.sampleRate, last.nPoints,
-                       SpectrumGeometry::PixelsPerBin(width, last.nPoints));
-        _vSpectra.clear();
-        for (size_t k = 0; k < taken; ++k) {
-            const Waiting& w = _vWaiting[k];
-            _vSpectra.push_back({w.outline.data(), int(w.outline.size()), w.cleared});
-        }
-        drawn = _picture.Draw(_surface, _figures, _vSpectra);
-    }
-    if (!drawn) {
-        _picture.Forget();
-        for (size_t k = 0; k < taken; ++k)
-            DrawOne(_vWaiting[k]);
-    }
-    _surface.EndDraw();
-}
-
-void ViewOScopeCtrlFreq::DrawIdleFrame() {
-    // As a clearing frame of a spectrum without points draws it; the picture then knows what it
-    // holds, and the next frame piles onto it or wipes it.
-    _vMarkerCopy.clear();
-    _vMarkers.CopyTo(_vMarkerCopy);
-    Waiting idle;
-    idle.sampleRate = _iSampleRate.load();
-    idle.nPoints = _iPoints.load();
-    idle.sensitivity = _iSensitivity.load();
-    idle.cleared = true;
-    if (const DisplayOptions options = Options(); options.ChangesPicture()) {
-        _picture.Forget();
-        PrepareMeasured(idle, options);
-        std::fill(_vEnvelope.begin(), _vEnvelope.end(), _measuredKey.height);
-        _vTraces.clear();
-        DrawMeasuredPicture(std::nullopt);
-        return;
-    }
-    _measured.Forget();
-    bool drawn = false;
-    if (_surface.CanWritePixels()) {
-        CollectFigures(idle.sampleRate, idle.nPoints,
-                       SpectrumGeometry::PixelsPerBin(_surface.Width(), idle.nPoints));
-        _vSpectra.assign(1, SpectrumPicture::Spectrum{nullptr, 0, true});
-        drawn = _picture.Draw(_surface, _figures, _vSpectra);
-    }
-    if (!drawn) {
-        _picture.Forget();
-        DrawOne(idle);
-    }
-}
-
-void ViewOScopeCtrlFreq::CollectFigures(uint32_t sampleRate, uint32_t nPoints,
-                                        double pixelsPerBin) {
-    const float width = _surface.Width();
-    const float height = _surface.Height();
-    SpectrumPicture::Figures& f = _figures;
-    f.width = int(width);
-    f.height = int(height);
-    SpectrumGeometry::GridColumns(width, f.gridColumns);
-    SpectrumGeometry::GridRows(height, f.gridRows);
-    f.labelTexts.clear();
-    f.labelBoxes.clear();
-    SpectrumGeometry::LabelColumns(int(width), _vColumns);
-    for (const int x : _vColumns) {
-        const QString text =
-            QString::number(SpectrumGeometry::LabelFrequency(x, pixelsPerBin, sampleRate, nPoints));
-        const float w = _surface.TextWidth(text, kLabelFormatBottom);
-        f.labelTexts.push_back(text);
-        f.labelBoxes.emplace_back(x - w / 2.0f, 0.0f, w, height);
-    }
-    f.markers.clear();
-    for (const int32_t frequency : _vMarkerCopy) {
-        const std::optional<float> x =
-            SpectrumGeometry::MarkerX(frequency, sampleRate, nPoints, pixelsPerBin);
-        // Lines far outside the window are skipped rather than handed to the renderer.
-        if (x && SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
-            f.markers.push_back(*x);
-    }
-}
-
-void ViewOScopeCtrlFreq::DrawOne(Waiting& w) {
-    const float height = _surface.Height();
-    CollectFigures(w.sampleRate, w.nPoints,
-                   SpectrumGeometry::PixelsPerBin(_surface.Width(), w.nPoints));
-    if (w.cleared)
-        _surface.Clear(kClearColour);
-    if (!w.outline.empty())
-        _surface.FillAreaUnderPolyline(w.outline.data(), int(w.outline.size()), height, kBrushFill);
-    DrawGrid(_surface);
-    for (size_t i = 0; i < _figures.labelTexts.size(); ++i) {
-        const QString& text = _figures.labelTexts[i];
-        const QRectF& box = _figures.labelBoxes[i];
-        if (w.cleared) {
-            _surface.DrawText(text, box, kBrushWhite, kLabelFormatBottom);
-            _surface.DrawText(text, box, kBrushWhite, kLabelFormatTop);
-        } else {
-            _surface.DrawText(text, box, kBrushMarker, kLabelFormatBottom);
-        }
-    }
-    for (const float x : _figures.markers) {
-        // A 3-pixel line from (x, 0) to (x, H) with flat caps is the rectangle of half its width
-        // either side of x: drawn as the area under a flat polyline it takes the surface's fast
-        // path, with the same pixels.
-        const QPointF top[2] = {QPointF(x - kMarkerWidth / 2.0f, 0.0),
-                                QPointF(x + kMarkerWidth / 2.0f, 0.0)};
-        _surface.FillAreaUnderPolyline(top, 2, height, kBrushMarker);
-    }
-}
-
-void ViewOScopeCtrlFreq::DrawGrid(DrawSurface& surface) {
-    const float width = surface.Width();
-    const float height = surface.Height();
-    SpectrumGeometry::GridColumns(width, _vColumns);
-    for (const int x : _vColumns)
-        surface.DrawVLine(float(x), 0.0f, height, kBrushGrid);
-    SpectrumGeometry::GridRows(height, _vRows);
-    for (const int y : _vRows)
-        surface.DrawHLine(0.0f, width, float(y), kBrushGrid);
-}
-
-void ViewOScopeCtrlFreq::CollectMeasuredFigures(const MeasuredKey& key) {
-    MeasuredSpectrumPicture::Figures& f = _measuredFigures;
-    const DisplayOptions& o = key.options;
-    const float width = float(key.width), height = float(key.height);
-    const FrequencyAxis axis(o._frequency, width, key.sampleRate, key.nPoints);
-    _vBinX = axis.BinPositions();
-    f = MeasuredSpectrumPicture::Figures{};
-    f.width = key.width;
-    f.height = key.height;
-    const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
-
-    // Frequencies along the bottom, none cut by an edge.
-    std::vector<FrequencyTicks::Tick> ticks;
-    if (o._bRoundTicks) {
-        const float room = _surface.TextWidth(Text("22.05 kHz"), kLabelFormatBottom);
-        ticks = FrequencyTicks::RoundTicks(axis, room + kLabelGap);
-        for (const FrequencyTicks::Tick& tick : ticks)
-            f.gridColumns.push_back(int(std::lround(tick.x)));
-    } else {
-        ticks = FrequencyTicks::HundredPixelTicks(axis);
-        SpectrumGeometry::GridColumns(width, f.gridColumns);
-    }
-    for (const FrequencyTicks::Tick& tick : ticks) {
-        const QString text = Text(tick.text);
-        const float w = _surface.TextWidth(text, kLabelFormatBottom);
-        const float left = LabelPlacement::Inside(tick.x, w, width);
-        f.labels.push_back({text, QRectF(left, 0.0, w, height), kLabelFormatBottom, false});
-    }
-
-    // Levels along the left edge.
-    const AmplitudeAxis amplitude = o._amplitude == AmplitudeScale::Dbfs
-                                        ? AmplitudeAxis::Dbfs(height, o._dTopDb, o._dRangeDb)
-                                        : AmplitudeAxis::Linear(height, key.sensitivity);
-    if (amplitude.Scale() == AmplitudeScale::Dbfs) {
-        for (const AmplitudeAxis::Tick& tick : amplitude.Ticks(lineHeight)) {
-            f.gridRows.push_back(int(std::lround(tick.y)));
-            const QString text = Text(tick.text);
-            const float top =
-                LabelPlacement::Inside(tick.y, lineHeight, height - AmplitudeAxis::kBaseline);
-            f.labels.push_back(
-                {text, QRectF(kInset, top, _surface.TextWidth(text, kLabelFormatTop), lineHeight),
-                 kLabelFormatTop, false});
-        }
-    } else {
-        SpectrumGeometry::GridRows(height, f.gridRows);
-    }
-
-    // Markers, labelled with their frequency when asked, in a colour that reads on the background.
-    f.markerColour = kBrushMarker;
-    if (o._bMarkerLabels) {
-        const Rgb bg{uint8_t(kClearColour.red()), uint8_t(kClearColour.green()),
-                     uint8_t(kClearColour.blue())};
-        const Rgb c = *Contrast::Pick(Contrast::kMarkerColours, bg, Contrast::kReadableRatio);
-        f.markerColour = QColor(c.r, c.g, c.b);
-    }
-    std::vector<float> widths;
-    std::vector<QString> texts;
-    for (const int32_t frequency : _vMarkerCopy) {
-        const std::optional<float> x = axis.MarkerX(frequency);
-        if (!x || !SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
-            continue;
-        f.markers.push_back(*x);
-        if (o._bMarkerLabels) {
-            texts.push_back(Text(FrequencyTicks::FrequencyText(frequency, 0)));
-            widths.push_back(_surface.TextWidth(texts.back(), kLabelFormatTop));
-        }
-    }
-    if (o._bMarkerLabels) {
-        const std::vector<LabelPlacement::MarkerLabel> placed =
-            LabelPlacement::MarkerLabels(f.markers, widths, kMarkerWidth, kInset, width);
-        for (size_t i = 0; i < placed.size(); ++i)
-            f.labels.push_back(
-                {texts[i],
-                 QRectF(placed[i].left, kInset + placed[i].row * lineHeight, widths[i], lineHeight),
-                 kLabelFormatTop, true});
-    }
-}
-
-void ViewOScopeCtrlFreq::ColumnExtents(const std::vector<double>& values,
-                                       const std::function<float(double)>& toY) {
-    const size_t bins = std::min(values.size(), _vBinX.empty() ? 0 : _vBinX.size() - 1);
-    // Only the points that decide a column's extents are mapped (toY is monotonic).
-    PolylineColumns::Thin(_vBinX.data(), values.data(), bins, _measuredKey.width, _vXs, _vValues);
-    _vYs.resize(_vValues.size());
-    for (size_t k = 0; k < _vValues.size(); ++k)
-        _vYs[k] = toY(_vValues[k]);
-    PolylineColumns::Extents(_vXs.data(), _vYs.data(), _vXs.size(), _measuredKey.width, _vMinY,
-                             _vMaxY);
-}
-
-void ViewOScopeCtrlFreq::AreaTops(const std::vector<double>& magnitudes, uint32_t nPoints,
-                                  const AmplitudeAxis& amplitude, std::vector<int>& tops) {
-    const int height = _measuredKey.height;
-    const DbfsConverter level(nPoints);
-    if (amplitude.Scale() == AmplitudeScale::Dbfs)
-        ColumnExtents(magnitudes, [&](double m) { return amplitude.Y(level(m)); });
-    else
-        ColumnExtents(magnitudes, [&](double m) { return amplitude.Y(m); });
-    tops.resize(size_t(_measuredKey.width));
-    for (size_t x = 0; x < tops.size(); ++x) {
-        // A pixel is amber when its centre lies on or under the outline.
-        const float y = _vMinY[x];
-        tops[x] = std::isfinite(y) ? std::clamp(int(std::ceil(y - 0.5f)), 0, height) : height;
-    }
-}
-
-void ViewOScopeCtrlFreq::TraceSpans(const std::vector<double>& levels, uint32_t nPoints,
-                                    const AmplitudeAxis& amplitude,
-                                    std::vector<MeasuredSpectrumPicture::Span>& spans) {
-    spans.clear();
-    if (levels.empty())
-        return;
-    const int height = _measuredKey.height;
-    if (amplitude.Scale() == AmplitudeScale::Linear)
-        ColumnExtents(levels, [&](double l) { return amplitude.Y(MagnitudeOf(l, nPoints)); });
-    else
-        ColumnExtents(levels, [&](double l) { return amplitude.Y(l); });
-    spans.resize(size_t(_measuredKey.width));
-    for (size_t x = 0; x < spans.size(); ++x) {
-        if (!std::isfinite(_vMinY[x]))
-            continue;
-        const int lo = std::clamp(int(std::floor(_vMinY[x])), 0, height);
-        const int hi = std::clamp(int(std::floor(_vMaxY[x])) + 1, 0, height);
-        spans[x] = {lo, hi};
-    }
-}
-
-void ViewOScopeCtrlFreq::PrepareMeasured(const Waiting& last, const DisplayOptions& options) {
-    const MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
-                          last.nPoints,          last.sensitivity,       options};
-    const bool newAxes = !(key == _measuredKey) || _vEnvelope.size() != size_t(key.width);
-    if (newAxes) {
-        _measuredKey = key;
-        // Spectra piled on other axes would not match the new ones.
-        _vEnvelope.assign(size_t(key.width), key.height);
-    }
-    // The figures and bin positions follow from the axes and the markers alone (placing the bins
-    // of a logarithmic axis takes a logarithm each).
-    if (newAxes || _vMarkerCopy != _vMeasuredMarkers) {
-        _vMeasuredMarkers = _vMarkerCopy;
-        CollectMeasuredFigures(key);
-    }
-}
-
-void ViewOScopeCtrlFreq::DrawMeasuredPicture(
-    const std::optional<MeasuredSpectrumPicture::Label>& readout) {
-    MeasuredSpectrumPicture::Data data;
-    data.areaTop = &_vEnvelope;
-    data.traces = _vTraces;
-    data.readout = readout;
-    if (!_measured.Draw(_surface, _measuredFigures, data))
-        _measured.DrawThrough(_surface, _measuredFigures, data);
-}
-
-void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& options) {
-    const Waiting& last = _vWaiting[taken - 1];
-    _vMarkerCopy.clear();
-    _vMarkers.CopyTo(_vMarkerCopy);
-    PrepareMeasured(last, options);
-    const MeasuredKey& key = _measuredKey;
-
-    const AmplitudeAxis amplitude =
-        options._amplitude == AmplitudeScale::Dbfs
-            ? AmplitudeAxis::Dbfs(float(key.height), options._dTopDb, options._dRangeDb)
-            : AmplitudeAxis::Linear(float(key.height), key.sensitivity);
-    const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
-    for (size_t k = 0; k < taken; ++k) {
-        const Waiting& w = _vWaiting[k];
-        if (w.cleared)
-            std::fill(_vEnvelope.begin(), _vEnvelope.end(), key.height);
-        if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints)
-            continue; // of another rate or size: its area would not match these axes
-        // A linear area is scaled by the sensitivity set when its result was taken.
-        AreaTops(w.magnitudes, w.nPoints,
-                 dbfs ? amplitude : AmplitudeAxis::Linear(float(key.height), w.sensitivity),
-                 _vTops);
-        for (size_t x = 0; x < _vEnvelope.size(); ++x)
-            _vEnvelope[x] = std::min(_vEnvelope[x], _vTops[x]);
-    }
-    if (_vTraceSpans.size() < last.nTraces)
-        _vTraceSpans.resize(last.nTraces);
-    _vTraces.clear();
-    for (size_t i = 0; i < last.nTraces; ++i) {
-        const SpectrumTrace& trace = last.traces[i];
-        TraceSpans(trace.levels, last.nPoints, amplitude, _vTraceSpans[i]);
-        _vTraces.push_back({&_vTraceSpans[i], trace.colour});
-    }
-
-    std::optional<MeasuredSpectrumPicture::Label> readout;
-    if (options._bPeakReadout) {
-        QString text =
-            last.peak._bValid
-                ? QStringLiteral("Peak %1  %2 dBFS")
-                      .arg(Text(FrequencyTicks::FrequencyText(last.peak._dFrequency, 1)),
-                           Text(QString::number(last.peak._dLevel, 'f', 1).toStdString()))
-                : QStringLiteral("Peak: none");
-        text.replace(QLatin1Char(' '), QChar(0x00A0));
-        const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
-        const float w = _surface.TextWidth(text, kLabelFormatTop) + 2.0f * kInset;
-        const QRectF box(std::max(0.0f, float(key.width) - w - kInset), kInset, w, lineHeight);
-        readout = MeasuredSpectrumPicture::Label{text, box, kLabelFormatTop, false};
-    }
-    DrawMeasuredPicture(readout);
-}
-
-void ViewOScopeCtrlFreq::KeepForReadout(const Waiting& last, const DisplayOptions& options) {
-    const std::lock_guard lock(_csReadable);
-    if (!options._bCursorReadout) {
-        _readable = Readable{};
-        return;
-    }
-    _readable.magnitudes = last.magnitudes;
-    _readable.sampleRate = last.sampleRate;
-    _readable.nPoints = last.nPoints;
-    _readable.sensitivity = last.sensitivity;
-}
-
 std::optional<QString> ViewOScopeCtrlFreq::ReadoutAt(QPointF clientPos) const {
-    const DisplayOptions options = Options();
-    const float width = _fWidth.load(), height = _fHeight.load();
-    if (clientPos.x() < 0 || clientPos.y() < 0 || clientPos.x() >= width || clientPos.y() >= height)
-        return std::nullopt;
-    const bool dbfs = options._amplitude == AmplitudeScale::Dbfs;
-    uint32_t points = 0;
-    double binHz = 0.0;
-    CursorReadout::Reading r;
-    {
-        const std::lock_guard lock(_csReadable);
-        points = _readable.nPoints;
-        if (_readable.sampleRate == 0 || points < 2)
-            return std::nullopt;
-        binHz = double(_readable.sampleRate) / points;
-        const FrequencyAxis axis(options._frequency, width, _readable.sampleRate, points);
-        const AmplitudeAxis amplitude =
-            dbfs ? AmplitudeAxis::Dbfs(height, options._dTopDb, options._dRangeDb)
-                 : AmplitudeAxis::Linear(height, _readable.sensitivity);
-        r = CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
-                                CursorReadout::BinShape::Point, &amplitude, _readable.magnitudes);
-    }
-    // The readout names levels in dBFS on either scale.
-    if (r.binLevel)
-        r.binLevel = DbfsFromMagnitude(*r.binLevel, points);
-    // Enough decimals to tell neighbouring bins apart.
-    const int decimals = binHz >= 10.0 ? 0 : binHz >= 1.0 ? 1 : 2;
-    const double pointer =
-        dbfs ? r.level.value_or(Dbfs::kFloor) : DbfsFromMagnitude(r.level.value_or(0.0), points);
-    auto level = [](double db) {
-        return db <= Dbfs::kFloor
-                   ? QStringLiteral("silence")
-                   : Text(QString::number(db, 'f', 1).toStdString()) + QStringLiteral(" dBFS");
-    };
-    QString text =
-        Text(FrequencyTicks::FrequencyText(r.hz, decimals)) + QStringLiteral("  ") + level(pointer);
-    if (r.binLevel)
-        text +=
-            QStringLiteral("  (bin %1, %2: %3)")
-                .arg(r.bin)
-                .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)), level(*r.binLevel));
-    // Plain spaces: the status bar may wrap it.
-    return text.replace(QChar(0x00A0), QLatin1Char(' '));
+    return _renderer.ReadoutAt(clientPos, Options(), _fWidth.load(), _fHeight.load());
 }

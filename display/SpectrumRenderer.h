@@ -1,0 +1,193 @@
+#pragma once
+
+#include "display/MeasuredSpectrumPicture.h"
+#include "display/ScopeRenderer.h"
+#include "display/SpectrumPicture.h"
+#include "display/SpectrumTrace.h"
+#include "display/geometry/SpectrumClearSchedule.h"
+#include "display/geometry/SpectrumGeometry.h"
+#include "dsp/PeakReadout.h"
+#include "markers/MarkerList.h"
+#include "settings/Settings.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The spectrum display's renderer (see ViewOScopeCtrlFreq for the picture). Each result taken
+// keeps its magnitudes, the analysis's traces (SpectrumTrace: average and held peak today, each
+// with its colour and legend) and whether it wipes the pile, decided with the clock read when it
+// was taken. The classic picture (default display options) is normally drawn by writing only the
+// pixels that change (SpectrumPicture), and result by result with the surface's drawing
+// operations where that cannot be done (a pixel ratio other than 1); both take their labels and
+// marker lines from one place (CollectFigures). With display options that change the picture
+// (dBFS axis, logarithmic frequencies, round ticks, marker labels, the peak readout) the frame is
+// drawn by MeasuredSpectrumPicture, its traces by one path.
+//
+// Threads as ScopeRenderer says. Shared with the UI thread: the sensitivity, refresh interval,
+// clear request, sample rate and transform size (atomics; a result may see a new value one
+// result late, which is all the display needs), the marker list (MarkerList's lock; each frame
+// copies it once) and the last result drawn, for the cursor readout (under _csReadable). The
+// results waiting are the worker's alone; the rest belongs to the frames (under the control's
+// frame lock), which the idle frame touches only as DrawFrame does.
+class SpectrumRenderer : public ScopeRenderer {
+public:
+    // Whole seconds of UTC since the epoch; called on the worker once per result, and once at
+    // construction. Must be callable from any thread.
+    using UtcClock = std::function<int64_t()>;
+
+    static inline const QColor kBrushMarker{128, 0, 0};
+    // The analysis's traces over the area: each at least 3:1 against both the background and the
+    // amber.
+    static inline const QColor kBrushAverage{80, 80, 255};
+    static inline const QColor kBrushPeak{225, 0, 0};
+    static constexpr int32_t kDefaultSensitivity = 128;
+    static constexpr int32_t kDefaultRefreshInterval = 5; // until creation reads the profile
+
+    // clock: empty for the system's UTC clock; tests pass a fake one.
+    explicit SpectrumRenderer(DrawSurface& surface, UtcClock clock = {});
+    ~SpectrumRenderer() override;
+
+    // Any thread.
+    int32_t Sensitivity() const { return _iSensitivity.load(); }
+    void SetSensitivity(int32_t sensitivity) { _iSensitivity = sensitivity; }
+    // Seconds each pile lasts (0: every frame wipes).
+    int32_t RefreshInterval() const { return _iRefreshInterval.load(); }
+    void SetRefreshInterval(int32_t seconds) { _iRefreshInterval = seconds; }
+    // The next frame wipes the pile (the idle frame the caller asks for wipes it at once).
+    void RequestClear() { _bClearScreen = true; }
+    // Hertz: the sample rate of the last spectrum taken; before the first, the rate given to
+    // SetSampleRate (the default capture rate until then).
+    uint32_t SampleRate() const { return _iSampleRate.load(); }
+    // The markers drawn; whoever changes them has the control redraw.
+    MarkerList& Markers() { return _vMarkers; }
+
+    // What the pointer at clientPos (on a width x height picture, drawn with options) is over, on
+    // the axes of the last frame (see ViewOScopeCtrlFreq::ReadoutAt). UI thread, under
+    // _csReadable.
+    std::optional<QString> ReadoutAt(QPointF clientPos, const DisplayOptions& options, float width,
+                                     float height) const;
+
+    void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
+    void DrawFrame(const DisplayOptions& options) override;
+    void DrawIdleFrame(const DisplayOptions& options) override;
+    void SetSampleRate(uint32_t hertz) override;
+
+private:
+    // A result taken and not yet drawn.
+    struct Waiting {
+        std::vector<double> magnitudes; // the first N / 2 (fewer when the transform had fewer)
+        uint32_t sampleRate = 0;
+        uint32_t nPoints = 0;
+        int32_t sensitivity = 0;      // as set when the result was taken
+        int64_t seconds = 0;          // the UTC clock when it was taken
+        bool cleared = false;         // decided by DrawFrame
+        std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
+        // Of the measurement analysis: the traces over the area (the first nTraces; the rest are
+        // kept for their storage), and the strongest peak.
+        std::vector<SpectrumTrace> traces;
+        size_t nTraces = 0;
+        PeakReading peak;
+    };
+    // What the figures of a measured frame depend on, besides the markers.
+    struct MeasuredKey {
+        int width = 0;
+        int height = 0;
+        uint32_t sampleRate = 0;
+        uint32_t nPoints = 0;
+        int32_t sensitivity = 0;
+        DisplayOptions options;
+        bool operator==(const MeasuredKey&) const = default;
+    };
+
+    // Keeps a copy of the last result drawn for ReadoutAt, while the cursor readout is on
+    // (worker thread).
+    void KeepForReadout(const Waiting& last, const DisplayOptions& options);
+    // A frame of the results taken, drawn with the display options (inside a frame).
+    void DrawMeasured(size_t taken, const DisplayOptions& options);
+    // The axes and figures for a frame whose newest result is last; a new size, rate, transform
+    // size, sensitivity or options restart the pile.
+    void PrepareMeasured(const Waiting& last, const DisplayOptions& options);
+    // Draws the pile, the traces and the readout as they stand.
+    void DrawMeasuredPicture(const std::optional<MeasuredSpectrumPicture::Label>& readout);
+    // The figures of a measured frame (axes, labels, markers) for key.
+    void CollectMeasuredFigures(const MeasuredKey& key);
+    // _vMinY, _vMaxY: per column, the extents of the polyline through values placed at the axis's
+    // bin positions and mapped to y by toY (monotonic).
+    void ColumnExtents(const std::vector<double>& values, const std::function<float(double)>& toY);
+    // Per column: the top row of the area under a record's magnitudes on the amplitude axis;
+    // height where there is none.
+    void AreaTops(const std::vector<double>& magnitudes, uint32_t nPoints,
+                  const AmplitudeAxis& amplitude, std::vector<int>& tops);
+    // Per column: the rows of a trace through levels in dBFS (empty when there are none).
+    void TraceSpans(const std::vector<double>& levels, uint32_t nPoints,
+                    const AmplitudeAxis& amplitude,
+                    std::vector<MeasuredSpectrumPicture::Span>& spans);
+
+    // The outline of w's area on a width x height frame.
+    void MakeOutline(Waiting& w, float width, float height);
+    // One result as a frame of its own, with the surface's drawing operations, on the figures
+    // of its rate (CollectFigures).
+    void DrawOne(Waiting& w);
+    // The fixed figures of a frame of results at this rate (positions, texts, boxes): the one
+    // place the classic picture's labels and markers are placed, for either way of drawing it.
+    void CollectFigures(uint32_t sampleRate, uint32_t nPoints, double pixelsPerBin);
+
+    // The grid over the data (inside a frame).
+    void DrawGrid(DrawSurface& surface);
+
+    std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
+    std::atomic<int32_t> _iRefreshInterval{kDefaultRefreshInterval};
+    std::atomic<bool> _bClearScreen{true}; // a wipe is requested for the next frame
+    // See SampleRate(); written by SetSampleRate and TakeResult.
+    std::atomic<uint32_t> _iSampleRate{uint32_t(Settings::SampleRate.defaultValue)};
+    // The transform size of the last spectrum taken (the default transform's before the first):
+    // what the idle frame's labels and markers are placed for. Written by the worker.
+    std::atomic<uint32_t> _iPoints;
+
+    const UtcClock _clock;
+    SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn
+
+    // The frames' (under the frame lock).
+    std::vector<SpectrumGeometry::Point> _pPoints; // outline, N + 10 points, sized once
+    std::vector<int32_t> _vMarkerCopy;             // this frame's copy of the marker list
+    std::vector<int> _vColumns;                    // grid and label positions
+    std::vector<int> _vRows;
+    std::vector<Waiting> _vWaiting; // results taken since the last frame: the first _nTaken
+    size_t _nTaken = 0;             // (the rest are kept for their storage)
+    SpectrumPicture::Figures _figures;
+    std::vector<SpectrumPicture::Spectrum> _vSpectra;
+    SpectrumPicture _picture;
+    // The measured frames' (under the frame lock).
+    MeasuredSpectrumPicture _measured;
+    MeasuredKey _measuredKey;
+    MeasuredSpectrumPicture::Figures _measuredFigures;
+    std::vector<float> _vBinX;              // the axis's bin positions for _measuredKey
+    std::vector<int32_t> _vMeasuredMarkers; // the markers _measuredFigures show
+    std::vector<int> _vEnvelope;            // per column: the area's top since the last clear
+    std::vector<int> _vTops;                // scratch
+    std::vector<float> _vXs, _vYs, _vMinY, _vMaxY; // scratch
+    std::vector<double> _vValues;
+    // The rows of each trace of the frame, and the traces as the picture draws them.
+    std::vector<std::vector<MeasuredSpectrumPicture::Span>> _vTraceSpans;
+    std::vector<MeasuredSpectrumPicture::Trace> _vTraces;
+
+    MarkerList _vMarkers;
+
+    // The last result drawn, for the pointer's readout.
+    struct Readable {
+        std::vector<double> magnitudes;
+        uint32_t sampleRate = 0;
+        uint32_t nPoints = 0;
+        int32_t sensitivity = 0;
+    };
+    mutable std::mutex _csReadable; // guards _readable (worker writes, UI reads)
+    Readable _readable;
+};
