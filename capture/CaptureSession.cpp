@@ -7,7 +7,10 @@ CaptureSession::~CaptureSession() {
 }
 
 bool CaptureSession::CheckDevice(const QString& device, int sampleRate) {
-    return _source.CheckDevice(device, sampleRate);
+    const uint32_t rate =
+        sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : QorSoundCard::kDefaultSampleRate;
+    _source.SetSampleRate(rate);
+    return _source.CheckDevice(device, rate);
 }
 
 bool CaptureSession::Start() {
