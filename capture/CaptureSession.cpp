@@ -11,7 +11,10 @@ bool CaptureSession::CheckDevice(const QString& device, int sampleRate) {
         _pSource = &_device;
         _pOpened.reset();
     }
-    return _device.CheckDevice(device, sampleRate);
+    const uint32_t rate =
+        sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : QorSoundCard::kDefaultSampleRate;
+    _device.SetSampleRate(rate);
+    return _device.CheckDevice(device, rate);
 }
 
 void CaptureSession::Open(std::unique_ptr<SampleSource> source) {

@@ -47,15 +47,21 @@ public:
     CaptureSession(const CaptureSession&) = delete;
     CaptureSession& operator=(const CaptureSession&) = delete;
 
-    // The device check, which makes the sound server's device the source again: device is the
-    // saved choice ("0" = none chosen: returns false at once, changing and showing nothing),
-    // sampleRate the rate to record at in hertz (0 or less than the lowest rate the settings
-    // allow gives the default rate). Test-opens the device and reports why it cannot open
-    // (SetErrorReporter). True when it opened. Only while not recording.
+    // The device check, which makes the sound server's device the source again: sampleRate is the
+    // rate to record at in hertz (applied whatever the device; 0 or less gives the default rate),
+    // device the saved choice ("0" = none chosen: returns false at once, the device unchanged and
+    // nothing shown). Test-opens the device and reports why it cannot open (SetErrorReporter),
+    // except a saved device that is not connected (MissingDevice). True when it opened. Only
+    // while not recording.
     bool CheckDevice(const QString& device, int sampleRate);
     // Records from source (not null) from the next Start on, with the session's error reporter
     // and event handler; the session owns it. Only while not recording.
     void Open(std::unique_ptr<SampleSource> source);
+    // The saved device of the last check when it is not connected, else empty: Start would
+    // record nothing, the user must choose another.
+    QString MissingDevice() const { return _device.MissingDevice(); }
+    // The chosen device's own rate in hertz; 0 when the sound layer cannot tell.
+    uint32_t NativeRate() { return _device.NativeRate(); }
     // Starts the source, then the worker. False, with the failure reported, when the source could
     // not start (the worker then does not run). True when already recording.
     bool Start();

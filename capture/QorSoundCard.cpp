@@ -22,14 +22,18 @@ constexpr int kCloseAttempts = 10;
 constexpr int kRetrySleepMs = 5;
 constexpr int32_t kBlockExtra = 10; // Allocate is asked for the payload plus this
 
-QString OpenErrorText(uint32_t result) {
+// The text for a failed open; a sound system that cannot be reached is named with its own reason.
+QString OpenErrorText(uint32_t result, WaveInApi& waveIn) {
     switch (result) {
+    case MMSYSERR_NODRIVER: {
+        const QString reason = waveIn.NoDriverReason();
+        return QStringLiteral("No sound server answers (PulseAudio or PipeWire): %1")
+            .arg(reason.isEmpty() ? QStringLiteral("it gave no reason") : reason);
+    }
     case MMSYSERR_BADDEVICEID:
         return QStringLiteral("Bad SoundCard Device");
     case MMSYSERR_ALLOCATED:
         return QStringLiteral("Your SoundCard is Already in use By Another Program !");
-    case MMSYSERR_NODRIVER:
-        return QStringLiteral("No SoundCard driver!");
     case MMSYSERR_NOMEM:
         return QStringLiteral("Not enough memory for SoundCard");
     case WAVERR_BADFORMAT:
@@ -86,9 +90,9 @@ bool QorSoundCard::CheckDevice(const QString& saved, uint32_t sampleRate) {
     _strDevice = saved;
     const std::optional<uint32_t> found = DeviceDiscovery::FindDevice(saved, _waveIn);
     if (!found && _waveIn.GetNumDevs() > 0) {
-        // The saved device is gone while others are there: none of them records in its place.
+        // The saved device is gone while others are there: none of them records in its place,
+        // and the user is asked to choose (MissingDevice).
         _DeviceId = kNoDevice;
-        Report(QStringLiteral("The recording device \"%1\" is not available.").arg(saved));
         return false;
     }
     _DeviceId = found.value_or(0);
@@ -115,8 +119,18 @@ bool QorSoundCard::CheckDevice(const QString& saved, uint32_t sampleRate) {
         _waveIn.Close(_hWaveIn);
         return true;
     }
-    Report(OpenErrorText(result));
+    Report(OpenErrorText(result, _waveIn));
     return false;
+}
+
+void QorSoundCard::SetSampleRate(uint32_t sampleRate) {
+    _iSampleRate = sampleRate;
+    _wfx.nSamplesPerSec = _iSampleRate;
+    _wfx.nAvgBytesPerSec = _wfx.nBlockAlign * _iSampleRate;
+}
+
+uint32_t QorSoundCard::NativeRate() {
+    return _DeviceId == kNoDevice ? 0 : _waveIn.GetNativeRate(_DeviceId);
 }
 
 void QorSoundCard::Report(const QString& text) {
@@ -175,6 +189,11 @@ uint32_t QorSoundCard::DeliveryBuffers(uint32_t sampleRate, uint32_t framesPerBu
 }
 
 void QorSoundCard::ReportStartFailure(uint32_t result) {
+    // No server: no device to name, only the server's reason.
+    if (result == MMSYSERR_NODRIVER) {
+        Report(OpenErrorText(result, _waveIn));
+        return;
+    }
     // The device as the user chose it; without a saved choice, as the layer names it.
     QString device = _strDevice;
     if (device.isEmpty() && _waveIn.GetDevCaps(_DeviceId, &device) != MMSYSERR_NOERROR)
@@ -182,7 +201,7 @@ void QorSoundCard::ReportStartFailure(uint32_t result) {
     if (device.isEmpty())
         device = QStringLiteral("device %1").arg(_DeviceId);
     Report(QStringLiteral("Recording could not start on \"%1\": %2")
-               .arg(device, OpenErrorText(result)));
+               .arg(device, OpenErrorText(result, _waveIn)));
 }
 
 void QorSoundCard::Stop() {

@@ -46,8 +46,19 @@ public:
 
     // Applies the device chosen by name ("0" = none chosen: returns false at once, changing and
     // showing nothing) and the sample rate (hertz, > 0), then test-opens the device and closes it
-    // again. Returns true when it opened; otherwise reports why (SetErrorReporter).
+    // again. Returns true when it opened; otherwise reports why (SetErrorReporter), except for a
+    // device that is not connected while others are: then nothing is opened and nothing reported,
+    // and MissingDevice names it until a check finds a device.
     virtual bool CheckDevice(const QString& device, uint32_t sampleRate);
+    // The rate to record at from the next start (hertz, > 0), whatever device is chosen. Only
+    // while not recording.
+    void SetSampleRate(uint32_t sampleRate);
+    // The saved device of the last check when it is not connected (no device records in its
+    // place); empty otherwise.
+    QString MissingDevice() const { return _DeviceId == kNoDevice ? _strDevice : QString(); }
+    // The chosen device's own rate as the sound layer reports it (hertz); 0 when it cannot tell
+    // or no device is there. UI thread.
+    uint32_t NativeRate();
 
     // SampleSource. Start opens the device with WaveInCallback and starts it with buffers 0
     // and 1; when the device cannot be opened or started, everything is undone and the failure is

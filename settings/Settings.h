@@ -14,9 +14,12 @@ inline constexpr StringSetting SoundCard{"SOUNDCARD", "SOUNDCARD"};
 inline constexpr const char* kSoundCardDefaultForCheck = "0";
 inline constexpr const char* kSoundCardDefaultForRefresh = "";
 
-// Capture sample rate in hertz; never written by the program. A stored rate of 0 or less is
-// refused and the default is used.
+// Capture sample rate in hertz: written by the Rate box; --rate overrides it for one run. A stored
+// rate of 0 or less is refused and the default is used.
 inline constexpr IntSetting SampleRate{"SOUNDCARD", "SAMPLERATE", 11025, 1, 384000, true};
+// The rates the Rate box offers, in hertz (beside the device's own and the stored one).
+inline constexpr int kOfferedRates[] = {8000,  11025, 16000, 22050,  44100,
+                                        48000, 88200, 96000, 176400, 192000};
 
 // Display sensitivities: divisors, used as stored; wherever one divides, a value below 1 counts
 // as 1. The Sensitivity command never writes less than 1.
@@ -49,6 +52,11 @@ inline constexpr IntSetting FftSize{"ANALYSIS", "FFTSIZE", 512, 512, 65536};
 inline constexpr IntSetting Averaging{"ANALYSIS", "AVERAGING", 0, 0, 2};
 inline constexpr IntSetting AverageTimeMs{"ANALYSIS", "AVERAGETIME", 1000, 100, 10000};
 inline constexpr IntSetting AverageFrames{"ANALYSIS", "AVERAGEFRAMES", 8, 2, 100};
+// The channel analysed: "mix" (the mean of all channels, the default), "1" to "8" (one channel),
+// "all" (every channel), "mid" ((L+R)/2) or "side" ((L-R)/2); written as --channel gives it.
+// Read when the main window is built; a text it does not name is the mix.
+inline constexpr StringSetting Channel{"ANALYSIS", "CHANNEL"};
+inline constexpr const char* kChannelDefault = "mix";
 // Peak hold: 0 off, 1 held peaks fall by the decay (tenths of a dB per second), 2 held until
 // Clear Screen.
 inline constexpr IntSetting PeakHold{"ANALYSIS", "PEAKHOLD", 0, 0, 2};

@@ -1,10 +1,14 @@
 #include "shell/CommandLine.h"
 
+#include "settings/Settings.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #ifndef ORVANE_VERSION
@@ -45,6 +49,132 @@ Exit status:
   2                         The command line is wrong: an unknown option, a missing or bad value,
                             or an argument that is no option.
 )";
+
+// --- How this run records and analyses (--rate, --window, --fft-size, --average-ms, --peak-hold,
+// --channel). Checked here, once, against the ranges of their settings; applied by the
+// application object for this run only.
+
+const QString kRate = QStringLiteral("rate");
+const QString kWindow = QStringLiteral("window");
+const QString kFftSize = QStringLiteral("fft-size");
+const QString kAverageMs = QStringLiteral("average-ms");
+const QString kPeakHold = QStringLiteral("peak-hold");
+const QString kChannel = QStringLiteral("channel");
+
+// The --window words and the codes Settings::AnalysisWindow stores for them.
+struct WindowWord {
+    const char* word;
+    int code;
+};
+constexpr std::array<WindowWord, 4> kWindowWords{{
+    {"hann", 1},
+    {"rect", 0},
+    {"blackman-harris", 2},
+    {"flattop", 3},
+}};
+
+constexpr int kMaxChannel = 8;
+
+void AddRunOptions(QCommandLineParser& parser) {
+    parser.addOption({kRate,
+                      QStringLiteral("Record at this sample rate in hertz (%1 to %2; the Rate box "
+                                     "offers 8000 to 192000) in this run only.")
+                          .arg(Settings::SampleRate.minValue)
+                          .arg(Settings::SampleRate.maxValue),
+                      QStringLiteral("hz")});
+    parser.addOption({kWindow,
+                      QStringLiteral("Analyse with this window in this run only: hann, rect, "
+                                     "blackman-harris or flattop."),
+                      QStringLiteral("name")});
+    parser.addOption({kFftSize,
+                      QStringLiteral("Transform size in points in this run only: a power of two "
+                                     "from %1 to %2.")
+                          .arg(Settings::FftSize.minValue)
+                          .arg(Settings::FftSize.maxValue),
+                      QStringLiteral("n")});
+    parser.addOption({kAverageMs,
+                      QStringLiteral("Average the power exponentially with this time constant in "
+                                     "milliseconds (%1 to %2) in this run only.")
+                          .arg(Settings::AverageTimeMs.minValue)
+                          .arg(Settings::AverageTimeMs.maxValue),
+                      QStringLiteral("ms")});
+    parser.addOption({kPeakHold, QStringLiteral("Hold the peaks of the spectrum (until the run "
+                                                "ends, or Clear Screen) in this run only.")});
+    parser.addOption({kChannel,
+                      QStringLiteral("Analyse this channel in this run only: mix (the mean of all "
+                                     "channels), 1 to %1, all (each its own trace), mid or side.")
+                          .arg(kMaxChannel),
+                      QStringLiteral("which")});
+}
+
+// The integer in [min, max] that text reads as, or nullopt.
+std::optional<int> IntIn(const QString& text, int min, int max) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+// The run options of parser into options; the message for the first bad value, else empty.
+QString ReadRunOptions(const QCommandLineParser& parser, StartOptions& options) {
+    if (parser.isSet(kRate)) {
+        const QString text = parser.value(kRate);
+        options.rate = IntIn(text, Settings::SampleRate.minValue, Settings::SampleRate.maxValue);
+        if (!options.rate)
+            return QStringLiteral("--rate needs a sample rate in hertz from %1 to %2, not '%3'.")
+                .arg(Settings::SampleRate.minValue)
+                .arg(Settings::SampleRate.maxValue)
+                .arg(text);
+    }
+    if (parser.isSet(kWindow)) {
+        const QString text = parser.value(kWindow);
+        for (const WindowWord& w : kWindowWords)
+            if (text.compare(QLatin1String(w.word), Qt::CaseInsensitive) == 0)
+                options.window = w.code;
+        if (!options.window)
+            return QStringLiteral("--window needs hann, rect, blackman-harris or flattop, not "
+                                  "'%1'.")
+                .arg(text);
+    }
+    if (parser.isSet(kFftSize)) {
+        const QString text = parser.value(kFftSize);
+        options.fftSize = IntIn(text, Settings::FftSize.minValue, Settings::FftSize.maxValue);
+        if (!options.fftSize || (*options.fftSize & (*options.fftSize - 1)) != 0) {
+            options.fftSize.reset();
+            return QStringLiteral("--fft-size needs a power of two from %1 to %2, not '%3'.")
+                .arg(Settings::FftSize.minValue)
+                .arg(Settings::FftSize.maxValue)
+                .arg(text);
+        }
+    }
+    if (parser.isSet(kAverageMs)) {
+        const QString text = parser.value(kAverageMs);
+        options.averageMs =
+            IntIn(text, Settings::AverageTimeMs.minValue, Settings::AverageTimeMs.maxValue);
+        if (!options.averageMs)
+            return QStringLiteral("--average-ms needs milliseconds from %1 to %2, not '%3'.")
+                .arg(Settings::AverageTimeMs.minValue)
+                .arg(Settings::AverageTimeMs.maxValue)
+                .arg(text);
+    }
+    options.peakHold = parser.isSet(kPeakHold);
+    if (parser.isSet(kChannel)) {
+        const QString text = parser.value(kChannel).trimmed().toLower();
+        const bool word = text == QLatin1String("mix") || text == QLatin1String("all") ||
+                          text == QLatin1String("mid") || text == QLatin1String("side");
+        // A channel number as written, without sign or leading zero: "1" to "8".
+        const bool number = text.size() == 1 && IntIn(text, 1, kMaxChannel).has_value();
+        if (!word && !number)
+            return QStringLiteral("--channel needs mix, 1 to %1, all, mid or side, not '%2'.")
+                .arg(kMaxChannel)
+                .arg(parser.value(kChannel));
+        options.channel = text;
+    }
+    return QString();
+}
+
+// --- end of the run options.
 
 // The options QGuiApplication and QApplication take from argv themselves (Qt's documented list for
 // X11 and Wayland). They pass through unchecked so that "orvane -platform offscreen" works as it
@@ -100,6 +230,7 @@ void BuildParser(QCommandLineParser& parser) {
                         "0, at most %1.")
              .arg(CommandLine::kMaxSeconds),
          QStringLiteral("s")});
+    AddRunOptions(parser);
     AddToolkitOptions(parser);
 }
 
@@ -144,6 +275,8 @@ CommandLine::Result CommandLine::Parse(const QStringList& arguments) {
                                .arg(text));
         options.seconds = seconds;
     }
+    if (const QString wrong = ReadRunOptions(parser, options); !wrong.isEmpty())
+        return Failure(wrong);
     if (parser.isSet(kHelp))
         return {Outcome::Help, {}, HelpText()};
     if (parser.isSet(kVersion))

@@ -16,6 +16,18 @@ struct StartOptions {
     QString savePicture;      // --save-picture: file for a picture of the active display
     std::optional<double> seconds; // --seconds: recording time in seconds, finite, in
                                    // (0, CommandLine::kMaxSeconds]
+
+    // How this run records and analyses. Each value is checked here against the range of its
+    // setting (settings/Settings.h) and applies to this run only; the stored settings stay the
+    // user's.
+    std::optional<int> rate;      // --rate: hertz, in the range of Settings::SampleRate
+    std::optional<int> window;    // --window: the code Settings::AnalysisWindow stores
+    std::optional<int> fftSize;   // --fft-size: a power of two in the range of Settings::FftSize
+    std::optional<int> averageMs; // --average-ms: exponential averaging with this time constant
+                                  // in milliseconds, in the range of Settings::AverageTimeMs
+    bool peakHold = false;        // --peak-hold: peaks held until the run ends
+    QString channel; // --channel: "mix", "1".."8", "all", "mid" or "side" as Settings::Channel
+                     // stores it; empty when not given
 };
 
 // The program's command line: the options it understands, their help text (which is also the

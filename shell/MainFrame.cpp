@@ -4,6 +4,7 @@
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
+#include "dsp/ChannelChoice.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
@@ -35,6 +36,10 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -136,6 +141,10 @@ bool CMainFrame::Create() {
         AddChildFrame(
             new ViewScopeFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title)));
     SetAnalysisOptions(AnalysisSettings::Load());
+    // The channel analysed: the mix unless the command line chose another for this run.
+    const QString channel =
+        Profile::Get(Settings::Channel, QString::fromLatin1(Settings::kChannelDefault));
+    _SoundCard.SetChannel(ChannelChoice::Parse(channel.toStdString()).value_or(ChannelChoice{}));
     SetDisplayOptions(DisplaySettings::Load());
     ActivateFirstTab();
     InstallShortcuts();
@@ -438,6 +447,9 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     case Cmd::ID_CB_SCIN:
         handler = &CMainFrame::OnDeviceSelected;
         break;
+    case Cmd::ID_CB_RATE:
+        handler = &CMainFrame::OnRateSelected;
+        break;
     case Cmd::ID_STARTSOUND:
         handler = &CMainFrame::OnStartStop;
         break;
@@ -482,6 +494,21 @@ void CMainFrame::SetStartButtons(const QString& text, int smallImage, int largeI
 void CMainFrame::OnStartStop() {
     if (!_SoundCard.IsRecording()) {
         DebugTrace(L"START");
+        if (const QString missing = _SoundCard.MissingDevice(); !missing.isEmpty()) {
+            // The saved device may be back since the last check; if not, no other device
+            // records in its place: the user chooses one.
+            _SoundCard.CheckDevice(missing, Profile::Get(Settings::SampleRate));
+            if (!_SoundCard.MissingDevice().isEmpty()) {
+                statusBar()->showMessage(QStringLiteral("Stopped: choose a recording device"));
+                AppMessageBox().Show(
+                    QStringLiteral("Choose a recording device in the Device box: the saved "
+                                   "device \"%1\" is not connected.")
+                        .arg(missing),
+                    MessageBoxLayer::Icon::Error);
+                return;
+            }
+            OnRefresh();
+        }
         if (!_SoundCard.Start()) {
             // The capture object has said why; the window shows that nothing records.
             statusBar()->showMessage(QStringLiteral("Stopped: recording could not start"));
@@ -564,19 +591,88 @@ void CMainFrame::OnDeviceSelected() {
     }
 }
 
+void CMainFrame::OnRateSelected() {
+    int rate = 0;
+    for (RibbonComboBox* combo : RateBoxes())
+        rate = RateOfText(combo->GetEditText());
+    if (rate <= 0)
+        return;
+    Profile::Set(Settings::SampleRate, rate);
+    RecheckDevice();
+}
+
+void CMainFrame::RecheckDevice() {
+    const QString device =
+        Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck));
+    if (_SoundCard.IsRecording()) {
+        OnStartStop();
+        CheckDevice(device);
+        OnStartStop();
+    } else {
+        CheckDevice(device);
+    }
+}
+
 void CMainFrame::CheckDevice(const QString& device) {
-    _SoundCard.CheckDevice(device, static_cast<uint32_t>(Profile::Get(Settings::SampleRate)));
+    _SoundCard.CheckDevice(device, Profile::Get(Settings::SampleRate));
     for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
         if (auto* frame = FrameInterface<ViewScopeFrame>(window))
             frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
     }
+    FillRateBoxes();
+    if (const QString missing = _SoundCard.MissingDevice(); !missing.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Saved device \"%1\" is not connected").arg(missing));
+        AppMessageBox().Show(QStringLiteral("Saved device \"%1\" is not connected. Choose a "
+                                            "recording device in the Device box.")
+                                 .arg(missing),
+                             MessageBoxLayer::Icon::Error);
+    }
+}
+
+void CMainFrame::FillRateBoxes() {
+    const auto current = static_cast<int>(_SoundCard.SampleRate());
+    const auto native = static_cast<int>(_SoundCard.NativeRate());
+    std::vector<int> rates(std::begin(Settings::kOfferedRates), std::end(Settings::kOfferedRates));
+    rates.push_back(current);
+    if (native > 0)
+        rates.push_back(native);
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    for (RibbonComboBox* combo : RateBoxes()) {
+        combo->RemoveAllItems();
+        for (int rate : rates) {
+            const int index = combo->AddItem(RateText(rate, rate == native));
+            if (rate == current)
+                combo->SelectItem(index);
+        }
+    }
+}
+
+QString CMainFrame::RateText(int rate, bool native) {
+    return native ? QStringLiteral("%1 Hz (device's own)").arg(rate)
+                  : QStringLiteral("%1 Hz").arg(rate);
+}
+
+int CMainFrame::RateOfText(const QString& text) {
+    bool ok = false;
+    const int rate = text.section(u' ', 0, 0).toInt(&ok);
+    return ok ? rate : 0;
 }
 
 QList<RibbonComboBox*> CMainFrame::DeviceBoxes() const {
+    return ComboBoxes(Cmd::ID_CB_SCIN);
+}
+
+QList<RibbonComboBox*> CMainFrame::RateBoxes() const {
+    return ComboBoxes(Cmd::ID_CB_RATE);
+}
+
+QList<RibbonComboBox*> CMainFrame::ComboBoxes(int id) const {
     QList<RibbonComboBox*> boxes;
     if (!_wndRibbonBar)
         return boxes;
-    for (RibbonElement* element : _wndRibbonBar->FindByID(Cmd::ID_CB_SCIN))
+    for (RibbonElement* element : _wndRibbonBar->FindByID(id))
         if (auto* combo = dynamic_cast<RibbonComboBox*>(element))
             boxes.append(combo);
     return boxes;
@@ -593,6 +689,7 @@ void CMainFrame::OnRefresh() {
         list->AddItem(name, 0);
     if (devices->selected >= 0)
         list->SelectItem(devices->selected);
+    FillRateBoxes(); // the device's own rate may have changed with it
 }
 
 void CMainFrame::OnLiveUpdate() {

@@ -53,7 +53,7 @@ public:
     void LoadWorkspace();
     void SaveWorkspace();
 
-    // The frame's own commands: 131, 205..220, 32771, 32772, 32773, 32779..32782, 57670, and the
+    // The frame's own commands: 131, 205..220, 32771..32773, 32779..32783, 57670, and the
     // Analysis tab's 33001..33069: a choice is applied at once (SetAnalysisOptions,
     // SetDisplayOptions), stored in the profile, and its menu item is the one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
@@ -62,6 +62,8 @@ public:
 
     void OnStartStop();
     void OnDeviceSelected();
+    // The Rate box's choice: stored, applied at once (capture restarts when it runs).
+    void OnRateSelected();
     void OnRefresh();
     void OnLiveUpdate();
     void OnTechnicalSupport();
@@ -99,6 +101,13 @@ public:
     // The ribbon's Device boxes (the recording device's list), in ribbon order: what the device
     // commands read and fill. Empty before Create or with a ribbon that has none.
     QList<RibbonComboBox*> DeviceBoxes() const;
+    // The ribbon's Rate boxes: the rates offered, the device's own marked "(device's own)", the
+    // rate recorded at selected. Refilled by every device check.
+    QList<RibbonComboBox*> RateBoxes() const;
+    // A Rate box entry: "48000 Hz", or "48000 Hz (device's own)" for the device's own rate; and
+    // the rate an entry names (0 for none).
+    static QString RateText(int rate, bool native);
+    static int RateOfText(const QString& text);
     QMdiArea* MdiArea() const { return _pMdiArea; }
     CaptureSession& SoundCard() { return _SoundCard; }
     // The status bar's prompt pane ("Ready" while no element is under the pointer).
@@ -136,8 +145,15 @@ private:
     // once; a recording moved to another source shows that source's name.
     void OnDeviceEvent(CaptureSession::DeviceEvent event);
     // The device check with the device given (the saved one when the frame is created), and the
-    // saved rate as it stands now; the displays learn the rate for their pictures before data.
+    // saved rate as it stands now; the displays learn the rate for their pictures before data,
+    // the Rate boxes the rates. A saved device that is not connected is named in the status bar
+    // and in one message.
     void CheckDevice(const QString& device);
+    // Restarts capture when it runs, around a device check of the saved device (a new device or
+    // rate chosen).
+    void RecheckDevice();
+    void FillRateBoxes();
+    QList<RibbonComboBox*> ComboBoxes(int id) const;
 
     COrvaneApp& _app;
     RibbonBar* _wndRibbonBar = nullptr;   // child widget

@@ -71,6 +71,7 @@ int COrvaneApp::Run() {
         Profile::KeepChangesInMemory();
     if (!_options.device.isEmpty() && !UnattendedRun::ChooseDevice(_options.device))
         return 1;
+    UnattendedRun::ApplyRunOptions(_options);
     if (unattended)
         UnattendedRun::QuietMessages();
     if (!InitInstance())

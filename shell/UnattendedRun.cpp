@@ -2,6 +2,7 @@
 
 #include "capture/DeviceDiscovery.h"
 #include "display/ViewScopeFrame.h"
+#include "dsp/AnalysisOptions.h"
 #include "dsp/SpectrumCsv.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/core/Profile.h"
@@ -89,6 +90,24 @@ bool ChooseDevice(const QString& name) {
     SayError(QStringLiteral("no recording device named \"%1\" (orvane --list-devices lists them)")
                  .arg(name));
     return false;
+}
+
+void ApplyRunOptions(const StartOptions& options) {
+    if (options.rate)
+        Profile::OverrideForThisRun(Settings::SampleRate, *options.rate);
+    if (options.window)
+        Profile::OverrideForThisRun(Settings::AnalysisWindow, *options.window);
+    if (options.fftSize)
+        Profile::OverrideForThisRun(Settings::FftSize, *options.fftSize);
+    if (options.averageMs) {
+        Profile::OverrideForThisRun(Settings::Averaging,
+                                    static_cast<int>(AveragingMode::Exponential));
+        Profile::OverrideForThisRun(Settings::AverageTimeMs, *options.averageMs);
+    }
+    if (options.peakHold)
+        Profile::OverrideForThisRun(Settings::PeakHold, static_cast<int>(PeakHoldMode::Infinite));
+    if (!options.channel.isEmpty())
+        Profile::OverrideForThisRun(Settings::Channel, options.channel);
 }
 
 bool IsUnattended(const StartOptions& options) {

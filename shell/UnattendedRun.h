@@ -19,6 +19,10 @@ int ListDevices();
 // run, as if chosen in the Device box, but without storing it: the saved device stays the user's.
 // False, with the reason on stderr, when there is no such device.
 bool ChooseDevice(const QString& name);
+// Makes the rate, window, transform size, averaging, peak hold and channel that options give the
+// values of this run, read in place of the stored settings, which stay the user's. Options not
+// given leave their settings as stored.
+void ApplyRunOptions(const StartOptions& options);
 // True when options ask for a recording that ends by itself.
 bool IsUnattended(const StartOptions& options);
 // Sends message boxes to stderr for the rest of the process.

@@ -52,7 +52,7 @@ void OnSource(pa_context*, const pa_source_info* pInfo, int eol, void* pUser) {
         return;
     pRequest->listing.sources.push_back(
         {QString::fromUtf8(pInfo->description ? pInfo->description : pInfo->name), pInfo->name,
-         std::string(), pInfo->channel_map, pInfo->sample_spec.format});
+         std::string(), pInfo->channel_map, pInfo->sample_spec.format, pInfo->sample_spec.rate});
 }
 
 void OnSink(pa_context*, const pa_sink_info* pInfo, int eol, void* pUser) {
@@ -66,7 +66,8 @@ void OnSink(pa_context*, const pa_sink_info* pInfo, int eol, void* pUser) {
     pRequest->monitors.push_back(
         {QStringLiteral("Monitor of ") +
              QString::fromUtf8(pInfo->description ? pInfo->description : pInfo->name),
-         pInfo->monitor_source_name, pInfo->name, pInfo->channel_map, pInfo->sample_spec.format});
+         pInfo->monitor_source_name, pInfo->name, pInfo->channel_map, pInfo->sample_spec.format,
+         pInfo->sample_spec.rate});
 }
 
 void OnServer(pa_context*, const pa_server_info* pInfo, void* pUser) {
@@ -122,9 +123,16 @@ void PulseServer::DropContextLocked() {
     _pContext = nullptr;
 }
 
+QString PulseServer::ConnectError() {
+    Lock lock(*this);
+    return _connectError;
+}
+
 pa_context* PulseServer::ConnectLocked() {
-    if (Ready(_pContext))
+    if (Ready(_pContext)) {
+        _connectError.clear();
         return _pContext;
+    }
     if (_pContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(_pContext)))
         DropContextLocked(); // the server went away: a context cannot reconnect, make a new one
     if (!_pContext) {
@@ -132,19 +140,28 @@ pa_context* PulseServer::ConnectLocked() {
         _pContext =
             pa_context_new_with_proplist(pa_threaded_mainloop_get_api(_pLoop), "Orvane", pProps);
         pa_proplist_free(pProps);
-        if (!_pContext)
+        if (!_pContext) {
+            _connectError = QStringLiteral("the client library could not make a connection");
             return nullptr;
+        }
         pa_context_set_state_callback(_pContext, &PulseServer::OnContextState, this);
         if (pa_context_connect(_pContext, _server.empty() ? nullptr : _server.c_str(),
                                PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            _connectError = QString::fromUtf8(pa_strerror(pa_context_errno(_pContext)));
             DropContextLocked();
             return nullptr;
         }
     }
     pa_context* pContext = _pContext;
     WaitLocked([pContext] { return Finished(pContext); }, kConnectTimeout);
-    if (Ready(_pContext))
+    if (Ready(_pContext)) {
+        _connectError.clear();
         return _pContext;
+    }
+    _connectError = Finished(_pContext)
+                        ? QString::fromUtf8(pa_strerror(pa_context_errno(_pContext)))
+                        : QStringLiteral("the server did not answer within %1 s")
+                              .arg(kConnectTimeout.count() / 1000);
     // Failed or still connecting after the timeout (a server that accepts but never answers):
     // the next call starts over.
     DropContextLocked();

@@ -32,6 +32,7 @@ public:
         std::string sinkName;        // for a monitor: the sink's name; empty for a capture source
         pa_channel_map channelMap{}; // the source's own channels
         pa_sample_format_t sampleFormat = PA_SAMPLE_S16NE; // the source's own sample format
+        uint32_t rate = 0;                                 // the source's own rate in hertz
     };
 
     struct Listing {
@@ -68,6 +69,10 @@ public:
     // reached or does not answer in time. Takes the lock.
     std::optional<Listing> ListSources();
 
+    // Why the last connection attempt failed, in libpulse's words ("Connection refused"); empty
+    // after a connection that worked. Takes the lock.
+    QString ConnectError();
+
     // Waits (releasing the lock meanwhile) until done() holds, at most timeout; returns done().
     // done is evaluated with the lock held. Anything that changes what done() reads must call
     // Signal. Caller holds Lock.
@@ -89,4 +94,5 @@ private:
     const std::string _server;
     pa_threaded_mainloop* _pLoop = nullptr; // owned; its thread runs from construction on
     pa_context* _pContext = nullptr;        // owned; guarded by the loop's lock
+    QString _connectError;                  // ConnectError's; guarded by the loop's lock
 };

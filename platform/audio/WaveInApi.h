@@ -157,4 +157,14 @@ public:
     // The friendly name of what open device hWaveIn records now (it may have been moved to
     // another source); empty when the layer cannot tell. UI thread.
     virtual QString SourceName(HWaveIn) { return QString(); }
+
+    // The rate in hertz that the sound system runs device uDeviceID at (its own rate; recording
+    // at another one is converted); 0 when the layer cannot tell. UI thread.
+    virtual uint32_t GetNativeRate(uint32_t uDeviceID) {
+        (void)uDeviceID;
+        return 0;
+    }
+    // Why the sound system could not be reached, in its own words, after a call that returned
+    // MMSYSERR_NODRIVER; empty when the layer cannot tell. UI thread.
+    virtual QString NoDriverReason() { return QString(); }
 };

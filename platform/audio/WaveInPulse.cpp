@@ -668,6 +668,17 @@ uint32_t WaveInPulse::GetStatus(HWaveIn hWaveIn, Status* pStatus) {
     return MMSYSERR_NOERROR;
 }
 
+uint32_t WaveInPulse::GetNativeRate(uint32_t uDeviceID) {
+    const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
+    if (!listing || uDeviceID >= listing->sources.size())
+        return 0;
+    return listing->sources[uDeviceID].rate;
+}
+
+QString WaveInPulse::NoDriverReason() {
+    return _pServer->ConnectError();
+}
+
 uint32_t WaveInPulse::GetNumDevs() {
     const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
     return listing ? static_cast<uint32_t>(listing->sources.size()) : 0;

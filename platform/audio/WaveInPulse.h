@@ -111,6 +111,10 @@ public:
     uint32_t GetStatus(HWaveIn hWaveIn, Status* pStatus);
     // GetStatus's friendly name.
     QString SourceName(HWaveIn hWaveIn) override;
+    // The source's own rate, as the server lists it.
+    uint32_t GetNativeRate(uint32_t uDeviceID) override;
+    // Why the server could not be reached (libpulse's words, or that it did not answer in time).
+    QString NoDriverReason() override;
 
     class Device;
 

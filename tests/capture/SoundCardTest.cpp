@@ -208,7 +208,7 @@ TEST_F(SoundCardTest, CheckDeviceShowsTheTextOfEachOpenFailure) {
     } cases[] = {
         {2, "Bad SoundCard Device"},
         {4, "Your SoundCard is Already in use By Another Program !"},
-        {6, "No SoundCard driver!"},
+        {6, "No sound server answers (PulseAudio or PipeWire): it gave no reason"},
         {7, "Not enough memory for SoundCard"},
         {32, "Your SoundCard Driver cannot Support the Wave Format"},
         {1, "An Error occured !"},

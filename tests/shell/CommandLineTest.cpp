@@ -2,6 +2,8 @@
 // are refused, and what --help and --version print.
 #include "shell/CommandLine.h"
 
+#include "settings/Settings.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,61 @@ TEST(CommandLine, StartsWithTheOptionsGiven) {
     }
 }
 
+// This run's recording and analysis: each value as the settings store it.
+struct RunCase {
+    QStringList arguments;
+    std::optional<int> rate;
+    std::optional<int> window; // Settings::AnalysisWindow's code
+    std::optional<int> fftSize;
+    std::optional<int> averageMs;
+    bool peakHold;
+    QString channel;
+};
+
+TEST(CommandLine, RunOptionsGiveTheValuesTheSettingsStore) {
+    const std::nullopt_t none = std::nullopt;
+    const RunCase cases[] = {
+        {{}, none, none, none, none, false, ""},
+        {{"--rate", "48000"}, 48000, none, none, none, false, ""},
+        {{"--rate=8000"}, 8000, none, none, none, false, ""},
+        {{"--rate", "384000"}, 384000, none, none, none, false, ""},
+        {{"--window", "hann"}, none, 1, none, none, false, ""},
+        {{"--window", "rect"}, none, 0, none, none, false, ""},
+        {{"--window", "Blackman-Harris"}, none, 2, none, none, false, ""},
+        {{"--window", "flattop"}, none, 3, none, none, false, ""},
+        {{"--fft-size", "512"}, none, none, 512, none, false, ""},
+        {{"--fft-size", "65536"}, none, none, 65536, none, false, ""},
+        {{"--average-ms", "100"}, none, none, none, 100, false, ""},
+        {{"--average-ms", "10000"}, none, none, none, 10000, false, ""},
+        {{"--peak-hold"}, none, none, none, none, true, ""},
+        {{"--channel", "mix"}, none, none, none, none, false, "mix"},
+        {{"--channel", "1"}, none, none, none, none, false, "1"},
+        {{"--channel", "8"}, none, none, none, none, false, "8"},
+        {{"--channel", "ALL"}, none, none, none, none, false, "all"},
+        {{"--channel", "mid"}, none, none, none, none, false, "mid"},
+        {{"--channel", "side"}, none, none, none, none, false, "side"},
+        {{"--export-csv", "a.csv", "--rate", "96000", "--window", "flattop", "--fft-size", "4096",
+          "--average-ms", "500", "--peak-hold", "--channel", "2"},
+         96000,
+         3,
+         4096,
+         500,
+         true,
+         "2"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine::Result result = Parse(c.arguments);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Start) << result.text.toStdString();
+        EXPECT_EQ(result.options.rate, c.rate);
+        EXPECT_EQ(result.options.window, c.window);
+        EXPECT_EQ(result.options.fftSize, c.fftSize);
+        EXPECT_EQ(result.options.averageMs, c.averageMs);
+        EXPECT_EQ(result.options.peakHold, c.peakHold);
+        EXPECT_EQ(result.options.channel, c.channel);
+    }
+}
+
 struct ErrorCase {
     QStringList arguments;
     QString named; // what the message must name
@@ -97,6 +154,26 @@ TEST(CommandLine, RefusesAWrongCommandLineWithExitCode2AndSaysWhy) {
         {{"--seconds", "86400.5"}, "'86400.5'"},
         {{"--seconds"}, "--seconds"},
         {{"capture.wav"}, "capture.wav"},
+        // This run's values, outside the ranges of their settings or not among the choices.
+        {{"--rate", "0"}, "'0'"},
+        {{"--rate", "384001"}, "'384001'"},
+        {{"--rate", "44.1k"}, "'44.1k'"},
+        {{"--rate", "48000.5"}, "'48000.5'"},
+        {{"--rate"}, "--rate"},
+        {{"--window", "hamming"}, "'hamming'"},
+        {{"--window", ""}, "--window"},
+        {{"--fft-size", "1000"}, "'1000'"},
+        {{"--fft-size", "256"}, "'256'"},
+        {{"--fft-size", "131072"}, "'131072'"},
+        {{"--average-ms", "99"}, "'99'"},
+        {{"--average-ms", "10001"}, "'10001'"},
+        {{"--average-ms", "1s"}, "'1s'"},
+        {{"--peak-hold=yes"}, "peak-hold"},
+        {{"--channel", "0"}, "'0'"},
+        {{"--channel", "9"}, "'9'"},
+        {{"--channel", "01"}, "'01'"},
+        {{"--channel", "left"}, "'left'"},
+        {{"--channel", "+1"}, "'+1'"},
         {{"--device", "Mic", "--", "--list-devices"}, "--list-devices"},
         // A wrong command line is reported even when help or the version was asked for.
         {{"--help", "--bogus"}, "bogus"},
@@ -134,6 +211,12 @@ TEST(CommandLine, HelpDocumentsEveryOptionAndShortcut) {
         "--export-csv <file>",
         "--save-picture <file>",
         "--seconds <s>",
+        "--rate <hz>",
+        "--window <name>",
+        "--fft-size <n>",
+        "--average-ms <ms>",
+        "--peak-hold",
+        "--channel <which>",
         "Keyboard shortcuts:",
         "Space ",
         "F5 ",

@@ -4,6 +4,7 @@
 // and the width the window needs.
 #include "shell/MainFrame.h"
 #include "capture/AnalysisWorker.h"
+#include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
@@ -257,9 +258,9 @@ private slots:
                     << tab << id << (id == Cmd::ID_SLD_SENSITIVITY);
         }
         // The frame's and the application's own commands are there whatever tab is active.
-        for (int id : {Cmd::ID_STARTSOUND, Cmd::ID_CB_SCIN, Cmd::ID_REFRESH, Cmd::ID_WINDOW_MANAGER,
-                       Cmd::ID_LIVEUPDATE, Cmd::ID_HELP, Cmd::ID_APP_ABOUT, Cmd::ID_APP_EXIT,
-                       Cmd::ID_VIEW_STATUS_BAR, 205, 212, 219})
+        for (int id : {Cmd::ID_STARTSOUND, Cmd::ID_CB_SCIN, Cmd::ID_CB_RATE, Cmd::ID_REFRESH,
+                       Cmd::ID_WINDOW_MANAGER, Cmd::ID_LIVEUPDATE, Cmd::ID_HELP, Cmd::ID_APP_ABOUT,
+                       Cmd::ID_APP_EXIT, Cmd::ID_VIEW_STATUS_BAR, 205, 212, 219})
             QTest::addRow("frame or application %d", id) << 1 << id << true;
         QTest::addRow("new window") << 0 << Cmd::ID_WINDOW_NEW << false;
     }
@@ -555,26 +556,30 @@ private slots:
 
     // A Start that cannot record says so once, names the device and the cause, and leaves the
     // window stopped: the buttons offer Start, no worker runs, the status bar says it.
+    // With no sound server there is no device to name: the server's own reason is shown instead.
     void failedStartIsShownAsStopped_data() {
         QTest::addColumn<uint>("result");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("device gone")
-            << uint(WaveInResult::MMSYSERR_BADDEVICEID) << QStringLiteral("Bad SoundCard Device");
+        QTest::addColumn<QString>("message");
+        const QString start = QStringLiteral("Recording could not start on \"Test Mic\": ");
+        QTest::newRow("device gone") << uint(WaveInResult::MMSYSERR_BADDEVICEID)
+                                     << start + QStringLiteral("Bad SoundCard Device");
         QTest::newRow("no sound server")
-            << uint(WaveInResult::MMSYSERR_NODRIVER) << QStringLiteral("No SoundCard driver!");
+            << uint(WaveInResult::MMSYSERR_NODRIVER)
+            << QStringLiteral("No sound server answers (PulseAudio or PipeWire): Connection "
+                              "refused");
         QTest::newRow("device busy")
             << uint(WaveInResult::MMSYSERR_ALLOCATED)
-            << QStringLiteral("Your SoundCard is Already in use By Another Program !");
+            << start + QStringLiteral("Your SoundCard is Already in use By Another Program !");
     }
     void failedStartIsShownAsStopped() {
         QFETCH(uint, result);
-        QFETCH(QString, cause);
+        QFETCH(QString, message);
         QVERIFY(FakeAudioBackend::Newest());
         FakeAudioBackend::Newest()->Fake().ScriptOpenResults({result});
+        FakeAudioBackend::Newest()->Fake().SetNoDriverReason(QStringLiteral("Connection refused"));
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
         QCOMPARE(_messages.shown.size(), 1);
-        QCOMPARE(_messages.shown[0].first,
-                 QStringLiteral("Recording could not start on \"Test Mic\": ") + cause);
+        QCOMPARE(_messages.shown[0].first, message);
         QCOMPARE(_messages.shown[0].second, MessageBoxLayer::Icon::Error);
         QVERIFY(!Frame().SoundCard().IsRecording());
         QVERIFY(!Frame().SoundCard().IsAnalysing());
@@ -632,25 +637,95 @@ private slots:
         QVERIFY(_messages.shown.isEmpty());
     }
 
-    // A saved device that is gone is reported once at start, and Start records from no other
-    // device in its place.
+    // A saved device that is gone: the Device box lists what is there with nothing selected,
+    // the status bar names it, one message says so at start, and Start asks for a device instead
+    // of opening any. Chosen from the box, a device that is there records.
     void savedDeviceThatIsGoneIsReportedAndNotReplaced() {
         Profile::Set(Settings::SoundCard, QStringLiteral("Unplugged Mic"));
         _messages.shown.clear();
         Restart();
         QCOMPARE(_messages.shown.size(), 1);
         QCOMPARE(_messages.shown[0].first,
-                 QStringLiteral("The recording device \"Unplugged Mic\" is not available."));
-        const size_t opens = FakeAudioBackend::Newest()->Fake().Opens().size();
+                 QStringLiteral("Saved device \"Unplugged Mic\" is not connected. Choose a "
+                                "recording device in the Device box."));
+        QCOMPARE(Frame().statusBar()->currentMessage(),
+                 QStringLiteral("Saved device \"Unplugged Mic\" is not connected"));
+        RibbonComboBox* box = Frame().DeviceBoxes().value(0);
+        QVERIFY(box);
+        QCOMPARE(box->GetCount(), 1);
+        QCOMPARE(box->GetItem(0), QStringLiteral("Test Mic"));
+        QCOMPARE(box->GetCurSel(), -1);
+        QVERIFY(box->GetEditText().isEmpty());
+
+        WaveInFake& fake = FakeAudioBackend::Newest()->Fake();
+        const int opens = fake.Count("Open");
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
         QVERIFY(!Frame().SoundCard().IsRecording());
+        QCOMPARE(fake.Count("Open"), opens); // no device stood in for the missing one
         QCOMPARE(_messages.shown.size(), 2);
-        QVERIFY2(_messages.shown[1].first.startsWith(
-                     QStringLiteral("Recording could not start on \"Unplugged Mic\"")),
-                 qPrintable(_messages.shown[1].first));
-        // Nothing was opened for recording: no device stood in for the missing one.
-        for (size_t i = opens; i < FakeAudioBackend::Newest()->Fake().Opens().size(); ++i)
-            QVERIFY(FakeAudioBackend::Newest()->Fake().Opens()[i].deviceId != 0);
+        QCOMPARE(_messages.shown[1].first,
+                 QStringLiteral("Choose a recording device in the Device box: the saved device "
+                                "\"Unplugged Mic\" is not connected."));
+        QVERIFY(Frame().statusBar()->currentMessage().startsWith(QStringLiteral("Stopped")));
+        for (RibbonButton* button : StartButtons(Frame()))
+            QCOMPARE(button->GetText(), QStringLiteral("Start"));
+
+        QVERIFY(box->SelectItem(0));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_CB_SCIN, nullptr));
+        QVERIFY(Frame().SoundCard().MissingDevice().isEmpty());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        QVERIFY(Frame().SoundCard().IsRecording());
+        QCOMPARE(_messages.shown.size(), 2);
+    }
+
+    // Each rate of the Rate box, chosen while capture runs: capture restarts at once at that rate
+    // (the device is opened with it), the spectrum and the box show it, the profile keeps it, and
+    // the device's own rate is marked as such. A fresh profile records at 11025 Hz.
+    void rateChoiceIsAppliedAtOnceAndKept_data() {
+        QTest::addColumn<int>("rate");
+        for (int rate : Settings::kOfferedRates)
+            QTest::addRow("%d Hz", rate) << rate;
+    }
+    void rateChoiceIsAppliedAtOnceAndKept() {
+        QFETCH(int, rate);
+        FakeAudioBackend::Newest()->Fake().SetNativeRate(48000);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_REFRESH, nullptr));
+        RibbonComboBox* box = Frame().RateBoxes().value(0);
+        QVERIFY(box);
+        QCOMPARE(Frame().SoundCard().SampleRate(), 11025u);
+        QCOMPARE(box->GetEditText(), QStringLiteral("11025 Hz"));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        WaveInFake& fake = FakeAudioBackend::Newest()->Fake();
+        const int starts = fake.Count("Start");
+
+        const QString text = rate == 48000 ? QStringLiteral("48000 Hz (device's own)")
+                                           : QStringLiteral("%1 Hz").arg(rate);
+        const int index = box->FindItem(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        QVERIFY(box->SelectItem(index));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_CB_RATE, nullptr));
+
+        auto expectRate = [&](const QString& shown) {
+            QCOMPARE(Frame().SoundCard().SampleRate(), uint32_t(rate));
+            QCOMPARE(Profile::Get(Settings::SampleRate), rate);
+            QCOMPARE(Frame().RateBoxes().value(0)->GetEditText(), shown);
+            auto* spectrum = dynamic_cast<ViewOScopeCtrlFreq*>(
+                &dynamic_cast<ViewScopeFrame*>(
+                     Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder).at(0))
+                     ->HostedControl());
+            QVERIFY(spectrum);
+            QCOMPARE(spectrum->SampleRate(), uint32_t(rate));
+        };
+        expectRate(text);
+        QVERIFY(Frame().SoundCard().IsRecording());
+        QCOMPARE(fake.Count("Start"), starts + 1); // capture restarted
+        QCOMPARE(fake.Opens().back().format.nSamplesPerSec, uint32_t(rate));
+        QCOMPARE(fake.Opens().back().format.nAvgBytesPerSec, 2u * uint32_t(rate));
+        QVERIFY(_messages.shown.isEmpty());
+        if (QTest::currentTestFailed())
+            return;
+        Restart(); // a device that cannot tell its own rate: no entry is marked
+        expectRate(QStringLiteral("%1 Hz").arg(rate));
     }
 
     // The Sensitivity slider shows the active display's own value whenever the tab changes, and

@@ -68,6 +68,8 @@ struct CommandRow {
 const CommandRow kCommands[] = {
     {Cmd::ID_CB_SCIN, "ID_CB_SCIN", RibbonKind::ComboBox, "SoundCard", "Device", -1, -1,
      "Select the Soundcard to Read from", "SoundCard Device", false, "D"},
+    {Cmd::ID_CB_RATE, "ID_CB_RATE", RibbonKind::ComboBox, "Transform", "Rate", -1, -1,
+     "Choose the sample rate to record at; capture restarts at once", "Sample Rate", false, "H"},
     {Cmd::ID_STARTSOUND, "ID_STARTSOUND", RibbonKind::Button, "SoundCard", "Start", 9, 5,
      "Start The Audio Spectrum Analyzer", "Audio Analyzer", true, "T"},
     {Cmd::ID_REFRESH, "ID_REFRESH", RibbonKind::Button, "SoundCard", "Refresh", -1, 6,

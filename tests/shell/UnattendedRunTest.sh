@@ -2,7 +2,9 @@
 # The program run from the command line alone, on the private sound server (scripts/pulse.sh):
 # --list-devices names the test microphone; --export-csv records a tone played into it and writes
 # its spectrum with the peak at the tone (flat-top window: the tone's true level); --save-picture
-# writes a PNG; a device that does not exist ends with code 1 and no file. None of these runs
+# writes a PNG; this run's own rate, window, size, averaging, peak hold and channel give a spectrum
+# of their size with the tone at its level in each column; a device that does not exist, and a
+# sound server that does not exist, end with code 1, a reason and no file. None of these runs
 # changes the settings file by a byte.
 # Usage: UnattendedRunTest.sh PATH_TO_ORVANE
 set -uo pipefail
@@ -42,6 +44,37 @@ awk -F, -v row="$peak" 'BEGIN {
 }' || exit 1
 [ "$(head -c 8 "$work/spectrum.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "no PNG written"
+
+# This run's own analysis, with the settings file saying otherwise (11025 Hz, 4096 points):
+# 48000 Hz, 8192 points, flat-top, exponential averaging and peak hold, the mix of the channels.
+"$orvane" --device "Orvane Test Mic" --rate 48000 --window flattop --fft-size 8192 \
+    --average-ms 500 --peak-hold --channel mix --export-csv "$work/run.csv" --seconds 3 ||
+    fail "a run with its own analysis exited with $?"
+head -n 1 "$work/run.csv" | grep -qx 'frequency_hz,level_dbfs,peak_dbfs,average_dbfs' ||
+    fail "header with peak hold and averaging: $(head -n 1 "$work/run.csv")"
+rows=$(($(wc -l < "$work/run.csv") - 1))
+[ "$rows" -eq 4096 ] || fail "$rows rows, not one per bin of 8192 points"
+# The bins are 48000/8192 Hz apart: the last one is just below 24 kHz, as at 48000 Hz only.
+awk -F, 'END { if ($1 < 23990 || $1 > 24000) { print "FAIL: last bin at " $1 " Hz"; exit 1 } }' \
+    "$work/run.csv" || exit 1
+for column in 2 3 4; do
+    peak=$(tail -n +2 "$work/run.csv" | sort -t, -k$column -g -r | head -n 1)
+    awk -F, -v row="$peak" -v c=$column 'BEGIN {
+        split(row, f, ",")
+        if (f[1] < 1000.7 - 5.9 || f[1] > 1000.7 + 5.9) { print "FAIL: column " c " peak at " f[1] " Hz"; exit 1 }
+        if (f[c] < -10.3 || f[c] > -9.7) { print "FAIL: column " c " peak level " f[c] " dBFS"; exit 1 }
+    }' || exit 1
+done
+
+# No sound server: the run says so with the server's own reason.
+PULSE_SERVER="unix:$work/no-such-server" "$orvane" --export-csv "$work/none.csv" --seconds 1 \
+    2> "$work/err"
+code=$?
+[ $code -eq 1 ] || fail "no sound server exited with $code"
+grep -q '^orvane: No sound server answers (PulseAudio or PipeWire): .' "$work/err" ||
+    fail "no sound server: $(cat "$work/err")"
+grep -q 'device 0' "$work/err" && fail "no sound server named a device: $(cat "$work/err")"
+[ ! -e "$work/none.csv" ] || fail "a file was written with no sound server"
 
 "$orvane" --device "No Such Device" --export-csv "$work/none.csv" --seconds 1 2> "$work/err"
 code=$?

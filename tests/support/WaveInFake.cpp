@@ -334,3 +334,23 @@ uint32_t WaveInFake::Close(HWaveIn hWaveIn) {
     _callback = nullptr;
     return MMSYSERR_NOERROR;
 }
+
+void WaveInFake::SetNativeRate(uint32_t rate) {
+    std::lock_guard lock(_cs);
+    _nativeRate = rate;
+}
+
+void WaveInFake::SetNoDriverReason(const QString& reason) {
+    std::lock_guard lock(_cs);
+    _noDriverReason = reason;
+}
+
+uint32_t WaveInFake::GetNativeRate(uint32_t uDeviceID) {
+    std::lock_guard lock(_cs);
+    return uDeviceID < static_cast<uint32_t>(_productNames.size()) ? _nativeRate : 0;
+}
+
+QString WaveInFake::NoDriverReason() {
+    std::lock_guard lock(_cs);
+    return _noDriverReason;
+}

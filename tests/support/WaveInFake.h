@@ -55,6 +55,10 @@ public:
     bool Notify(uint32_t message, uintptr_t param1 = 0);
     // What SourceName answers for the open device.
     void SetSourceName(const QString& name);
+    // What GetNativeRate answers for every device (0, the default: cannot tell).
+    void SetNativeRate(uint32_t rate);
+    // What NoDriverReason answers (empty, the default: no reason).
+    void SetNoDriverReason(const QString& reason);
     // Appends nBytes to the front buffer without returning it (it is then partly filled).
     bool Fill(uint32_t nBytes, const void* pData = nullptr);
 
@@ -84,6 +88,8 @@ public:
     uint32_t Reset(HWaveIn hWaveIn) override;
     uint32_t Close(HWaveIn hWaveIn) override;
     QString SourceName(HWaveIn hWaveIn) override;
+    uint32_t GetNativeRate(uint32_t uDeviceID) override;
+    QString NoDriverReason() override;
     uint32_t SetDeliveryBuffers(HWaveIn hWaveIn, uint32_t nBuffers) override;
 
     static constexpr HWaveIn kHandle = 0x5EED;
@@ -97,6 +103,8 @@ private:
     QStringList _channelPositions;
     std::set<const WaveHdr*> _preparedHeaders;
     QString _sourceName;
+    uint32_t _nativeRate = 0;
+    QString _noDriverReason;
     std::deque<uint32_t> _openResults;
     int _nStopFailures = 0;
     uint32_t _stopFailCode = 0;
