@@ -320,7 +320,10 @@ TEST_F(JackClientTest, FailuresNameTheSourceAndTheServer) {
     EXPECT_NE(noServer.error.find("\"orvane-no-such-server\""), std::string::npos)
         << noServer.error;
     EXPECT_NE(noServer.error.find("no JACK server answers"), std::string::npos) << noServer.error;
+    // Asking a server that does not run is the usual case for a desktop: libjack says nothing.
+    testing::internal::CaptureStderr();
     const JackClient::Listing listing = absent.ListSources();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(listing.sources.empty());
     EXPECT_NE(listing.error.find("orvane-no-such-server"), std::string::npos) << listing.error;
 }
