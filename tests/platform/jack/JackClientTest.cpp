@@ -3,7 +3,7 @@
 // server of its own, which it stops and starts again.
 
 #include "platform/jack/JackClient.h"
-#include "tests/platform/jack/ToneClient.h"
+#include "tests/support/ToneClient.h"
 
 #include <gtest/gtest.h>
 
