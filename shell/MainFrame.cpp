@@ -568,7 +568,7 @@ QList<RibbonComboBox*> CMainFrame::DeviceBoxes() const {
 void CMainFrame::OnRefresh() {
     RibbonComboBox* list = DeviceBoxes().value(0);
     const std::optional<DeviceDiscovery::DeviceList> devices =
-        DeviceDiscovery::ListDevices(_audio->Endpoints());
+        DeviceDiscovery::ListDevices(_audio->Endpoints(), DeviceDiscovery::JackClients());
     if (!list || !devices)
         return;
     list->RemoveAllItems();
