@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "dsp/SpectrumRecord.h"
 
@@ -82,4 +83,5 @@ private:
     // The worker thread's alone (the next loop starts only after this one was joined).
     ScopeTarget* _pFed = nullptr; // the target the last result went to
     bool _bUnshown = false;       // _pFed may hold results it has not shown yet
+    std::vector<int16_t> _vMix;   // the mix of the block being analysed
 };
