@@ -5,6 +5,7 @@
 #include "capture/ScopeTarget.h"
 #include "dsp/SpectrumAnalyser.h"
 #include "platform/audio/MonoMix.h"
+#include "platform/audio/SampleConvert.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -135,10 +136,26 @@ bool AnalysisWorker::Turn() {
 
 bool AnalysisWorker::Analyse(const SampleBlock* pBlock, SpectrumRecord& record) {
     const int32_t count = pBlock->FrameCount();
-    if (count <= 0 || pBlock->_format != SampleFormat::Int16)
+    if (count <= 0)
         return false;
     const int16_t* pSamples = pBlock->Samples();
-    if (pBlock->_nChannels > 1) {
+    if (pBlock->_format == SampleFormat::Float32) {
+        // A float source (JACK): the mean of the channels, then the 16-bit scale the analysis
+        // reads, converted as the sound layer converts its float samples.
+        const int channels = pBlock->_nChannels;
+        const float* in = pBlock->Floats();
+        _vFloatMix.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c)
+                sum += in[i * channels + c];
+            _vFloatMix[static_cast<size_t>(i)] = sum / static_cast<float>(channels);
+        }
+        _vMix.resize(static_cast<size_t>(count));
+        FloatToInt16(reinterpret_cast<const uint8_t*>(_vFloatMix.data()), _vMix.size(),
+                     _vMix.data());
+        pSamples = _vMix.data();
+    } else if (pBlock->_nChannels > 1) {
         // The mix, rounded as the sound layer always mixed it: today's picture.
         _vMix.resize(static_cast<size_t>(count));
         MixToMono(pBlock->_pData, _vMix.size(), static_cast<unsigned>(pBlock->_nChannels),

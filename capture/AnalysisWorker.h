@@ -81,7 +81,8 @@ private:
     std::thread _thread;                         // UI thread only
 
     // The worker thread's alone (the next loop starts only after this one was joined).
-    ScopeTarget* _pFed = nullptr; // the target the last result went to
-    bool _bUnshown = false;       // _pFed may hold results it has not shown yet
-    std::vector<int16_t> _vMix;   // the mix of the block being analysed
+    ScopeTarget* _pFed = nullptr;  // the target the last result went to
+    bool _bUnshown = false;        // _pFed may hold results it has not shown yet
+    std::vector<int16_t> _vMix;    // the mix of the block being analysed
+    std::vector<float> _vFloatMix; // a float block's mix, before it takes the 16-bit scale
 };
