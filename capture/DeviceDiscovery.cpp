@@ -4,16 +4,19 @@
 #include "platform/audio/WaveInApi.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
+#include "platform/jack/JackClient.h"
 #include "settings/Settings.h"
 
 #include <string>
 
-std::optional<DeviceDiscovery::DeviceList> DeviceDiscovery::ListDevices(AudioEndpoints& endpoints) {
+std::optional<DeviceDiscovery::DeviceList>
+DeviceDiscovery::ListDevices(AudioEndpoints& endpoints, const QStringList& jackClients) {
     QList<QVariant> collection;
     const AudioEndpoints::Result result = endpoints.List(&collection);
     if (result == AudioEndpoints::Result::NoEnumerator) {
         DebugTrace(L"Unable to instantiate device enumerator: %x", 1);
-        return std::nullopt;
+        if (jackClients.isEmpty())
+            return std::nullopt;
     }
     DeviceList list;
     const auto find = [&list](const QString& name) {
@@ -22,7 +25,7 @@ std::optional<DeviceDiscovery::DeviceList> DeviceDiscovery::ListDevices(AudioEnd
                 return i;
         return -1;
     };
-    if (result != AudioEndpoints::Result::Ok) {
+    if (result == AudioEndpoints::Result::NoCollection) {
         DebugTrace(L"Unable to retrieve device collection: %x", 1);
     } else {
         for (int i = 0; i < collection.size(); ++i) {
@@ -30,6 +33,11 @@ std::optional<DeviceDiscovery::DeviceList> DeviceDiscovery::ListDevices(AudioEnd
             if (name && find(*name) < 0)
                 list.names.append(*name);
         }
+    }
+    for (const QString& client : jackClients) {
+        const QString name = JackDeviceName(client);
+        if (find(name) < 0)
+            list.names.append(name);
     }
 
     const QString saved = Profile::Get(Settings::SoundCard,
@@ -39,6 +47,27 @@ std::optional<DeviceDiscovery::DeviceList> DeviceDiscovery::ListDevices(AudioEnd
     else
         list.selected = find(saved);
     return list;
+}
+
+QStringList DeviceDiscovery::JackClients() {
+    const JackClient::Listing listing = JackClient().ListSources();
+    if (!listing.error.empty())
+        DebugTrace(L"No JACK devices: %s", listing.error.c_str());
+    QStringList clients;
+    for (const JackClient::Source& source : listing.sources)
+        clients.append(QString::fromStdString(source.client));
+    return clients;
+}
+
+QString DeviceDiscovery::JackDeviceName(const QString& client) {
+    return QString::fromLatin1(kJackPrefix) + client;
+}
+
+std::optional<QString> DeviceDiscovery::JackClientOf(const QString& device) {
+    const QString prefix = QString::fromLatin1(kJackPrefix);
+    if (!device.startsWith(prefix, Qt::CaseInsensitive))
+        return std::nullopt;
+    return device.mid(prefix.size());
 }
 
 std::optional<QString> DeviceDiscovery::GetEndpointFriendlyName(const QList<QVariant>& collection,

@@ -21,34 +21,50 @@
 # end; at the default frame rate), peak memory under 60 MB, Start -> first frame under 250 ms
 # and launch -> window shown under 300 ms in every run.
 #
+# With --server jack, both programs record from JACK, side by side in the same window of time:
+# Orvane through its JACK client and JAAA (when installed), each on a private jackd of its own
+# (scripts/jack.sh: dummy driver, 48000 Hz, 1024 frames) fed by its own jack_simple_client, each on
+# its own Xvfb with openbox, in windows of the same size; per side it counts the program, its
+# jackd and its X server, and prints the ratio at the screen's picture rate and at Frame Rate 10
+# (or at the --frame-rate given). Exits non-zero when Orvane's total is above 1.2 x JAAA's at the
+# screen's rate or above 0.8 x at Frame Rate 10.
+#
 # Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
-#                          [--server pulseaudio|pipewire] [--frame-rate N]
-#   defaults: 30 seconds, rates 11025 48000 192000, sizes 811x450 1280x800, pulseaudio, and the
-#   program's default frame rate (a frame at every screen refresh that has new data); --frame-rate
-#   measures with the displays' Frame Rate choice of N frames a second at most (JAAA draws about
-#   12 a second).
+#                          [--server pulseaudio|pipewire|jack] [--frame-rate N]
+#   defaults: 30 seconds, rates 11025 48000 192000 (jack: 48000 only), sizes 811x450 1280x800,
+#   pulseaudio, and the program's default frame rate (a frame at every screen refresh that has new
+#   data); --frame-rate measures with the displays' Frame Rate choice of N frames a second at most
+#   (JAAA draws about 12 a second).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 die() { echo "measure: $*" >&2; exit 1; }
 
-seconds=30 rates="11025 48000 192000" sizes="811x450 1280x800" jaaa=1 server=pulseaudio frames=0
+seconds=30 rates="" sizes="811x450 1280x800" jaaa=1 server=pulseaudio frames=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
         --rates) [ $# -ge 2 ] || die "--rates needs a list"; rates=$2; shift 2 ;;
         --sizes) [ $# -ge 2 ] || die "--sizes needs a list"; sizes=$2; shift 2 ;;
         --no-jaaa) jaaa=0; shift ;;
-        --server) [ $# -ge 2 ] || die "--server needs pulseaudio or pipewire"; server=$2; shift 2 ;;
+        --server) [ $# -ge 2 ] || die "--server needs pulseaudio, pipewire or jack"; server=$2; shift 2 ;;
         --frame-rate) [ $# -ge 2 ] || die "--frame-rate needs a number"; frames=$2; shift 2 ;;
-        -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
         *) die "unknown argument: $1 (see --help)" ;;
     esac
 done
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || die "--seconds needs a positive whole number"
+case "$server" in
+    pulseaudio | pipewire) rates=${rates:-11025 48000 192000} ;;
+    # The private jackd runs at 48000 Hz (scripts/jack.sh), as JAAA is measured.
+    jack) [ -z "$rates" ] || [ "$rates" = 48000 ] || die "--server jack measures at 48000 Hz only"
+        rates=48000 ;;
+    *) die "not a sound server: $server (pulseaudio, pipewire or jack)" ;;
+esac
 for rate in $rates; do [[ "$rate" =~ ^[0-9]+$ ]] || die "not a rate: $rate"; done
 for size in $sizes; do [[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || die "not a size: $size"; done
-case "$server" in pulseaudio | pipewire) ;; *) die "not a sound server: $server (pulseaudio or pipewire)" ;; esac
+frame_rates=${frames:-$([ "$server" = jack ] && echo "0 10" || echo 0)}
+frames=${frames:-0}
 [[ "$frames" =~ ^[0-9]+$ ]] && [ "$frames" -le 60 ] || die "--frame-rate needs 0 to 60 (0: the screen's)"
 
 source "$root/scripts/setup.sh"
@@ -136,8 +152,117 @@ printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6
 row() { printf '%-7s %6s %-9s %6s %6s %6s %6s %5s %7s %7s %7s %7s %5s %6s %5s %6s %6s %6s\n' "$@"; }
 
 declare -A total
-wakes=() servers=() e2es=()
+wakes=() servers=() e2es=() ratios=()
 failed=0
+
+# The JACK side by side: JAAA's side set up first, then Orvane's run, with JAAA's CPU read over
+# the same span. Two private servers of fixed names (JACK keeps a small table of the servers it
+# has seen; new names each time would fill it): two measurements at once on one machine clash,
+# the user's own jackd ("default") does not.
+if [ "$server" = jack ]; then
+    command -v jack_simple_client >/dev/null || die "no jack_simple_client (Debian package jackd2)"
+    # No PulseAudio beside the JACK servers: it would only add its own load to the machine.
+    "$root/scripts/pulse.sh" stop >/dev/null
+    ours=orvane-measure-ours theirs=orvane-measure-theirs
+    with_jaaa=0
+    [ "$jaaa" = 1 ] && command -v jaaa >/dev/null && with_jaaa=1
+    [ "$with_jaaa" = 1 ] || echo "measure: JAAA is not installed (Debian package jaaa): Orvane alone" >&2
+    jack_stop_all() {
+        "$root/scripts/jack.sh" stop "$ours" >/dev/null 2>&1 || true
+        "$root/scripts/jack.sh" stop "$theirs" >/dev/null 2>&1 || true
+    }
+    trap 'stop_started; jack_stop_all; orvane_driver_cleanup' EXIT
+    # jack_side NAME: a private jackd NAME with jack_simple_client playing into it; sets jack_pid.
+    jack_side() {
+        "$root/scripts/jack.sh" start "$1" >&2 || die "the private jackd $1 did not start"
+        jack_pid=$(cat "$XDG_RUNTIME_DIR/jack/$1.pid")
+        JACK_DEFAULT_SERVER=$1 JACK_NO_START_SERVER=1 jack_simple_client >/dev/null 2>&1 &
+        started+=("$!")
+        for _ in $(seq 50); do
+            jack_lsp -s "$1" 2>/dev/null | grep -q '^jack_simple_client:out' && return 0
+            sleep 0.1
+        done
+        die "jack_simple_client has no output port on $1"
+    }
+    for size in $sizes; do
+        for fr in $frame_rates; do
+            if [ "$with_jaaa" = 1 ]; then
+                start_x
+                jdisplay=$display jx_pid=$x_pid
+                jack_side "$theirs"
+                jjack_pid=$jack_pid
+                launch=$(date +%s%N)
+                DISPLAY=$jdisplay JACK_DEFAULT_SERVER=$theirs JACK_NO_START_SERVER=1 jaaa -J >/dev/null 2>&1 &
+                jaaa_pid=$!
+                started+=("$jaaa_pid")
+                window=$(DISPLAY=$jdisplay timeout 10 xdotool search --sync --onlyvisible --name jaaa | head -1) ||
+                    die "the JAAA window did not appear"
+                jshown=$(awk -v a="$launch" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')
+                source_port=$(jack_lsp -s "$theirs" | grep -m1 '^jack_simple_client:out')
+                jack_connect -s "$theirs" "$source_port" jaaa:in_1 || die "cannot connect $source_port to jaaa:in_1"
+                DISPLAY=$jdisplay xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+                sleep 2
+                jgot=$(DISPLAY=$jdisplay xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+            fi
+            start_x
+            jack_side "$ours"
+            conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
+            mkdir -p "$(dirname "$conf")"
+            printf '[SOUNDCARD]\nSAMPLERATE=48000\n[DISPLAY]\nFRAMERATE=%s\n' "$fr" >"$conf"
+            out="$ORVANE_DEMO_WORK/orvane-jack-$size-$fr"
+            DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 JACK_DEFAULT_SERVER=$ours \
+                JACK_NO_START_SERVER=1 ORVANE_MEASURE_PIDS="sound_jackd:$jack_pid,x:$x_pid" \
+                ORVANE_LAUNCH_NS=$(date +%s%N) "$ORVANE_DEMO_BIN" --device "JACK: jack_simple_client" \
+                --tabs spectrum --seconds "$seconds" --size "$size" --out "$out-shots" >"$out" &
+            driver=$!
+            if [ "$with_jaaa" = 1 ]; then
+                # Orvane's own figures cover the run after its window showed and Start was
+                # pressed; JAAA's are read over the same span.
+                sleep 1
+                a1=$(cpu_seconds "$jaaa_pid") b1=$(cpu_seconds "$jjack_pid") c1=$(cpu_seconds "$jx_pid")
+                t1=$(date +%s.%N)
+            fi
+            wait "$driver" || die "the analyser's JACK run in $size failed (see above)"
+            result=$(cat "$out")
+            value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$result"; }
+            self=$(value cpu_percent_self) x=$(value cpu_percent_x) sound=$(value cpu_percent_sound_jackd)
+            sum=$(awk -v a="$self" -v b="$sound" -v c="$x" 'BEGIN { printf "%.2f", a + b + c }')
+            row orvane 48000 "$size" "$self" "$sound" "$x" "$sum" "$(value frames_per_second)" \
+                "$(value latency_p50_ms)" "$(value latency_p99_ms)" "$(value e2e_p50_ms)" \
+                "$(value e2e_p99_ms)" "$(value peak_rss_mb)" "$(value window_shown_ms)" \
+                "$(value start_command_ms)" "$(value start_to_first_block_ms)" \
+                "$(value start_to_first_drawn_ms)" "$(value start_to_first_frame_ms)"
+            wakes+=("JACK $size frame rate $fr: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); w[$1] = $2 }
+                /^cpu_percent_thread_/ { sub(/^cpu_percent_thread_/, "", $1); c[$1] = $2 }
+                END { for (t in w) printf "%s %s/s %s%%, ", t, w[t], (t in c ? c[t] : 0) }' <<<"$result" | sed 's/, $//')")
+            [ "$(value latency_samples)" -gt 0 ] ||
+                { echo "measure: no frame reached the screen from JACK in $size" >&2; failed=1; }
+            if [ "$with_jaaa" = 1 ]; then
+                a2=$(cpu_seconds "$jaaa_pid") b2=$(cpu_seconds "$jjack_pid") c2=$(cpu_seconds "$jx_pid")
+                t2=$(date +%s.%N)
+                span=$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')
+                jself=$(share "$a1" "$a2" "$span") jsound=$(share "$b1" "$b2" "$span") jx=$(share "$c1" "$c2" "$span")
+                jsum=$(awk -v a="$jself" -v b="$jsound" -v c="$jx" 'BEGIN { printf "%.2f", a + b + c }')
+                row jaaa 48000 "$jgot" "$jself" "$jsound" "$jx" "$jsum" - - - - - - "$jshown" - - - -
+                limit=$([ "$fr" = 0 ] && echo 1.2 || echo 0.8)
+                ratio=$(awk -v a="$sum" -v b="$jsum" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 99) }')
+                label="Frame Rate $fr"
+                [ "$fr" = 0 ] && label="the screen's picture rate"
+                ratios+=("JACK at 48000 Hz in $size, $label: Orvane $sum % / JAAA $jsum % = $ratio (target <= $limit)")
+                awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r <= l) }' ||
+                    { echo "measure: on JACK in $size at frame rate $fr Orvane costs $ratio x JAAA (target <= $limit)" >&2; failed=1; }
+            fi
+            stop_started
+            jack_stop_all
+        done
+    done
+    echo
+    echo "Orvane's threads: wake-ups a second and CPU (% of one core)"
+    for line in "${wakes[@]}"; do echo "  $line"; done
+    echo
+    for line in "${ratios[@]}"; do echo "$line"; done
+    exit "$failed"
+fi
 for size in $sizes; do
     for rate in $rates; do
         conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"

@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "capture/DeviceDiscovery.h"
+#include "capture/JackSource.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
@@ -560,9 +561,11 @@ void CMainFrame::OnDeviceEvent(CaptureSession::DeviceEvent event) {
     }
     StopCapture();
     SetStartButtons(QStringLiteral("Start"), 9, 5);
-    const QString why = event == CaptureSession::DeviceEvent::ServerGone
-                            ? QStringLiteral("the sound server has gone away")
-                            : QStringLiteral("the recording device was removed");
+    const bool jack = DeviceDiscovery::JackClientOf(_SoundCard.SourceName()).has_value();
+    const QString why = event != CaptureSession::DeviceEvent::ServerGone
+                            ? QStringLiteral("the recording device was removed")
+                        : jack ? QStringLiteral("the JACK server has gone away")
+                               : QStringLiteral("the sound server has gone away");
     statusBar()->showMessage(QStringLiteral("Stopped: ") + why);
     AppMessageBox().Show(
         QStringLiteral("Recording stopped: %1. Press Start again once it is back.").arg(why),
@@ -614,7 +617,12 @@ void CMainFrame::RecheckDevice() {
 }
 
 void CMainFrame::CheckDevice(const QString& device) {
-    _SoundCard.CheckDevice(device, Profile::Get(Settings::SampleRate));
+    // The device name's kind picks the source: a JACK client by its prefix, else the sound
+    // server's device.
+    if (const std::optional<QString> client = DeviceDiscovery::JackClientOf(device))
+        _SoundCard.Open(std::make_unique<JackSource>(*client));
+    else
+        _SoundCard.CheckDevice(device, Profile::Get(Settings::SampleRate));
     for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
         if (auto* frame = FrameInterface<ViewScopeFrame>(window))
             frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
@@ -681,7 +689,7 @@ QList<RibbonComboBox*> CMainFrame::ComboBoxes(int id) const {
 void CMainFrame::OnRefresh() {
     RibbonComboBox* list = DeviceBoxes().value(0);
     const std::optional<DeviceDiscovery::DeviceList> devices =
-        DeviceDiscovery::ListDevices(_audio->Endpoints());
+        DeviceDiscovery::ListDevices(_audio->Endpoints(), DeviceDiscovery::JackClients());
     if (!list || !devices)
         return;
     list->RemoveAllItems();

@@ -32,9 +32,12 @@ public:
     void Show(const QString& text, Icon) override { SayError(text); }
 };
 
+// The Device list's names: the sound server's devices, then the JACK clients.
 QStringList DeviceNames() {
     const std::unique_ptr<AudioBackend> backend = AudioBackend::Create();
-    const auto list = backend ? DeviceDiscovery::ListDevices(backend->Endpoints()) : std::nullopt;
+    const auto list =
+        backend ? DeviceDiscovery::ListDevices(backend->Endpoints(), DeviceDiscovery::JackClients())
+                : std::nullopt;
     return list ? list->names : QStringList();
 }
 

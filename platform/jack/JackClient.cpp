@@ -1,5 +1,6 @@
 #include "platform/jack/JackClient.h"
 
+#include "platform/core/DebugTrace.h"
 #include "platform/jack/JackPeriodRing.h"
 
 #include <jack/jack.h>
@@ -45,8 +46,24 @@ std::string StatusText(jack_status_t status) {
     return "the JACK server refused the client";
 }
 
+// libjack's own messages ("Cannot connect to server socket" when no server runs, which is the
+// usual case for a desktop that lists its devices) go to our trace instead of stderr: our
+// results say what went wrong in the user's words. Installed once, before the first client.
+void TraceLibraryMessage(const char* text) {
+    DebugTrace(L"libjack: %s", text ? text : "");
+}
+
+void RouteLibraryMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&TraceLibraryMessage);
+        jack_set_info_function(&TraceLibraryMessage);
+    });
+}
+
 // A client of our own on server (empty: the default), which the server must not start.
 jack_client_t* OpenClient(const std::string& server, const char* name, std::string* pError) {
+    RouteLibraryMessages();
     jack_status_t status{};
     const int options = JackNoStartServer | (server.empty() ? 0 : JackServerName);
     jack_client_t* client =
@@ -362,6 +379,7 @@ JackClient::Listing JackClient::ListSources() const {
         listing.error = ServerName() + ": " + listing.error;
         return listing;
     }
+    listing.rate = jack_get_sample_rate(client);
     const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
     for (const char** p = ports; p && *p; ++p) {
         jack_port_t* port = jack_port_by_name(client, *p);

@@ -41,6 +41,10 @@
 //   PeriodChanged: the server's period is now value frames.
 //   Dropped:       value frames were lost because the receiver fell a ring behind.
 //
+// Messages: libjack's own texts (such as "Cannot connect to server socket" when no server runs)
+// go to the program's trace (DebugTrace), never to stderr; what went wrong reaches the caller in
+// ListSources' and Open's own words.
+//
 // Threads: construction, ListSources, Open, Close and the destructor on one controlling thread
 // (the UI thread); Opened and GetStats there or from the sinks. The sink and the event sink run
 // on the receiving thread, one call at a time; they must not call Open or Close. Ownership: the
@@ -57,6 +61,7 @@ public:
     };
     struct Listing {
         std::vector<Source> sources;
+        uint32_t rate = 0; // the server's sample rate, Hz; 0 when it could not be asked
         std::string error; // why the server could not be asked; empty on success
     };
 
@@ -98,7 +103,8 @@ public:
     JackClient(const JackClient&) = delete;
     JackClient& operator=(const JackClient&) = delete;
 
-    // The server's clients with audio outputs. Connects a short-lived client of its own.
+    // The server's clients with audio outputs and its rate. Connects a short-lived client of its
+    // own; without a server it fails at once (no server is started) and prints nothing.
     Listing ListSources() const;
 
     // Starts recording from sourceClient (a Source::client), closing a recording first. On

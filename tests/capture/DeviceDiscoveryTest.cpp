@@ -85,6 +85,57 @@ TEST_F(DeviceDiscoveryTest, RefreshFailuresLeaveOrEmptyTheList) {
     }
 }
 
+TEST_F(DeviceDiscoveryTest, JackClientsFollowTheSoundServersDevicesAndCanBeTheSavedOne) {
+    const QStringList jack = {QStringLiteral("system"), QStringLiteral("tone")};
+    const struct {
+        AudioEndpoints::Result result;
+        const char* saved;
+        QStringList items;
+        int sel;
+    } cases[] = {
+        {AudioEndpoints::Result::Ok,
+         "jack: TONE",
+         {QStringLiteral("Mic"), QStringLiteral("JACK: system"), QStringLiteral("JACK: tone")},
+         2},
+        // No sound server at all: the JACK clients are still there to choose.
+        {AudioEndpoints::Result::NoEnumerator,
+         "",
+         {QStringLiteral("JACK: system"), QStringLiteral("JACK: tone")},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        TestHome::ClearProfile();
+        Profile::Set(Settings::SoundCard, QString::fromLatin1(c.saved));
+        ScriptedEndpoints endpoints;
+        endpoints.result = c.result;
+        endpoints.names = {QStringLiteral("Mic")};
+        const auto list = DeviceDiscovery::ListDevices(endpoints, jack);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->names, c.items);
+        EXPECT_EQ(list->selected, c.sel);
+    }
+}
+
+TEST(JackClientOf, NamesTheClientOfAJackDeviceOnly) {
+    const struct {
+        const char* device;
+        std::optional<QString> client;
+    } cases[] = {
+        {"JACK: system", QStringLiteral("system")},
+        {"jack: My Synth", QStringLiteral("My Synth")},
+        {"JACK:system", std::nullopt},
+        {"Monitor of JACK: sink", std::nullopt},
+        {"Orvane Test Mic", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        EXPECT_EQ(DeviceDiscovery::JackClientOf(QString::fromLatin1(c.device)), c.client);
+    }
+    EXPECT_EQ(DeviceDiscovery::JackClientOf(DeviceDiscovery::JackDeviceName(QStringLiteral("x"))),
+              QStringLiteral("x"));
+}
+
 TEST(GetEndpointFriendlyName, CutsTextNamesNonTextAndRefusesUnreadable) {
     const QList<QVariant> collection = {QStringLiteral("USB Mic"),
                                         kLong,

@@ -3,7 +3,7 @@
 // server of its own, which it stops and starts again.
 
 #include "platform/jack/JackClient.h"
-#include "tests/platform/jack/ToneClient.h"
+#include "tests/support/ToneClient.h"
 
 #include <gtest/gtest.h>
 
@@ -320,7 +320,10 @@ TEST_F(JackClientTest, FailuresNameTheSourceAndTheServer) {
     EXPECT_NE(noServer.error.find("\"orvane-no-such-server\""), std::string::npos)
         << noServer.error;
     EXPECT_NE(noServer.error.find("no JACK server answers"), std::string::npos) << noServer.error;
+    // Asking a server that does not run is the usual case for a desktop: libjack says nothing.
+    testing::internal::CaptureStderr();
     const JackClient::Listing listing = absent.ListSources();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(listing.sources.empty());
     EXPECT_NE(listing.error.find("orvane-no-such-server"), std::string::npos) << listing.error;
 }

@@ -1,4 +1,4 @@
-#include "tests/platform/jack/ToneClient.h"
+#include "tests/support/ToneClient.h"
 
 #include <jack/jack.h>
 
