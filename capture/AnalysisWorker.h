@@ -7,6 +7,7 @@
 
 #include "dsp/SpectrumRecord.h"
 
+class BlockSink;
 class SampleBlockQueue;
 class SpectrumAnalyser;
 struct SampleBlock;
@@ -52,6 +53,9 @@ public:
 
     // Publishes the frame of the active tab; nullptr = none, results are then not shown.
     void SetTarget(ScopeTarget* pTarget);
+    // What sees every block before it is analysed (a recording); nullptr = nothing. Only while
+    // the loop does not run; pSink must outlive the next Join.
+    void SetSink(BlockSink* pSink) { _pSink = pSink; }
     // Ends and joins a previous loop if one exists, then begins a new one.
     void Start();
     // Asks the loop to end and waits until it has ended. Results a target still holds are shown
@@ -80,6 +84,7 @@ private:
     std::thread _thread;                         // UI thread only
 
     // The worker thread's alone (the next loop starts only after this one was joined).
+    BlockSink* _pSink = nullptr;  // set by the owner only while no loop runs
     ScopeTarget* _pFed = nullptr; // the target the last result went to
     bool _bUnshown = false;       // _pFed may hold results it has not shown yet
 };

@@ -80,13 +80,14 @@ const QString kRecord = QStringLiteral("record");
 void AddAudioFileOptions(QCommandLineParser& parser) {
     parser.addPositionalArgument(
         QStringLiteral("file"),
-        QStringLiteral("An audio file to analyse instead of a recording device: WAV (8/16/24/32-bit "
-                       "integer, 32/64-bit float, WAVE_FORMAT_EXTENSIBLE), RF64, W64, AIFF, "
-                       "FLAC, Ogg Vorbis, Opus, MP3 and the other formats libsndfile reads. "
-                       "With --export-csv or --save-picture it is analysed whole (or from "
-                       "--from to --to) as fast as the machine allows, and the spectrum "
-                       "averaged over it (mean power of every frame) is written with the "
-                       "peaks held over it."),
+        QStringLiteral(
+            "An audio file to analyse instead of a recording device: WAV (8/16/24/32-bit "
+            "integer, 32/64-bit float, WAVE_FORMAT_EXTENSIBLE), RF64, W64, AIFF, "
+            "FLAC, Ogg Vorbis, Opus, MP3 and the other formats libsndfile reads. "
+            "With --export-csv or --save-picture it is analysed whole (or from "
+            "--from to --to) as fast as the machine allows, and the spectrum "
+            "averaged over it (mean power of every frame) is written with the "
+            "peaks held over it; without them it plays in the window as if live."),
         QStringLiteral("[file]"));
     parser.addOption({kFrom,
                       QStringLiteral("Analyse the audio file from this many seconds after its "

@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "capture/AudioFileSource.h"
 #include "capture/DeviceDiscovery.h"
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrlFreq.h"
@@ -24,15 +25,20 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,6 +127,11 @@ bool CMainFrame::Create() {
     bar->addWidget(pane1);
     bar->addWidget(_pPrompt, 1);
     bar->addPermanentWidget(_pReadout);
+    _pFileInfo = new QLabel(bar);
+    _pFileInfo->setObjectName(QStringLiteral("FileInfo"));
+    _pFileInfo->hide();
+    bar->addPermanentWidget(_pFileInfo);
+    setAcceptDrops(true);
     bar->addPermanentWidget(pane2);
     if (Profile::Get(Settings::StatusBarShown) == 0)
         bar->hide();
@@ -442,6 +453,9 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     case Cmd::ID_HELP:
         handler = &CMainFrame::OnHelpPage;
         break;
+    case Cmd::ID_OPEN_AUDIO_FILE:
+        handler = &CMainFrame::OnOpenAudioFile;
+        break;
     default:
         return false;
     }
@@ -514,8 +528,19 @@ void CMainFrame::OnDeviceEvent(CaptureSession::DeviceEvent event) {
                 .arg(name));
         return;
     }
+    if (event == CaptureSession::DeviceEvent::EndOfFile) {
+        FinishAudioFile();
+        return;
+    }
     StopCapture();
     SetStartButtons(QStringLiteral("Start"), 9, 5);
+    if (_pAudioFile != nullptr) {
+        // The file's reader names the file and why it stopped.
+        statusBar()->showMessage(QStringLiteral("Stopped: the file could not be read"));
+        AppMessageBox().Show(_pAudioFile->Error(), MessageBoxLayer::Icon::Error);
+        emit CaptureEnded(event);
+        return;
+    }
     const QString why = event == CaptureSession::DeviceEvent::ServerGone
                             ? QStringLiteral("the sound server has gone away")
                             : QStringLiteral("the recording device was removed");
@@ -523,6 +548,42 @@ void CMainFrame::OnDeviceEvent(CaptureSession::DeviceEvent event) {
     AppMessageBox().Show(
         QStringLiteral("Recording stopped: %1. Press Start again once it is back.").arg(why),
         MessageBoxLayer::Icon::Error);
+    emit CaptureEnded(event);
+}
+
+void CMainFrame::FinishAudioFile() {
+    if (!_SoundCard.IsRecording())
+        return;
+    if (_SoundCard.QueuedBlocks() > 0) {
+        // The worker is still at the file's last blocks; it needs nothing of this thread.
+        QTimer::singleShot(2, this, [this] { FinishAudioFile(); });
+        return;
+    }
+    StopCapture();
+    SetStartButtons(QStringLiteral("Start"), 9, 5);
+    if (_pAudioFile->EndedEarly()) {
+        const QString text =
+            QStringLiteral("\"%1\" ends before its header says: it is damaged or cut short; "
+                           "what it holds (%2 s) was analysed.")
+                .arg(_pAudioFile->Path())
+                .arg(double(_pAudioFile->FramesDelivered()) / _SoundCard.SampleRate(), 0, 'f', 3);
+        statusBar()->showMessage(QStringLiteral("Stopped: the file is cut short"));
+        AppMessageBox().Show(text, MessageBoxLayer::Icon::Error);
+    } else {
+        statusBar()->showMessage(QStringLiteral("End of \"%1\"").arg(_SoundCard.SourceName()));
+    }
+    emit CaptureEnded(CaptureSession::DeviceEvent::EndOfFile);
+}
+
+void CMainFrame::OpenAudioFile(std::unique_ptr<AudioFileSource> source) {
+    if (_SoundCard.IsRecording())
+        OnStartStop();
+    _pAudioFile = source.get();
+    _SoundCard.Open(std::move(source));
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        if (auto* frame = FrameInterface<ViewScopeFrame>(window))
+            frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
+    }
 }
 
 void CMainFrame::StopCapture() {
@@ -547,7 +608,64 @@ void CMainFrame::OnDeviceSelected() {
     }
 }
 
+bool CMainFrame::PlayAudioFile(const QString& path) {
+    auto source = std::make_unique<AudioFileSource>();
+    if (!source->Open(path)) {
+        AppMessageBox().Show(source->Error(), MessageBoxLayer::Icon::Error);
+        return false;
+    }
+    source->SetPace(AudioFileSource::Pace::RealTime);
+    const SourceFormat format = source->Format();
+    const double seconds = source->Seconds();
+    const QString length =
+        seconds < 0 ? QStringLiteral("length unknown")
+                    : QStringLiteral("%1:%2")
+                          .arg(int(seconds) / 60)
+                          .arg(seconds - 60 * (int(seconds) / 60), 4, 'f', 1, QChar(u'0'));
+    _pFileInfo->setText(QStringLiteral("%1 \u2014 %2 Hz, %3 channel%4, %5")
+                            .arg(source->Name())
+                            .arg(format._iSampleRate)
+                            .arg(source->FileChannels())
+                            .arg(source->FileChannels() == 1 ? QString() : QStringLiteral("s"))
+                            .arg(length));
+    _pFileInfo->show();
+    if (!format._strNote.isEmpty())
+        statusBar()->showMessage(format._strNote);
+    OpenAudioFile(std::move(source));
+    OnStartStop();
+    return _SoundCard.IsRecording();
+}
+
+void CMainFrame::OnOpenAudioFile() {
+    const QString path =
+        _chooseAudioFile
+            ? _chooseAudioFile()
+            : QFileDialog::getOpenFileName(
+                  this, QStringLiteral("Open Audio File"),
+                  QStandardPaths::writableLocation(QStandardPaths::MusicLocation),
+                  QStringLiteral("Audio files (*.wav *.rf64 *.w64 *.flac *.ogg *.oga *.opus "
+                                 "*.mp3 *.aif *.aiff *.caf);;All files (*)"));
+    if (!path.isEmpty())
+        PlayAudioFile(path);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    PlayAudioFile(urls.constFirst().toLocalFile());
+}
+
 void CMainFrame::CheckDevice(const QString& device) {
+    _pAudioFile = nullptr; // the device is the source again
+    if (_pFileInfo)
+        _pFileInfo->hide();
     _SoundCard.CheckDevice(device, static_cast<uint32_t>(Profile::Get(Settings::SampleRate)));
     for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
         if (auto* frame = FrameInterface<ViewScopeFrame>(window))
