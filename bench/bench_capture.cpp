@@ -5,6 +5,7 @@
 
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
 #include "tests/support/WaveInFake.h"
 
 #include <benchmark/benchmark.h>
@@ -17,16 +18,20 @@
 
 namespace {
 
+// One buffer of the mono capture.
+constexpr uint32_t kBufferBytes = QorSoundCard::kFramesPerBuffer * 2;
+
 void BM_ProcessDataMono(benchmark::State& state) {
     WaveInFake fake;
     QorSoundCardMono card(fake);
+    SampleBlockQueue queue;
     card.SetSleep([](int) {});
-    card.StartReading();
+    card.Start(queue);
 
     std::atomic<bool> stop{false};
     std::thread consumer([&] {
         while (!stop.load()) {
-            if (SampleBlock* pBlock = card._queue[0].Take())
+            if (SampleBlock* pBlock = queue.Take())
                 SampleBlock::Free(pBlock);
             else
                 std::this_thread::yield();
@@ -40,9 +45,9 @@ void BM_ProcessDataMono(benchmark::State& state) {
     micros.reserve(1 << 20);
     for (auto _ : state) {
         // The fake copies the data into the front buffer first, as the device would have.
-        fake.Fill(QorSoundCard::kBufferBytes, samples.data());
+        fake.Fill(kBufferBytes, samples.data());
         const auto start = std::chrono::steady_clock::now();
-        fake.Deliver(QorSoundCard::kBufferBytes);
+        fake.Deliver(kBufferBytes);
         const auto end = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
@@ -50,7 +55,7 @@ void BM_ProcessDataMono(benchmark::State& state) {
     }
     stop.store(true);
     consumer.join();
-    card.StopRecording();
+    card.Stop();
 
     std::sort(micros.begin(), micros.end());
     const auto at = [&](double q) {

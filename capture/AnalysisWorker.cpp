@@ -5,6 +5,7 @@
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
 #include "dsp/SpectrumAnalyser.h"
+#include "platform/audio/MonoMix.h"
 
 #include <algorithm>
 #include <pthread.h>
@@ -136,8 +137,18 @@ bool AnalysisWorker::Turn() {
 }
 
 bool AnalysisWorker::Analyse(const SampleBlock* pBlock, SpectrumRecord& record) {
-    const int32_t count = pBlock->SampleCount();
-    if (count <= 0 || !_analyser.Process(pBlock->Samples(), static_cast<uint32_t>(count)))
+    const int32_t count = pBlock->FrameCount();
+    if (count <= 0 || pBlock->_format != SampleFormat::Int16)
+        return false;
+    const int16_t* pSamples = pBlock->Samples();
+    if (pBlock->_nChannels > 1) {
+        // The mix, rounded as the sound layer always mixed it: today's picture.
+        _vMix.resize(static_cast<size_t>(count));
+        MixToMono(pBlock->_pData, _vMix.size(), static_cast<unsigned>(pBlock->_nChannels),
+                  _vMix.data());
+        pSamples = _vMix.data();
+    }
+    if (!_analyser.Process(pSamples, static_cast<uint32_t>(count)))
         return false;
     record._vMagnitude = _analyser.Magnitudes();
     record._vLevel = _analyser.Levels();
@@ -148,7 +159,7 @@ bool AnalysisWorker::Analyse(const SampleBlock* pBlock, SpectrumRecord& record) 
     record._window = _analyser.Options()._window;
     record._iSampleRate = _analyser.SampleRate();
     record._iChannel = SpectrumRecord::kMix;
-    record._pSamples = pBlock->Samples();
+    record._pSamples = pSamples;
     record._nSamples = static_cast<uint32_t>(count);
     record._stCaptured = pBlock->_stCaptured;
     record._stQueued = pBlock->_stQueued;

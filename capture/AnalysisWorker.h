@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "dsp/SpectrumRecord.h"
 
@@ -87,4 +88,5 @@ private:
     BlockSink* _pSink = nullptr;  // set by the owner only while no loop runs
     ScopeTarget* _pFed = nullptr; // the target the last result went to
     bool _bUnshown = false;       // _pFed may hold results it has not shown yet
+    std::vector<int16_t> _vMix;   // the mix of the block being analysed
 };

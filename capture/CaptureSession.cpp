@@ -1,40 +1,67 @@
 #include "capture/CaptureSession.h"
 
-CaptureSession::CaptureSession(WaveInApi& waveIn) : _source(waveIn, _queue) {}
+CaptureSession::CaptureSession(WaveInApi& waveIn) : _device(waveIn) {}
 
 CaptureSession::~CaptureSession() {
     Stop();
 }
 
 bool CaptureSession::CheckDevice(const QString& device, int sampleRate) {
-    return _source.CheckDevice(device, sampleRate);
+    if (_pSource != &_device) {
+        _pSource = &_device;
+        _pOpened.reset();
+    }
+    return _device.CheckDevice(device, sampleRate);
+}
+
+void CaptureSession::Open(std::unique_ptr<SampleSource> source) {
+    Stop();
+    _pOpened = std::move(source);
+    _pSource = _pOpened.get();
+    _pSource->SetErrorReporter(_reportError);
+    _pSource->SetEventHandler(_onEvent);
+    _pSource->SetFramesPerSecond(_nFramesPerSecond);
 }
 
 bool CaptureSession::Start() {
-    if (_source.IsRecording())
+    if (_pSource->IsRunning())
         return true;
-    _analyser.Init(_source.SampleRate());
-    if (!_source.StartReading())
+    _analyser.Init(_pSource->Format()._iSampleRate);
+    if (!_pSource->Start(_queue))
         return false;
     _worker.Start();
     return true;
 }
 
 void CaptureSession::Stop() {
-    if (_source.IsRecording())
-        _source.StopRecording();
+    _pSource->Stop();
     _worker.Join();
 }
 
 bool CaptureSession::IsRecording() const {
-    return _source.IsRecording();
-}
-
-uint32_t CaptureSession::SampleRate() const {
-    return _source.SampleRate();
+    return _pSource->IsRunning();
 }
 
 void CaptureSession::SetOptions(const AnalysisOptions& options) {
     _options = options.Clamped();
     _mailbox.Publish(_options);
+}
+
+void CaptureSession::SetFramesPerSecond(int framesPerSecond) {
+    _nFramesPerSecond = framesPerSecond;
+    _pSource->SetFramesPerSecond(framesPerSecond);
+}
+
+void CaptureSession::SetErrorReporter(ErrorReporter report) {
+    _reportError = std::move(report);
+    _device.SetErrorReporter(_reportError);
+    if (_pOpened)
+        _pOpened->SetErrorReporter(_reportError);
+}
+
+void CaptureSession::SetDeviceEventHandler(DeviceEventHandler handler) {
+    _onEvent = std::move(handler);
+    _device.SetEventHandler(_onEvent);
+    if (_pOpened)
+        _pOpened->SetEventHandler(_onEvent);
 }

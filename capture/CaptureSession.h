@@ -3,6 +3,7 @@
 #include "capture/AnalysisWorker.h"
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlockQueue.h"
+#include "capture/SampleSource.h"
 #include "dsp/AnalysisOptions.h"
 #include "dsp/AnalysisOptionsMailbox.h"
 #include "dsp/SpectrumAnalyser.h"
@@ -10,13 +11,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class ScopeTarget;
 class WaveInApi;
 
-// Capture as one object: the source that records (the sound server's device), the queue its
-// blocks go to, the analysis and its options, and the worker that hands every result to a target
-// as a SpectrumRecord. The shell drives it through these calls and touches nothing inside.
+// Capture as one object: the source that records (the sound server's device until another
+// source is opened: a JACK client, an audio file), the queue its blocks go to, the analysis and
+// its options, and the worker that hands every result to a target as a SpectrumRecord. The shell
+// drives it through these calls and touches nothing inside.
 //
 // Values come in as values and are checked here, once: the device and rate at the device check,
 // the analysis options when set. Results carry their own rate, size and channel
@@ -28,25 +31,30 @@ class WaveInApi;
 //
 // Threads: every call on the UI thread, except SetTarget and SetOptions, which any thread may
 // make (they reach the worker from its next block on). The target is called on the worker
-// thread. Ownership: the session owns source, queue, analyser and worker; the WaveIn layer is
+// thread. Ownership: the session owns sources, queue, analyser and worker; the WaveIn layer is
 // borrowed and must outlive it; a target must stay alive until replaced or the session stopped.
 class CaptureSession {
 public:
-    using ErrorReporter = QorSoundCard::ErrorReporter;
-    using DeviceEvent = QorSoundCard::DeviceEvent;
-    using DeviceEventHandler = QorSoundCard::DeviceEventHandler;
+    using ErrorReporter = SampleSource::ErrorReporter;
+    using DeviceEvent = SampleSource::Event;
+    using DeviceEventHandler = SampleSource::EventHandler;
 
+    // Records from the sound server's device on waveIn until Open hands it another source.
     explicit CaptureSession(WaveInApi& waveIn);
     // Stops a capture still running.
     ~CaptureSession();
     CaptureSession(const CaptureSession&) = delete;
     CaptureSession& operator=(const CaptureSession&) = delete;
 
-    // The device check: device is the saved choice ("0" = none chosen: returns false at once,
-    // changing and showing nothing), sampleRate the rate to record at in hertz (0 or less than
-    // the lowest rate the settings allow gives the default rate). Test-opens the device and
-    // reports why it cannot open (SetErrorReporter). True when it opened.
+    // The device check, which makes the sound server's device the source again: device is the
+    // saved choice ("0" = none chosen: returns false at once, changing and showing nothing),
+    // sampleRate the rate to record at in hertz (0 or less than the lowest rate the settings
+    // allow gives the default rate). Test-opens the device and reports why it cannot open
+    // (SetErrorReporter). True when it opened. Only while not recording.
     bool CheckDevice(const QString& device, int sampleRate);
+    // Records from source (not null) from the next Start on, with the session's error reporter
+    // and event handler; the session owns it. Only while not recording.
+    void Open(std::unique_ptr<SampleSource> source);
     // Starts the source, then the worker. False, with the failure reported, when the source could
     // not start (the worker then does not run). True when already recording.
     bool Start();
@@ -58,8 +66,11 @@ public:
     // Blocks recorded and not yet analysed (diagnostics; stale as soon as it returns).
     int32_t QueuedBlocks() const { return _queue.Count(); }
 
-    // The rate the source records at (hertz): the default until a device check applies another.
-    uint32_t SampleRate() const;
+    // What the source delivers (its rate, channels and their names).
+    SourceFormat Format() const { return _pSource->Format(); }
+    // The rate the source records at (hertz): for the device, the default until a device check
+    // applies another.
+    uint32_t SampleRate() const { return _pSource->Format()._iSampleRate; }
 
     // The analysis's options, clamped here; the worker applies them from its next block on.
     void SetOptions(const AnalysisOptions& options);
@@ -73,14 +84,12 @@ public:
     void SetBlockSink(BlockSink* pSink) { _worker.SetSink(pSink); }
 
     // The most frames a second the displays draw (0: as many as the screen shows).
-    void SetFramesPerSecond(int framesPerSecond) { _source.SetFramesPerSecond(framesPerSecond); }
-    void SetErrorReporter(ErrorReporter report) { _source.SetErrorReporter(std::move(report)); }
-    // See QorSoundCard::SetDeviceEventHandler. Only while not recording.
-    void SetDeviceEventHandler(DeviceEventHandler handler) {
-        _source.SetDeviceEventHandler(std::move(handler));
-    }
-    // What the open device records now, as the sound layer names it (empty when it cannot tell).
-    QString SourceName() { return _source.SourceName(); }
+    void SetFramesPerSecond(int framesPerSecond);
+    void SetErrorReporter(ErrorReporter report);
+    // See SampleSource::SetEventHandler. Only while not recording.
+    void SetDeviceEventHandler(DeviceEventHandler handler);
+    // What the source records now, in the user's words (empty when it cannot tell).
+    QString SourceName() { return _pSource->Name(); }
 
     // The analysis as it stands: its options and latest result. UI thread, only while not
     // recording (the worker owns it while it runs).
@@ -90,7 +99,12 @@ private:
     SampleBlockQueue _queue;
     AnalysisOptionsMailbox _mailbox;
     SpectrumAnalyser _analyser{&_mailbox};
-    AnalysisOptions _options;                  // as last set, clamped
-    QorSoundCardMono _source;                  // pushes onto _queue; goes before it
+    AnalysisOptions _options; // as last set, clamped
+    ErrorReporter _reportError;
+    DeviceEventHandler _onEvent;
+    int _nFramesPerSecond = 0;
+    QorSoundCardMono _device;                  // the source until another is opened
+    std::unique_ptr<SampleSource> _pOpened;    // the source Open handed over, if any
+    SampleSource* _pSource = &_device;         // _device or _pOpened; pushes onto _queue
     AnalysisWorker _worker{_queue, _analyser}; // joined first
 };

@@ -2,6 +2,7 @@
 
 #include "capture/DeviceDiscovery.h"
 #include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
 #include "capture/WinException.h"
 #include "platform/core/DebugTrace.h"
 #include "settings/Settings.h"
@@ -40,23 +41,43 @@ QString OpenErrorText(uint32_t result) {
 
 } // namespace
 
-QorSoundCard::QorSoundCard(WaveInApi& waveIn, SampleBlockQueue& queue)
-    : _waveIn(waveIn), _queue(queue), _pfnAllocate(&SampleBlock::Allocate),
+QorSoundCard::QorSoundCard(WaveInApi& waveIn) : QorSoundCard(waveIn, 2) {}
+
+QorSoundCard::QorSoundCard(WaveInApi& waveIn, int nChannels)
+    : _waveIn(waveIn), _nWantedChannels(nChannels), _pfnAllocate(&SampleBlock::Allocate),
       _sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {
-    _wfx.wFormatTag = WaveIn::WAVE_FORMAT_PCM;
-    _wfx.nChannels = 2;
-    _wfx.nSamplesPerSec = kDefaultSampleRate;
-    _wfx.nAvgBytesPerSec = 4 * kDefaultSampleRate;
-    _wfx.nBlockAlign = 4;
-    _wfx.wBitsPerSample = 16;
-    _wfx.cbSize = 0;
+    SetFormat(nChannels == kDeviceChannels ? 1 : nChannels, kDefaultSampleRate);
     std::fill(std::begin(_hdr), std::end(_hdr), WaveHdr{});
     std::memset(_buffer, 0, sizeof _buffer);
 }
 
+void QorSoundCard::SetFormat(int nChannels, uint32_t rate) {
+    _iSampleRate = rate;
+    _wfx.wFormatTag = WaveIn::WAVE_FORMAT_PCM;
+    _wfx.nChannels = static_cast<uint16_t>(nChannels);
+    _wfx.nSamplesPerSec = rate;
+    _wfx.nBlockAlign = static_cast<uint16_t>(2 * nChannels);
+    _wfx.nAvgBytesPerSec = _wfx.nBlockAlign * rate;
+    _wfx.wBitsPerSample = 16;
+    _wfx.cbSize = 0;
+}
+
+SourceFormat QorSoundCard::Format() const {
+    SourceFormat format;
+    format._iSampleRate = _iSampleRate;
+    format._nChannels = _wfx.nChannels;
+    for (int c = 0; c < format._nChannels; ++c)
+        format._vChannelNames.push_back(
+            SourceFormat::ChannelName(c + 1, c < _vPositions.size() ? _vPositions[c] : QString()));
+    format._sampleFormat = SampleFormat::Int16;
+    format._bRealTime = true;
+    format._strNote = _strNote;
+    return format;
+}
+
 QorSoundCard::~QorSoundCard() {
     if (_bRecording.load())
-        StopRecording();
+        Stop();
 }
 
 bool QorSoundCard::CheckDevice(const QString& saved, uint32_t sampleRate) {
@@ -72,9 +93,21 @@ bool QorSoundCard::CheckDevice(const QString& saved, uint32_t sampleRate) {
     }
     _DeviceId = found.value_or(0);
 
-    _iSampleRate = sampleRate;
-    _wfx.nSamplesPerSec = _iSampleRate;
-    _wfx.nAvgBytesPerSec = _wfx.nBlockAlign * _iSampleRate;
+    int nChannels = _nWantedChannels;
+    _strNote.clear();
+    _vPositions.clear();
+    if (_nWantedChannels == kDeviceChannels) {
+        if (_waveIn.GetDevChannels(_DeviceId, &_vPositions) != MMSYSERR_NOERROR)
+            _vPositions.clear();
+        nChannels =
+            std::clamp<int>(static_cast<int>(_vPositions.size()), 1, SourceFormat::kMaxChannels);
+        if (_vPositions.size() > SourceFormat::kMaxChannels)
+            _strNote = QStringLiteral("\"%1\" has %2 channels; the first %3 are recorded.")
+                           .arg(saved)
+                           .arg(_vPositions.size())
+                           .arg(SourceFormat::kMaxChannels);
+    }
+    SetFormat(nChannels, sampleRate);
 
     const uint32_t result =
         _waveIn.Open(&_hWaveIn, _DeviceId, &_wfx, nullptr, 0, WaveIn::CALLBACK_NULL);
@@ -92,9 +125,10 @@ void QorSoundCard::Report(const QString& text) {
         _reportError(text);
 }
 
-bool QorSoundCard::StartReading() {
+bool QorSoundCard::Start(SampleBlockQueue& queue) {
     if (_bRecording.load())
         return true;
+    _pQueue = &queue;
     _bRecording.store(true);
     _iNextBuffer = 0;
     std::fill(std::begin(_hdr), std::end(_hdr), WaveHdr{});
@@ -118,7 +152,7 @@ bool QorSoundCard::StartReading() {
     const uint32_t started = _waveIn.Start(_hWaveIn);
     if (started != MMSYSERR_NOERROR) {
         DebugTrace(L"SOUND:ERROR Waveinstart=%d", static_cast<int>(started));
-        StopRecording();
+        Stop();
         ReportStartFailure(started);
         return false;
     }
@@ -129,8 +163,7 @@ void QorSoundCard::SetFramesPerSecond(int framesPerSecond) {
     _nFramesPerSecond = framesPerSecond;
     if (_bRecording.load() && _hWaveIn != 0 && _wfx.nBlockAlign > 0)
         _waveIn.SetDeliveryBuffers(
-            _hWaveIn,
-            DeliveryBuffers(_iSampleRate, kBufferBytes / _wfx.nBlockAlign, framesPerSecond));
+            _hWaveIn, DeliveryBuffers(_iSampleRate, kFramesPerBuffer, framesPerSecond));
 }
 
 uint32_t QorSoundCard::DeliveryBuffers(uint32_t sampleRate, uint32_t framesPerBuffer,
@@ -152,7 +185,9 @@ void QorSoundCard::ReportStartFailure(uint32_t result) {
                .arg(device, OpenErrorText(result)));
 }
 
-void QorSoundCard::StopRecording() {
+void QorSoundCard::Stop() {
+    if (!_bRecording.load())
+        return;
     for (int attempt = 0; attempt < kStopAttempts; ++attempt) {
         if (_waveIn.Stop(_hWaveIn) == MMSYSERR_NOERROR)
             break;
@@ -175,11 +210,11 @@ void QorSoundCard::WaveInCallback(HWaveIn, uint32_t uMsg, uintptr_t dwInstance, 
                                   uintptr_t) {
     auto* pCard = reinterpret_cast<QorSoundCard*>(dwInstance);
     if (uMsg == WaveIn::WIM_GONE || uMsg == WaveIn::WIM_MOVED) {
-        const DeviceEvent event = uMsg == WaveIn::WIM_MOVED         ? DeviceEvent::Moved
-                                  : dwParam1 == WaveIn::kServerGone ? DeviceEvent::ServerGone
-                                                                    : DeviceEvent::SourceGone;
-        if (pCard->_onDeviceEvent)
-            pCard->_onDeviceEvent(event);
+        const Event event = uMsg == WaveIn::WIM_MOVED         ? Event::Moved
+                            : dwParam1 == WaveIn::kServerGone ? Event::ServerGone
+                                                              : Event::SourceGone;
+        if (pCard->_onEvent)
+            pCard->_onEvent(event);
         return;
     }
     if (uMsg != WaveIn::WIM_DATA)
@@ -201,7 +236,7 @@ bool QorSoundCard::TakeBack(int i) {
     WaveHdr& hdr = _hdr[i];
     if (hdr.dwBytesRecorded > 0)
         _waveIn.UnprepareHeader(_hWaveIn, &hdr);
-    if (hdr.dwBytesRecorded < kBufferBytes) {
+    if (hdr.dwBytesRecorded < BufferBytes()) {
         DebugTrace(L"processdata x=0");
         return false;
     }
@@ -213,11 +248,14 @@ bool QorSoundCard::PushBlock(const void* pData, uint32_t n, int i) {
         SampleBlock* pBlock = _pfnAllocate(static_cast<int32_t>(n) + kBlockExtra);
         std::memcpy(pBlock->_pData, pData, n);
         pBlock->_iLength = static_cast<int32_t>(n);
+        pBlock->_nChannels = _wfx.nChannels;
+        pBlock->_format = SampleFormat::Int16;
+        pBlock->_iSampleRate = _iSampleRate;
         if (_hdr[i].llCaptureNs > 0)
             pBlock->_stCaptured = std::chrono::steady_clock::time_point(
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                     std::chrono::nanoseconds(_hdr[i].llCaptureNs)));
-        _queue.Push(pBlock);
+        _pQueue->Push(pBlock);
         return true;
     } catch (const WinException& e) {
         // Out of memory: this block is lost, but the buffer still goes back so that capture
@@ -230,7 +268,7 @@ bool QorSoundCard::PushBlock(const void* pData, uint32_t n, int i) {
 void QorSoundCard::GiveBuffer(int b) {
     WaveHdr& hdr = _hdr[b];
     hdr.lpData = _buffer[b];
-    hdr.dwBufferLength = kBufferBytes;
+    hdr.dwBufferLength = BufferBytes();
     hdr.dwFlags = 0;
     hdr.dwLoops = 0;
     hdr.dwUser = static_cast<uintptr_t>(b);
@@ -246,6 +284,6 @@ void QorSoundCard::HandBackNext() {
 void QorSoundCard::ProcessData(int i) {
     if (!TakeBack(i))
         return;
-    PushBlock(_buffer[i], std::min(_hdr[i].dwBytesRecorded, kBufferBytes), i);
+    PushBlock(_buffer[i], std::min(_hdr[i].dwBytesRecorded, BufferBytes()), i);
     HandBackNext();
 }

@@ -70,3 +70,7 @@ void SampleBlock::Free(SampleBlock* pBlock) {
 const int16_t* SampleBlock::Samples() const {
     return reinterpret_cast<const int16_t*>(_pData);
 }
+
+const float* SampleBlock::Floats() const {
+    return reinterpret_cast<const float*>(_pData);
+}

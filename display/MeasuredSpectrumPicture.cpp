@@ -14,11 +14,6 @@ const std::vector<MeasuredSpectrumPicture::Span>& NoSpans(int width) {
     return none;
 }
 
-MeasuredSpectrumPicture::Span SpanAt(const std::vector<MeasuredSpectrumPicture::Span>* spans,
-                                     size_t x) {
-    return spans && x < spans->size() ? (*spans)[x] : MeasuredSpectrumPicture::Span{};
-}
-
 // The rows that a trace's span going from a to b changes, as two spans (either may be empty): a
 // dense trace's spans are tall and move a little from frame to frame, so the rows both hold stay.
 std::pair<MeasuredSpectrumPicture::Span, MeasuredSpectrumPicture::Span>
@@ -38,7 +33,6 @@ Changed(MeasuredSpectrumPicture::Span a, MeasuredSpectrumPicture::Span b) {
 MeasuredSpectrumPicture::MeasuredSpectrumPicture(Colours colours)
     : _colours(colours), _rgbClear(colours.clear.rgb()), _rgbFill(colours.fill.rgb()),
       _rgbGrid(colours.grid.rgb()), _rgbLabel(colours.label.rgb()),
-      _rgbAverage(colours.average.rgb()), _rgbPeak(colours.peak.rgb()),
       _rgbBox(colours.readoutBox.rgb()), _rgbText(colours.readoutText.rgb()) {}
 
 bool MeasuredSpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures& figures) {
@@ -106,10 +100,9 @@ QRgb MeasuredSpectrumPicture::Value(int x, int y) const {
     if (code == kMarker)
         return _rgbMarker;
     const size_t c = size_t(x);
-    if (_vPeak[c].Holds(y))
-        return _rgbPeak;
-    if (_vAverage[c].Holds(y))
-        return _rgbAverage;
+    for (auto trace = _vTraces.rbegin(); trace != _vTraces.rend(); ++trace)
+        if (trace->spans[c].Holds(y))
+            return trace->rgb;
     if (code == kGrid)
         return _rgbGrid;
     return y >= _vAreaTop[c] ? _rgbFill : _rgbClear;
@@ -152,42 +145,44 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
         return false;
     }
     // Traces held for every column (empty spans where there is none), so Value needs no check.
-    const std::vector<Span>& average =
-        data.average && data.average->size() == size_t(w) ? *data.average : NoSpans(w);
-    const std::vector<Span>& peak =
-        data.peak && data.peak->size() == size_t(w) ? *data.peak : NoSpans(w);
-    if (whole) {
-        _vAreaTop = *data.areaTop;
-        _vAverage = average;
-        _vPeak = peak;
+    bool sameTraces = _vTraces.size() == data.traces.size();
+    for (size_t i = 0; sameTraces && i < data.traces.size(); ++i)
+        sameTraces = _vTraces[i].rgb == data.traces[i].colour.rgb();
+    _vOldTop.swap(_vAreaTop);
+    _vOldTraces.swap(_vTraces);
+    _vAreaTop = *data.areaTop;
+    _vTraces.resize(data.traces.size());
+    for (size_t i = 0; i < data.traces.size(); ++i) {
+        const Trace& trace = data.traces[i];
+        _vTraces[i].rgb = trace.colour.rgb();
+        _vTraces[i].spans =
+            trace.spans && trace.spans->size() == size_t(w) ? *trace.spans : NoSpans(w);
+    }
+    if (whole || !sameTraces) {
         WriteRect(surface, QRect(0, 0, w, h));
         return true;
     }
-    // The new state first, so that every pixel written below shows it; then each column's rows
-    // whose layer may have changed: between the old and new area tops, and the old and new rows
-    // of each trace.
-    _vOldTop.swap(_vAreaTop);
-    _vOldAverage.swap(_vAverage);
-    _vOldPeak.swap(_vPeak);
-    _vAreaTop = *data.areaTop;
-    _vAverage = average;
-    _vPeak = peak;
+    // Each column's rows whose layer may have changed: between the old and new area tops, and
+    // the old and new rows of each trace. The new state is in place, so every pixel written
+    // shows it.
     int top = h, bottom = 0, left = w, right = -1;
+    const auto write = [&](int x, Span r) {
+        if (r.lo >= r.hi)
+            return;
+        WriteColumn(x, r.lo, r.hi);
+        top = std::min(top, r.lo);
+        bottom = std::max(bottom, r.hi);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    };
     for (int x = 0; x < w; ++x) {
         const size_t c = size_t(x);
         const int oldTop = _vOldTop[c], newTop = _vAreaTop[c];
-        const auto [average1, average2] = Changed(SpanAt(&_vOldAverage, c), SpanAt(&_vAverage, c));
-        const auto [peak1, peak2] = Changed(SpanAt(&_vOldPeak, c), SpanAt(&_vPeak, c));
-        const Span ranges[] = {
-            {std::min(oldTop, newTop), std::max(oldTop, newTop)}, average1, average2, peak1, peak2};
-        for (const Span& r : ranges) {
-            if (r.lo >= r.hi)
-                continue;
-            WriteColumn(x, r.lo, r.hi);
-            top = std::min(top, r.lo);
-            bottom = std::max(bottom, r.hi);
-            left = std::min(left, x);
-            right = x;
+        write(x, {std::min(oldTop, newTop), std::max(oldTop, newTop)});
+        for (size_t i = 0; i < _vTraces.size(); ++i) {
+            const auto [first, second] = Changed(_vOldTraces[i].spans[c], _vTraces[i].spans[c]);
+            write(x, first);
+            write(x, second);
         }
     }
     if (right >= left)
@@ -218,14 +213,14 @@ void MeasuredSpectrumPicture::DrawThrough(DrawSurface& surface, const Figures& f
         surface.DrawVLine(float(x), 0.0f, h, _colours.grid);
     for (const int y : figures.gridRows)
         surface.DrawHLine(0.0f, w, float(y), _colours.grid);
-    for (const auto& [spans, colour] :
-         {std::pair{data.average, _colours.average}, std::pair{data.peak, _colours.peak}}) {
-        if (!spans)
+    for (const Trace& trace : data.traces) {
+        if (!trace.spans)
             continue;
-        for (size_t x = 0; x < spans->size(); ++x) {
-            const Span s = (*spans)[x];
+        for (size_t x = 0; x < trace.spans->size(); ++x) {
+            const Span s = (*trace.spans)[x];
             if (s.lo < s.hi)
-                surface.DrawVLine(float(x) + 0.5f, float(s.lo) - 0.5f, float(s.hi) - 0.5f, colour);
+                surface.DrawVLine(float(x) + 0.5f, float(s.lo) - 0.5f, float(s.hi) - 0.5f,
+                                  trace.colour);
         }
     }
     for (const float x : figures.markers) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 // The spectrum display's picture when display options are on (dBFS or logarithmic axes, round
@@ -16,11 +17,12 @@
 // where it changed.
 //
 // What a pixel shows, from the top layer down: the readout box (its text, or the box colour);
-// a label's or a marker's pixel (labels and marker lines are never hidden by the data); the peak
-// trace; the average trace; a grid line; the amber area at and below its column's top row; the
-// background. The fixed figures (grid, labels, markers) sit in a ScopeBackdrop; a frame gives
-// each column's area top and the traces' rows, and only the pixels whose layer changed are
-// written. A change of the figures (size, axes, rate, markers, options) writes the whole picture.
+// a label's or a marker's pixel (labels and marker lines are never hidden by the data); the
+// traces, each in its colour, a later one of the list over an earlier one; a grid line; the amber
+// area at and below its column's top row; the background. The fixed figures (grid, labels,
+// markers) sit in a ScopeBackdrop; a frame gives each column's area top and each trace's rows,
+// and only the pixels whose layer changed are written. A change of the figures (size, axes, rate,
+// markers, options) or of the list's traces or colours writes the whole picture.
 //
 // Where pixels cannot be written directly (a device pixel ratio other than 1), DrawThrough draws
 // the same layers with the surface's operations, the whole picture every frame.
@@ -29,7 +31,7 @@
 class MeasuredSpectrumPicture {
 public:
     struct Colours {
-        QColor clear, fill, grid, label, average, peak, readoutBox, readoutText;
+        QColor clear, fill, grid, label, readoutBox, readoutText;
     };
     struct Label {
         QString text;
@@ -56,12 +58,16 @@ public:
         int hi = 0;
         bool Holds(int y) const { return y >= lo && y < hi; }
     };
-    // One frame's data, one entry per column (width entries each): the area's top row (height =
-    // no area), and the traces' rows (empty vectors: no trace).
+    // A trace as drawn: its rows in each column (width entries, or none: not drawn this frame).
+    struct Trace {
+        const std::vector<Span>* spans = nullptr;
+        QColor colour;
+    };
+    // One frame's data: the area's top row in each column (width entries; height = no area), and
+    // the traces, bottom layer first.
     struct Data {
         const std::vector<int>* areaTop = nullptr;
-        const std::vector<Span>* average = nullptr;
-        const std::vector<Span>* peak = nullptr;
+        std::span<const Trace> traces;
         std::optional<Label> readout; // its box is filled, the text drawn in it
     };
 
@@ -92,16 +98,20 @@ private:
     const Colours _colours;
     QRgb* _pPixels = nullptr; // the frame being drawn: row 0, and the step from row to row
     size_t _nStride = 0;
-    QRgb _rgbClear, _rgbFill, _rgbGrid, _rgbLabel, _rgbAverage, _rgbPeak, _rgbBox, _rgbText;
+    QRgb _rgbClear, _rgbFill, _rgbGrid, _rgbLabel, _rgbBox, _rgbText;
     QRgb _rgbMarker = 0;
 
     Figures _figures; // what _backdrop holds; width 0 = nothing known
     ScopeBackdrop _backdrop;
     std::vector<int> _vAreaTop;
-    std::vector<Span> _vAverage, _vPeak; // as drawn (width entries, empty spans when off)
-    std::optional<Label> _readout;       // as drawn
-    QRect _rcReadout;                    // its pixels
-    std::vector<uint8_t> _vReadoutText;  // 1 where its text lies, row by row over _rcReadout
-    std::vector<int> _vOldTop;           // scratch: the state a frame replaces
-    std::vector<Span> _vOldAverage, _vOldPeak;
+    struct DrawnTrace {
+        std::vector<Span> spans; // width entries, empty spans where the trace has none
+        QRgb rgb = 0;
+    };
+    std::vector<DrawnTrace> _vTraces;   // as drawn, bottom layer first
+    std::optional<Label> _readout;      // as drawn
+    QRect _rcReadout;                   // its pixels
+    std::vector<uint8_t> _vReadoutText; // 1 where its text lies, row by row over _rcReadout
+    std::vector<int> _vOldTop;          // scratch: the state a frame replaces
+    std::vector<DrawnTrace> _vOldTraces;
 };

@@ -18,25 +18,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// The screen's refreshes as periods of one interval each, counted from the clock's epoch: the
-// start of the period after the one that holds t. A frame may be drawn in any period later than
-// that of the last frame, so a result that comes a whole period after the last frame is drawn at
-// once, and one that comes sooner waits at most one period. (Timing each frame from the last
-// one instead would make a pair of blocks that came together delay the next few blocks too.)
-ViewOScopeCtrl::Clock::time_point NextRefresh(ViewOScopeCtrl::Clock::time_point t,
-                                              ViewOScopeCtrl::Clock::duration interval) {
-    const auto since = t.time_since_epoch();
-    return t - since % interval + interval;
-}
-
-} // namespace
-
 ViewOScopeCtrl::ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent)
     : QFrame(parent), _pRibbon(pRibbon), _surface(this, kClearColour),
-      _nFrameInterval(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count() /
-                      DisplayOptions::kMostFramesPerSecond) {
+      _pacer(FramePacer::IntervalFor(0.0, 0, DisplayOptions::kMostFramesPerSecond)) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setLineWidth(1);
     setCursor(Qt::ArrowCursor);
@@ -112,18 +96,15 @@ void ViewOScopeCtrl::TakeScope(const SpectrumRecord& record) {
     if (!IsCreated())
         return;
     TakeResult(record);
-    if (++_nWaiting >= kMaxWaiting)
+    if (_pacer.Take())
         DrawWaiting();
 }
 
 std::optional<ViewOScopeCtrl::Clock::time_point> ViewOScopeCtrl::FlushScope(Clock::time_point now) {
-    if (_nWaiting == 0)
+    if (!_pacer.AnyWaiting())
         return std::nullopt;
-    if (now != Clock::time_point::max()) {
-        const Clock::time_point due = NextRefresh(_stLastFrame, FrameInterval());
-        if (now < due)
-            return due;
-    }
+    if (const std::optional<Clock::time_point> due = _pacer.Due(now))
+        return due;
     DrawWaiting();
     return std::nullopt;
 }
@@ -135,12 +116,11 @@ void ViewOScopeCtrl::SetSampleRate(uint32_t hertz) {
 
 void ViewOScopeCtrl::DrawScope(const SpectrumRecord& record) {
     TakeScope(record);
-    if (_nWaiting > 0)
+    if (_pacer.AnyWaiting())
         DrawWaiting();
 }
 
 void ViewOScopeCtrl::DrawWaiting() {
-    _nWaiting = 0;
     {
         const std::lock_guard lock(_mxFrame);
         const quint64 published = _surface.PublishedFrames();
@@ -148,7 +128,7 @@ void ViewOScopeCtrl::DrawWaiting() {
         if (_surface.PublishedFrames() != published)
             _bShownResults.store(true, std::memory_order_release);
     }
-    _stLastFrame = Clock::now();
+    _pacer.Drawn(Clock::now());
 }
 
 void ViewOScopeCtrl::Redraw() {
@@ -228,19 +208,14 @@ DisplayOptions ViewOScopeCtrl::Options() const {
 }
 
 ViewOScopeCtrl::Clock::duration ViewOScopeCtrl::FrameInterval() const {
-    return Clock::duration(_nFrameInterval.load());
+    return _pacer.Interval();
 }
 
 void ViewOScopeCtrl::UpdateFrameInterval() {
     const QScreen* pScreen = screen();
-    const qreal refresh = pScreen ? pScreen->refreshRate() : 0.0;
-    qreal perSecond = refresh > 0 && refresh < DisplayOptions::kMostFramesPerSecond
-                          ? refresh
-                          : DisplayOptions::kMostFramesPerSecond;
-    if (const int chosen = Options()._nFrameRate; chosen > 0)
-        perSecond = std::min(perSecond, qreal(chosen));
-    const auto second = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1));
-    _nFrameInterval.store(Clock::rep(double(second.count()) / perSecond));
+    _pacer.SetInterval(FramePacer::IntervalFor(pScreen ? pScreen->refreshRate() : 0.0,
+                                               Options()._nFrameRate,
+                                               DisplayOptions::kMostFramesPerSecond));
 }
 
 void ViewOScopeCtrl::showEvent(QShowEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/geometry/DisplayOptions.h"
+#include "display/geometry/FramePacer.h"
 #include "platform/draw/DrawSurface.h"
 #include "platform/ribbon/CommandTarget.h"
 
@@ -28,11 +29,17 @@ struct SpectrumRecord;
 // other border. It never draws data in answer to a paint request: the analysis worker draws whole
 // frames on the control's DrawSurface, and the window shows the last finished frame.
 //
+// Three parts, on two threads. The widget (this class, the UI thread): creation, events, commands,
+// the sliders, the cursor readout. The renderer (TakeResult, DrawFrame, DrawIdleFrame of each
+// display, on the analysis worker): draws a picture from the data it took into the surface's back
+// buffer; the surface asks the UI thread to repaint with a queued call, so the worker never calls
+// a widget. The pacer (FramePacer): decides when the results taken are drawn.
+//
 // Frames: every transform result is taken in order (TakeScope), and the results taken since the
 // last frame are drawn together as one frame (FlushScope), at most once per refresh period of the
-// screen (FrameInterval) and only when a result came. The frame has exactly the pixels that drawing
-// each result as a frame of its own would leave; it only costs less. DrawScope draws one result as
-// a frame at once.
+// screen (FrameInterval) and only when a result came (FramePacer). The frame has exactly the
+// pixels that drawing each result as a frame of its own would leave; it only costs less.
+// DrawScope draws one result as a frame at once.
 //
 // Two-phase creation: construction makes the object and its drawing resources; Create puts it into
 // its frame and runs OnCreate, where a display loads its settings and positions its ribbon
@@ -64,7 +71,7 @@ public:
     bool Create(QWidget* parentFrame);
     bool IsCreated() const { return _bCreated.load(std::memory_order_acquire); }
 
-    using Clock = std::chrono::steady_clock;
+    using Clock = FramePacer::Clock;
 
     // Takes what the display shows from one transform result (worker thread; the transform is
     // valid only during the call); it is drawn with the next frame. Does nothing while the control
@@ -180,10 +187,6 @@ protected:
     DrawSurface _surface;
 
 private:
-    // Results kept and not yet drawn beyond which TakeScope draws them at once, so that a caller
-    // that never flushes does not keep them without bound.
-    static constexpr int kMaxWaiting = 64;
-
     // UI thread: reads the refresh rate of the window's screen.
     void UpdateFrameInterval();
     void DrawWaiting();
@@ -201,7 +204,6 @@ private:
     bool _bIdlePending = false;         // UI thread: an idle frame waits for the display to show
     std::atomic<bool> _bCreated{false}; // set by Create on the UI thread, read by the worker
     std::atomic<bool> _bShownResults{false}; // HasShownResults(); set by the worker
-    std::atomic<Clock::rep> _nFrameInterval; // FrameInterval(), written by the UI thread
     mutable std::mutex _csOptions;           // guards _options
     // The frame lock: held by the worker around each frame (DrawFrame) and by the UI thread around
     // each idle frame (with the surface's resize before it), so that the two never draw or touch
@@ -209,9 +211,8 @@ private:
     // own lock, never inside it.
     std::mutex _mxFrame;
     DisplayOptions _options;
-    // The worker's alone.
-    int _nWaiting = 0;                // results taken since the last frame
-    Clock::time_point _stLastFrame{}; // when the last frame was drawn
+    // Its interval written by the UI thread; the rest the worker's alone.
+    FramePacer _pacer;
 
     // ---- Cursor readout ----
     // While DisplayOptions::_bCursorReadout is on, the control follows the pointer over its

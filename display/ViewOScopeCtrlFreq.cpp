@@ -9,11 +9,8 @@
 #include "dsp/AnalysisOptions.h"
 #include "dsp/Dbfs.h"
 #include "dsp/SpectrumRecord.h"
-#include "markers/DlgMarkerManager.h"
-#include "markers/MarkerFile.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
-#include "platform/desktop/MessageBox.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
@@ -59,8 +56,7 @@ ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcC
     : ViewOScopeCtrl(pRibbon, parent), _iPoints(AnalysisOptions{}._nPoints),
       _clock(clock ? std::move(clock) : UtcClock(SystemUtcSeconds)), _stLastClear(_clock()),
       _picture({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushMarker}),
-      _measured({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kBrushAverage, kBrushPeak,
-                 kClearColour, kBrushWhite}) {}
+      _measured({kClearColour, kBrushFill, kBrushGrid, kBrushWhite, kClearColour, kBrushWhite}) {}
 
 ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 
@@ -69,8 +65,6 @@ bool ViewOScopeCtrlFreq::OnCreate() {
     _iRefreshInterval = Profile::Get(Settings::RefreshInterval);
 
     ShowSliders();
-
-    _vMarkers.Assign(LoadMarkers(MarkerFilePath()));
     return true;
 }
 
@@ -95,9 +89,6 @@ bool ViewOScopeCtrlFreq::OnCmdMsg(int id, CmdUI* pCmdUI) {
         break;
     case Cmd::ID_CLS:
         handler = &ViewOScopeCtrlFreq::OnClearScreen;
-        break;
-    case Cmd::ID_ADDFRQMARKER:
-        handler = &ViewOScopeCtrlFreq::OnAddMarker;
         break;
     default:
         return ViewOScopeCtrl::OnCmdMsg(id, pCmdUI);
@@ -134,30 +125,8 @@ void ViewOScopeCtrlFreq::OnClearScreen() {
     Redraw();
 }
 
-void ViewOScopeCtrlFreq::OnAddMarker() {
-    const std::vector<int32_t> before = _vMarkers.Values();
-    RunMarkerDialog();
-    // Saved whichever way the dialog closed: its edits are already in the list.
-    SaveMarkerList();
-    // Lines of removed markers must not stay in the pile.
-    if (_vMarkers.Values() != before)
-        Redraw();
-}
-
 void ViewOScopeCtrlFreq::ApplySampleRate(uint32_t hertz) {
     _iSampleRate = hertz;
-}
-
-void ViewOScopeCtrlFreq::RunMarkerDialog() {
-    DlgMarkerManager dialog(this, &_vMarkers, _iSampleRate.load());
-    dialog.exec();
-}
-
-void ViewOScopeCtrlFreq::SaveMarkerList() {
-    const QString path = MarkerFilePath();
-    QString reason;
-    if (!SaveMarkers(path, _vMarkers.Values(), &reason))
-        AppMessageBox().Show(MarkerSaveFailureText(path, reason), MessageBoxLayer::Icon::Error);
 }
 
 void ViewOScopeCtrlFreq::TakeResult(const SpectrumRecord& record) {
@@ -175,8 +144,21 @@ void ViewOScopeCtrlFreq::TakeResult(const SpectrumRecord& record) {
         _iPoints = record._nPoints;
     w.sensitivity = _iSensitivity.load();
     w.seconds = _clock();
-    w.averages.assign(record._vAverageLevel.begin(), record._vAverageLevel.end());
-    w.peaks.assign(record._vPeakLevel.begin(), record._vPeakLevel.end());
+    // The traces the analysis made, bottom layer first; the held peak over the average.
+    w.nTraces = 0;
+    const auto addTrace = [&w](const QString& legend, const QColor& colour,
+                               std::span<const double> levels) {
+        if (levels.empty())
+            return;
+        if (w.traces.size() <= w.nTraces)
+            w.traces.resize(w.nTraces + 1);
+        SpectrumTrace& trace = w.traces[w.nTraces++];
+        trace.legend = legend;
+        trace.colour = colour;
+        trace.levels.assign(levels.begin(), levels.end());
+    };
+    addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
+    addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
     w.peak = record._peak;
 }
 
@@ -266,8 +248,7 @@ void ViewOScopeCtrlFreq::DrawIdleFrame() {
         _picture.Forget();
         PrepareMeasured(idle, options);
         std::fill(_vEnvelope.begin(), _vEnvelope.end(), _measuredKey.height);
-        _vAverageSpans.clear();
-        _vPeakSpans.clear();
+        _vTraces.clear();
         DrawMeasuredPicture(std::nullopt);
         return;
     }
@@ -308,6 +289,7 @@ void ViewOScopeCtrlFreq::CollectFigures(uint32_t sampleRate, uint32_t nPoints,
     for (const int32_t frequency : _vMarkerCopy) {
         const std::optional<float> x =
             SpectrumGeometry::MarkerX(frequency, sampleRate, nPoints, pixelsPerBin);
+        // Lines far outside the window are skipped rather than handed to the renderer.
         if (x && SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
             f.markers.push_back(*x);
     }
@@ -315,14 +297,31 @@ void ViewOScopeCtrlFreq::CollectFigures(uint32_t sampleRate, uint32_t nPoints,
 
 void ViewOScopeCtrlFreq::DrawOne(Waiting& w) {
     const float height = _surface.Height();
-    const double pixelsPerBin = SpectrumGeometry::PixelsPerBin(_surface.Width(), w.nPoints);
+    CollectFigures(w.sampleRate, w.nPoints,
+                   SpectrumGeometry::PixelsPerBin(_surface.Width(), w.nPoints));
     if (w.cleared)
         _surface.Clear(kClearColour);
     if (!w.outline.empty())
         _surface.FillAreaUnderPolyline(w.outline.data(), int(w.outline.size()), height, kBrushFill);
     DrawGrid(_surface);
-    DrawFrequencyLabels(_surface, w.sampleRate, w.nPoints, pixelsPerBin, w.cleared);
-    DrawMarkers(_surface, w.sampleRate, w.nPoints, pixelsPerBin);
+    for (size_t i = 0; i < _figures.labelTexts.size(); ++i) {
+        const QString& text = _figures.labelTexts[i];
+        const QRectF& box = _figures.labelBoxes[i];
+        if (w.cleared) {
+            _surface.DrawText(text, box, kBrushWhite, kLabelFormatBottom);
+            _surface.DrawText(text, box, kBrushWhite, kLabelFormatTop);
+        } else {
+            _surface.DrawText(text, box, kBrushMarker, kLabelFormatBottom);
+        }
+    }
+    for (const float x : _figures.markers) {
+        // A 3-pixel line from (x, 0) to (x, H) with flat caps is the rectangle of half its width
+        // either side of x: drawn as the area under a flat polyline it takes the surface's fast
+        // path, with the same pixels.
+        const QPointF top[2] = {QPointF(x - kMarkerWidth / 2.0f, 0.0),
+                                QPointF(x + kMarkerWidth / 2.0f, 0.0)};
+        _surface.FillAreaUnderPolyline(top, 2, height, kBrushMarker);
+    }
 }
 
 void ViewOScopeCtrlFreq::DrawGrid(DrawSurface& surface) {
@@ -334,43 +333,6 @@ void ViewOScopeCtrlFreq::DrawGrid(DrawSurface& surface) {
     SpectrumGeometry::GridRows(height, _vRows);
     for (const int y : _vRows)
         surface.DrawHLine(0.0f, width, float(y), kBrushGrid);
-}
-
-void ViewOScopeCtrlFreq::DrawFrequencyLabels(DrawSurface& surface, uint32_t sampleRate,
-                                             uint32_t nPoints, double pixelsPerBin, bool cleared) {
-    const float height = surface.Height();
-    SpectrumGeometry::LabelColumns(int(surface.Width()), _vColumns);
-    for (const int x : _vColumns) {
-        const QString text =
-            QString::number(SpectrumGeometry::LabelFrequency(x, pixelsPerBin, sampleRate, nPoints));
-        const float w = surface.TextWidth(text, kLabelFormatBottom);
-        const QRectF box(x - w / 2.0f, 0.0f, w, height);
-        if (cleared) {
-            surface.DrawText(text, box, kBrushWhite, kLabelFormatBottom);
-            surface.DrawText(text, box, kBrushWhite, kLabelFormatTop);
-        } else {
-            surface.DrawText(text, box, kBrushMarker, kLabelFormatBottom);
-        }
-    }
-}
-
-void ViewOScopeCtrlFreq::DrawMarkers(DrawSurface& surface, uint32_t sampleRate, uint32_t nPoints,
-                                     double pixelsPerBin) {
-    const float width = surface.Width();
-    const float height = surface.Height();
-    for (const int32_t frequency : _vMarkerCopy) {
-        const std::optional<float> x =
-            SpectrumGeometry::MarkerX(frequency, sampleRate, nPoints, pixelsPerBin);
-        // Lines far outside the window are skipped rather than handed to the renderer.
-        if (!x || !SpectrumGeometry::LineTouchesClient(*x, kMarkerWidth, width))
-            continue;
-        // A 3-pixel line from (x, 0) to (x, H) with flat caps is the rectangle of half its width
-        // either side of x: drawn as the area under a flat polyline it takes the surface's fast
-        // path, with the same pixels.
-        const QPointF top[2] = {QPointF(*x - kMarkerWidth / 2.0f, 0.0),
-                                QPointF(*x + kMarkerWidth / 2.0f, 0.0)};
-        surface.FillAreaUnderPolyline(top, 2, height, kBrushMarker);
-    }
 }
 
 void ViewOScopeCtrlFreq::CollectMeasuredFigures(const MeasuredKey& key) {
@@ -521,8 +483,7 @@ void ViewOScopeCtrlFreq::DrawMeasuredPicture(
     const std::optional<MeasuredSpectrumPicture::Label>& readout) {
     MeasuredSpectrumPicture::Data data;
     data.areaTop = &_vEnvelope;
-    data.average = &_vAverageSpans;
-    data.peak = &_vPeakSpans;
+    data.traces = _vTraces;
     data.readout = readout;
     if (!_measured.Draw(_surface, _measuredFigures, data))
         _measured.DrawThrough(_surface, _measuredFigures, data);
@@ -553,8 +514,14 @@ void ViewOScopeCtrlFreq::DrawMeasured(size_t taken, const DisplayOptions& option
         for (size_t x = 0; x < _vEnvelope.size(); ++x)
             _vEnvelope[x] = std::min(_vEnvelope[x], _vTops[x]);
     }
-    TraceSpans(last.averages, last.nPoints, amplitude, _vAverageSpans);
-    TraceSpans(last.peaks, last.nPoints, amplitude, _vPeakSpans);
+    if (_vTraceSpans.size() < last.nTraces)
+        _vTraceSpans.resize(last.nTraces);
+    _vTraces.clear();
+    for (size_t i = 0; i < last.nTraces; ++i) {
+        const SpectrumTrace& trace = last.traces[i];
+        TraceSpans(trace.levels, last.nPoints, amplitude, _vTraceSpans[i]);
+        _vTraces.push_back({&_vTraceSpans[i], trace.colour});
+    }
 
     std::optional<MeasuredSpectrumPicture::Label> readout;
     if (options._bPeakReadout) {

@@ -2,6 +2,7 @@
 
 #include "display/MeasuredSpectrumPicture.h"
 #include "display/SpectrumPicture.h"
+#include "display/SpectrumTrace.h"
 #include "display/ViewOScopeCtrl.h"
 #include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
@@ -33,16 +34,14 @@
 // the bottom, the grid and the marker lines, no amber; the pile starts again from it (the span of
 // the refresh interval goes on).
 //
-// Commands (routed by the spectrum frame): Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval
-// (ID_SD_REFRESHINTERVAL), Clear Screen (ID_CLS: redraws at once, and the next frame wipes too),
-// Add Marker (ID_ADDFRQMARKER: redraws when the dialog changed the markers). Settings live in the
-// profile (Settings::Sensitivity, Settings::RefreshInterval); the markers in the marker file
-// (markers/MarkerFile.h), loaded on creation and saved after every run of the marker dialog. A save
-// that fails is shown once, in the application's error message box with the file and the reason;
-// the markers stay in the list, so the next save that succeeds writes them.
+// Commands (routed by the spectrum's frame): Sensitivity (ID_SLD_SENSITIVITY), Refresh Interval
+// (ID_SD_REFRESHINTERVAL), Clear Screen (ID_CLS: redraws at once, and the next frame wipes too).
+// Settings live in the profile (Settings::Sensitivity, Settings::RefreshInterval). The markers
+// are the list the display is given (Markers()); the shell loads, edits and saves them, and calls
+// Redraw when they changed.
 //
-// Threads: TakeResult, DrawFrame and what they call run on the analysis worker; creation,
-// commands and the dialog on the UI thread; the idle frame on the UI thread under the frame lock,
+// Threads: TakeResult, DrawFrame and what they call run on the analysis worker; creation and
+// commands on the UI thread; the idle frame on the UI thread under the frame lock,
 // touching only what DrawFrame touches (never the results waiting). Shared: _iSensitivity,
 // _iRefreshInterval, _bClearScreen, _iSampleRate, _iPoints (atomics; a result may see a new value
 // one result late, which is all the display needs) and the marker list (MarkerList's lock; each
@@ -55,7 +54,8 @@ public:
     using UtcClock = std::function<int64_t()>;
 
     static inline const QColor kBrushMarker{128, 0, 0};
-    // The traces over the area: each at least 3:1 against both the background and the amber.
+    // The analysis's traces over the area: each at least 3:1 against both the background and the
+    // amber.
     static inline const QColor kBrushAverage{80, 80, 255};
     static inline const QColor kBrushPeak{225, 0, 0};
     static constexpr int32_t kDefaultSensitivity = 128;
@@ -67,7 +67,7 @@ public:
 
     void DrawGrid(DrawSurface& surface) override;
 
-    // Handles the four commands above (update requests leave them enabled).
+    // Handles the three commands above (update requests leave them enabled).
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
 
     // UI thread.
@@ -77,7 +77,6 @@ public:
     // Also called by Clear Screen, after the wipe is requested: what else the program clears
     // with it (held peaks and averages of the analysis). UI thread; empty by default.
     void SetClearScreenHook(std::function<void()> hook) { _onClearScreen = std::move(hook); }
-    void OnAddMarker();
 
     int32_t Sensitivity() const { return _iSensitivity.load(); }
     void ShowSliders() const override;
@@ -89,27 +88,18 @@ public:
     // level there, and the nearest bin's level ("1.234 kHz  -42.1 dBFS  (bin 115, 1.238 kHz:
     // -40.2 dBFS)"). Nothing before the first frame or off the picture. UI thread.
     std::optional<QString> ReadoutAt(QPointF clientPos) const override;
-    // The markers the display draws; the marker dialog edits them in place.
+    // The markers the display draws (any thread; each frame copies the list once). Whoever
+    // changes them calls Redraw, so that the lines of removed markers leave the picture.
     MarkerList& Markers() { return _vMarkers; }
 
 protected:
-    // Loads the settings and the markers and positions the ribbon sliders.
+    // Loads the settings and positions the ribbon sliders.
     bool OnCreate() override;
-    // Runs the marker dialog on the marker list at SampleRate() (UI thread). Tests override it.
-    virtual void RunMarkerDialog();
-    // Saves the marker list; a failure goes to the application message box (UI thread).
-    void SaveMarkerList();
 
     void TakeResult(const SpectrumRecord& record) override;
     void ApplySampleRate(uint32_t hertz) override;
     void DrawFrame() override;
     void DrawIdleFrame() override;
-
-    // Worker thread, inside a frame. sampleRate and nPoints: those of the spectrum drawn.
-    void DrawFrequencyLabels(DrawSurface& surface, uint32_t sampleRate, uint32_t nPoints,
-                             double pixelsPerBin, bool cleared);
-    void DrawMarkers(DrawSurface& surface, uint32_t sampleRate, uint32_t nPoints,
-                     double pixelsPerBin);
 
 private:
     // A result taken and not yet drawn.
@@ -121,9 +111,10 @@ private:
         int64_t seconds = 0;          // the UTC clock when it was taken
         bool cleared = false;         // decided by DrawFrame
         std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
-        // Of the measurement analysis (empty otherwise): levels in dBFS, and the strongest peak.
-        std::vector<double> averages;
-        std::vector<double> peaks;
+        // Of the measurement analysis: the traces over the area (the first nTraces; the rest are
+        // kept for their storage), and the strongest peak.
+        std::vector<SpectrumTrace> traces;
+        size_t nTraces = 0;
         PeakReading peak;
     };
     // What the figures of a measured frame depend on, besides the markers.
@@ -163,9 +154,11 @@ private:
 
     // The outline of w's area on a width x height frame.
     void MakeOutline(Waiting& w, float width, float height);
-    // One result as a frame of its own, with the surface's drawing operations.
+    // One result as a frame of its own, with the surface's drawing operations, on the figures
+    // of its rate (CollectFigures).
     void DrawOne(Waiting& w);
-    // The fixed figures of a frame of results at this rate (positions, texts, boxes).
+    // The fixed figures of a frame of results at this rate (positions, texts, boxes): the one
+    // place the classic picture's labels and markers are placed, for either way of drawing it.
     void CollectFigures(uint32_t sampleRate, uint32_t nPoints, double pixelsPerBin);
 
     std::atomic<int32_t> _iSensitivity{kDefaultSensitivity};
@@ -201,7 +194,9 @@ private:
     std::vector<int> _vTops;                // scratch
     std::vector<float> _vXs, _vYs, _vMinY, _vMaxY; // scratch
     std::vector<double> _vValues;
-    std::vector<MeasuredSpectrumPicture::Span> _vAverageSpans, _vPeakSpans;
+    // The rows of each trace of the frame, and the traces as the picture draws them.
+    std::vector<std::vector<MeasuredSpectrumPicture::Span>> _vTraceSpans;
+    std::vector<MeasuredSpectrumPicture::Trace> _vTraces;
 
     MarkerList _vMarkers;
 

@@ -1,39 +1,31 @@
 #include "display/ViewScopeFrame.h"
 
-#include "display/ViewOScopeCtrl.h"
-
-ViewScopeFrame::ViewScopeFrame(RibbonBar* pRibbon, QWidget* parent)
-    : QMdiSubWindow(parent), _wndFreq(pRibbon) {
-    setWindowTitle(QStringLiteral("Orvane"));
+ViewScopeFrame::ViewScopeFrame(std::unique_ptr<ViewOScopeCtrl> control, const QString& title,
+                               QWidget* parent)
+    : QMdiSubWindow(parent), _pControl(std::move(control)) {
+    setWindowTitle(title);
     // The frame draws nothing of its own; the control covers its whole client area.
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
-// The controls are members: they go before the QWidget part, which then has no child to delete.
+// The control goes before the QWidget part, which then has no child of ours left to delete.
 ViewScopeFrame::~ViewScopeFrame() = default;
 
-ViewOScopeCtrl& ViewScopeFrame::HostedControl() {
-    return _wndFreq;
-}
-
 bool ViewScopeFrame::Create() {
-    ViewOScopeCtrl& control = HostedControl();
-    if (!control.Create(this))
+    if (!_pControl->Create(this))
         return false;
-    setFocusProxy(&control);
+    setFocusProxy(_pControl.get());
     return true;
 }
 
 void ViewScopeFrame::UpdateScope(const SpectrumRecord& record) {
-    HostedControl().TakeScope(record);
+    _pControl->TakeScope(record);
 }
 
 std::optional<ScopeTarget::Clock::time_point> ViewScopeFrame::FlushScope(Clock::time_point now) {
-    return HostedControl().FlushScope(now);
+    return _pControl->FlushScope(now);
 }
 
 bool ViewScopeFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
-    if (_wndFreq.OnCmdMsg(id, pCmdUI))
-        return true;
-    return false; // the frame has no command of its own
+    return _pControl->OnCmdMsg(id, pCmdUI);
 }

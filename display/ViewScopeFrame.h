@@ -1,31 +1,32 @@
 #pragma once
 
 #include "capture/ScopeTarget.h"
-#include "display/ViewOScopeCtrlFreq.h"
+#include "display/ViewOScopeCtrl.h"
 #include "platform/ribbon/CommandTarget.h"
 
 #include <QMdiSubWindow>
 
-class RibbonBar;
-class ViewOScopeCtrl;
+#include <memory>
 
-// The spectrum's MDI child frame, and the base of the waveform and waterfall frames. A frame owns
-// its display control as a member and shows it as its only content; it passes each analysis result
-// to the control (UpdateScope), offers every routed command to the control first, and gives the
-// control the keyboard focus. It does no work of its own.
+// The MDI child frame of every display (spectrum, waveform, waterfall): one class, which owns the
+// control it was given and shows it as its only content. It passes each analysis result to the
+// control (UpdateScope), offers every routed command to the control, and gives the control the
+// keyboard focus. It does no work of its own; what a display is lies in its control alone, so a
+// new display is a control and a row of the shell's display table, never a new frame class.
 //
-// Two-phase creation: the constructor builds the frame and its control(s); Create (called by the
-// main frame when it adds the frame to its MDI area) creates the hosted control, which then loads
-// its settings. In the derived frames the inherited _wndFreq is constructed but never created,
-// never offered a command and never handed a result: results go to HostedControl().
+// Two-phase creation: the constructor takes the control, not yet created; Create (called by the
+// main frame when it adds the frame to its MDI area) creates it, and the control then loads its
+// settings.
 //
-// Threads: UpdateScope is called by the analysis worker; everything else on the UI thread.
-// Ownership: the controls are members (destroyed with the frame, own control first); the ribbon
-// is not owned.
+// Threads: UpdateScope and FlushScope are called by the analysis worker; everything else on the
+// UI thread. Ownership: the frame owns its control (destroyed with the frame, before its QWidget
+// part).
 class ViewScopeFrame : public QMdiSubWindow, public ScopeTarget, public CommandTarget {
     Q_OBJECT
 public:
-    explicit ViewScopeFrame(RibbonBar* pRibbon, QWidget* parent = nullptr);
+    // control: not null. title: the tab's and the window's title.
+    ViewScopeFrame(std::unique_ptr<ViewOScopeCtrl> control, const QString& title,
+                   QWidget* parent = nullptr);
     ~ViewScopeFrame() override;
 
     // Creates the hosted control as the frame's content. Returns false when the control could not
@@ -38,13 +39,12 @@ public:
     // Lets the hosted control draw the results it holds when its frame is due (worker thread).
     std::optional<Clock::time_point> FlushScope(Clock::time_point now) override;
 
-    // Offers the command to the hosted control, then to the frame, which handles nothing itself.
+    // Offers the command to the hosted control; the frame handles nothing itself.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
 
     // The control this frame shows.
-    virtual ViewOScopeCtrl& HostedControl();
+    ViewOScopeCtrl& HostedControl() { return *_pControl; }
 
-protected:
-    // The spectrum control; live only in this class, inert in the derived frames.
-    ViewOScopeCtrlFreq _wndFreq;
+private:
+    std::unique_ptr<ViewOScopeCtrl> _pControl;
 };

@@ -1,19 +1,19 @@
 #include "shell/DisplayTable.h"
 
-#include "display/ViewScopeFrame.h"
-#include "display/ViewScopeFrameSinewave.h"
-#include "display/ViewScopeFrameWater.h"
+#include "display/ViewOScopeCtrlFreq.h"
+#include "display/ViewOScopeCtrlWater.h"
+#include "display/ViewOscopeCtrlSineWave.h"
 
 namespace {
 
-template <class Frame> ViewScopeFrame* Make(RibbonBar* pRibbon) {
-    return new Frame(pRibbon);
+template <class Control> std::unique_ptr<ViewOScopeCtrl> Make(RibbonBar* pRibbon) {
+    return std::make_unique<Control>(pRibbon);
 }
 
 const DisplayRow kDisplays[] = {
-    {"Orvane", &Make<ViewScopeFrame>},
-    {"SineWave", &Make<ViewScopeFrameSinewave>},
-    {"WaterFall", &Make<ViewScopeFrameWater>},
+    {"Orvane", &Make<ViewOScopeCtrlFreq>},
+    {"SineWave", &Make<ViewOscopeCtrlSineWave>},
+    {"WaterFall", &Make<ViewOScopeCtrlWater>},
 };
 
 } // namespace

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <span>
 
 class RibbonBar;
-class ViewScopeFrame;
+class ViewOScopeCtrl;
 
 // The displays the main window shows, one row each, in tab order; the first is active at start.
-// A new display is a control, its geometry, a child frame and one row here.
+// A new display is a control, its geometry and one row here: the row makes the display's control,
+// which the main frame hands to a ViewScopeFrame (the one frame class of every display).
 struct DisplayRow {
     const char* title; // the tab's and the window title's text
-    // Makes the display's child frame (not yet created); the ribbon is where its sliders live.
-    ViewScopeFrame* (*make)(RibbonBar* pRibbon);
+    // Makes the display's control, not yet created; the ribbon is where its sliders live.
+    std::unique_ptr<ViewOScopeCtrl> (*make)(RibbonBar* pRibbon);
 };
 
 std::span<const DisplayRow> DisplayTable();

@@ -17,6 +17,7 @@
 #include "shell/DisplayTable.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
+#include "shell/MarkerEditor.h"
 #include "shell/OrvaneApp.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
@@ -143,7 +144,8 @@ bool CMainFrame::Create() {
 
     connect(_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
     for (const DisplayRow& display : DisplayTable())
-        AddChildFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title));
+        AddChildFrame(
+            new ViewScopeFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title)));
     SetAnalysisOptions(AnalysisSettings::Load());
     SetDisplayOptions(DisplaySettings::Load());
     ActivateFirstTab();
@@ -203,14 +205,18 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
+void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame) {
+    auto* spectrum = dynamic_cast<ViewOScopeCtrlFreq*>(&pFrame->HostedControl());
+    // The spectrum's first picture already shows the user's markers.
+    if (spectrum)
+        _markerEditor.Load(*spectrum);
     // A frame whose control cannot be created is left out; the others still open.
     if (!pFrame->Create()) {
         delete pFrame;
         return;
     }
     // Clear Screen also forgets the analysis's held peaks and averages.
-    if (auto* spectrum = dynamic_cast<ViewOScopeCtrlFreq*>(&pFrame->HostedControl()))
+    if (spectrum)
         spectrum->SetClearScreenHook([this] { _SoundCard.RequestClear(); });
     connect(&pFrame->HostedControl(), &ViewOScopeCtrl::ReadoutChanged, this,
             [this](const QString& text) {
@@ -218,7 +224,6 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame, const QString& title) {
                 _pReadout->setVisible(!text.isEmpty());
             });
     QMdiSubWindow* window = _pMdiArea->addSubWindow(pFrame);
-    window->setWindowTitle(title);
     // The three displays live as long as the main window: their tabs have no close button, and
     // the keyboard's close-window shortcut must not take one away either.
     window->installEventFilter(this);
@@ -415,6 +420,18 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
         } else {
             OnCopyPicture();
         }
+        return true;
+    }
+    if (id == Cmd::ID_ADDFRQMARKER) {
+        // The markers are drawn on the spectrum: the command is there while it is in front.
+        auto* frame =
+            FrameInterface<ViewScopeFrame>(_pMdiArea ? _pMdiArea->activeSubWindow() : nullptr);
+        auto* spectrum =
+            frame ? dynamic_cast<ViewOScopeCtrlFreq*>(&frame->HostedControl()) : nullptr;
+        if (!spectrum)
+            return false;
+        if (!pCmdUI)
+            _markerEditor.Edit(*spectrum);
         return true;
     }
     if (id >= Cmd::ID_VIEW_APPLOOK_WIN_2000 && id <= Cmd::ID_VIEW_APPLOOK_SYSTEM) {

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/CommandTarget.h"
+#include "shell/MarkerEditor.h"
 
 #include <QMainWindow>
 
@@ -153,7 +154,8 @@ private:
     void TargetActiveDisplay();
     // The active display's last finished picture; null when it has none yet.
     QImage ActivePicture() const;
-    void AddChildFrame(ViewScopeFrame* pFrame, const QString& title);
+    // Takes the frame (created here; deleted when its control cannot be created).
+    void AddChildFrame(ViewScopeFrame* pFrame);
     void InstallShortcuts();
     QWidget* NextInTabOrder(QWidget* from, bool forward);
     void ActivateFirstTab();
@@ -177,6 +179,7 @@ private:
     CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;
     TargetDecorator _decorator;
+    MarkerEditor _markerEditor;       // the spectrum's markers: the marker file and Add Marker
     bool _bShown = false;             // the first show has activated the spectrum tab
     AnalysisOptions _analysisOptions; // as last handed to the worker
     DisplayOptions _displayOptions;   // as last handed to the displays

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -102,6 +103,17 @@ public:
     virtual uint32_t GetNumDevs() = 0;
     // The product name of device uDeviceID, at most kMaxProductName characters. UI thread.
     virtual uint32_t GetDevCaps(uint32_t uDeviceID, QString* pProductName) = 0;
+
+    // The channels device uDeviceID has, in its order, each named by its position as the sound
+    // system names it ("Left", "Right", "Center"; empty where it has no name). An empty list
+    // when the layer cannot tell: the device is then recorded as one channel. Opening the device
+    // with fewer channels than it has records its first ones (one channel: their mean). UI
+    // thread.
+    virtual uint32_t GetDevChannels(uint32_t uDeviceID, QStringList* pPositions) {
+        (void)uDeviceID;
+        pPositions->clear();
+        return WaveInResult::MMSYSERR_NOERROR;
+    }
 
     // Opens device uDeviceID for recording in *pFormat. fdwOpen is CALLBACK_NULL (no
     // notification: a test open) or CALLBACK_FUNCTION with dwCallback and dwInstance, optionally

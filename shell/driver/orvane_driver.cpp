@@ -464,7 +464,7 @@ int main(int argc, char** argv) {
     if (!frame.SoundCard().IsRecording() || !frame.SoundCard().IsAnalysing())
         return Fail(QStringLiteral("Start did not start capture"));
     const uint32_t rate = frame.SoundCard().SampleRate();
-    const int blockSamples = int(QorSoundCard::kBufferBytes / 2); // one channel of 16 bits
+    const int blockSamples = int(QorSoundCard::kFramesPerBuffer);
     m.latencies.blockDuration = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(blockSamples) / std::max<uint32_t>(rate, 1)));
 

@@ -5,6 +5,7 @@
 #include "capture/DeviceDiscovery.h"
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
 #include "dsp/SpectrumRecord.h"
 #include "platform/audio/AudioEndpoints.h"
@@ -135,7 +136,7 @@ TEST_F(CaptureAudioTest, ToneOf1000HzAt11025HzIsFoundInBin46) {
 TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
     PrivateDevice device(QStringLiteral("ramp"));
     WaveInPulse waveIn;
-    QorSoundCardMono card(waveIn, _queue);
+    QorSoundCardMono card(waveIn);
     ASSERT_NO_FATAL_FAILURE(Choose(device, card));
 
     // A counter 1, 2, ..., 30000, 1, ... never 0, so silence and every lost sample show.
@@ -144,7 +145,7 @@ TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
     for (size_t n = 0; n < ramp.size(); ++n)
         ramp[n] = static_cast<int16_t>(n % kPeriod + 1);
 
-    card.StartReading();
+    card.Start(_queue);
     // Recording runs before anything is played, so the whole ramp must arrive.
     const auto running = Collect(
         nullptr, [](const auto& s) { return !s.empty(); }, std::chrono::seconds(10));
@@ -161,7 +162,7 @@ TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
         return seen && zeros >= 4096;
     };
     const std::vector<int16_t> samples = Collect(nullptr, ramped, std::chrono::seconds(30));
-    card.StopRecording();
+    card.Stop();
 
     size_t first = 0;
     while (first < samples.size() && samples[first] == 0)
@@ -180,10 +181,10 @@ TEST_F(CaptureAudioTest, EverySampleArrivesOnceInOrder) {
 TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     PrivateDevice device(QStringLiteral("gone"));
     WaveInPulse waveIn;
-    QorSoundCardMono card(waveIn, _queue);
+    QorSoundCardMono card(waveIn);
     ASSERT_NO_FATAL_FAILURE(Choose(device, card));
 
-    card.StartReading();
+    card.Start(_queue);
     const auto blocks = Collect(
         nullptr, [](const auto& s) { return s.size() >= 2048; }, std::chrono::seconds(10));
     ASSERT_GE(blocks.size(), 2048u);
@@ -191,9 +192,9 @@ TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
     ASSERT_TRUE(device.WaitUntilListed(false));
 
     // A hang would show here instead of blocking the run.
-    auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
+    auto stopped = std::async(std::launch::async, [&] { card.Stop(); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_FALSE(card.IsRecording());
+    EXPECT_FALSE(card.IsRunning());
 
     PulseEndpoints endpoints(waveIn);
     const auto list = DeviceDiscovery::ListDevices(endpoints);
@@ -203,9 +204,9 @@ TEST_F(CaptureAudioTest, UnpluggedDeviceDoesNotHangStopAndVanishesFromTheList) {
 
     // The next check and start work on the new list.
     card.CheckDevice(device.Description(), QorSoundCard::kDefaultSampleRate);
-    card.StartReading();
-    card.StopRecording();
-    EXPECT_FALSE(card.IsRecording());
+    card.Start(_queue);
+    card.Stop();
+    EXPECT_FALSE(card.IsRunning());
 }
 
 } // namespace

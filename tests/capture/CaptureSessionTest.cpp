@@ -18,7 +18,8 @@ TEST(CaptureSession, RateAndSizeTravelWithTheRecords) {
     options._nPoints = 2048;
     pipeline.session.SetOptions(options);
     ASSERT_TRUE(pipeline.session.Start());
-    for (int k = 0; k < 3; ++k)
+    // The first block of 1024 samples is too short for a frame of 2048.
+    for (int k = 0; k < 4; ++k)
         ASSERT_TRUE(pipeline.device.DeliverFull());
     ASSERT_TRUE(pipeline.WaitForRecords(3));
     pipeline.session.Stop();
@@ -40,9 +41,10 @@ TEST(CaptureSession, OptionsAreClampedWhereTheyComeIn) {
     pipeline.session.SetOptions(options);
     EXPECT_EQ(pipeline.session.Options()._nPoints, 2048u);
     ASSERT_TRUE(pipeline.session.Start());
+    // Two blocks of 1024 samples make the first frame of 2048.
     ASSERT_TRUE(pipeline.device.DeliverFull());
     ASSERT_TRUE(pipeline.device.DeliverFull());
-    ASSERT_TRUE(pipeline.WaitForRecords(2));
+    ASSERT_TRUE(pipeline.WaitForRecords(1));
     pipeline.session.Stop();
     EXPECT_EQ(pipeline.target.Records().back().points, 2048u);
 }

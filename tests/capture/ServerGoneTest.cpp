@@ -4,6 +4,7 @@
 #include "capture/DeviceDiscovery.h"
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "platform/audio/PulseEndpoints.h"
 #include "platform/audio/WaveInPulse.h"
@@ -81,40 +82,40 @@ TEST(CaptureServerGone, StopWorksTheListEmptiesAndTheReturnedServerRecordsAgain)
         QThread::msleep(50);
     ASSERT_TRUE(Listed(waveIn, mic));
     SampleBlockQueue queue;
-    QorSoundCardMono card(waveIn, queue);
+    QorSoundCardMono card(waveIn);
     std::atomic<int> serverGone{0};
-    card.SetDeviceEventHandler([&](QorSoundCard::DeviceEvent event) {
-        if (event == QorSoundCard::DeviceEvent::ServerGone)
+    card.SetEventHandler([&](SampleSource::Event event) {
+        if (event == SampleSource::Event::ServerGone)
             ++serverGone;
     });
     ASSERT_TRUE(card.CheckDevice(mic, 11025));
-    ASSERT_TRUE(card.StartReading());
+    ASSERT_TRUE(card.Start(queue));
     ASSERT_TRUE(TakeBlocks(queue, 2));
 
     ASSERT_TRUE(PulseScript("stop"));
     for (int i = 0; i < 200 && serverGone.load() == 0; ++i)
         QThread::msleep(5);
     EXPECT_EQ(serverGone.load(), 1);
-    auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
+    auto stopped = std::async(std::launch::async, [&] { card.Stop(); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_FALSE(card.IsRecording());
+    EXPECT_FALSE(card.IsRunning());
 
     PulseEndpoints endpoints(waveIn);
     const auto list = DeviceDiscovery::ListDevices(endpoints);
     EXPECT_FALSE(list && list->names.contains(mic, Qt::CaseInsensitive));
     // With no server, the check and a start say so, and neither fails hard.
     EXPECT_FALSE(card.CheckDevice(mic, 11025));
-    EXPECT_FALSE(card.StartReading());
-    EXPECT_FALSE(card.IsRecording());
+    EXPECT_FALSE(card.Start(queue));
+    EXPECT_FALSE(card.IsRunning());
 
     ASSERT_TRUE(PulseScript("start"));
     for (int i = 0; i < 200 && !Listed(waveIn, mic); ++i)
         QThread::msleep(50);
     ASSERT_TRUE(Listed(waveIn, mic));
     EXPECT_TRUE(card.CheckDevice(mic, 11025));
-    ASSERT_TRUE(card.StartReading());
+    ASSERT_TRUE(card.Start(queue));
     EXPECT_TRUE(TakeBlocks(queue, 2));
-    card.StopRecording();
+    card.Stop();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "capture/QorSoundCardMono.h"
 #include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
 #include "capture/WinException.h"
 #include "platform/core/Profile.h"
 #include "settings/Settings.h"
@@ -26,11 +27,11 @@ namespace {
 std::unique_ptr<QorSoundCard> StartedCard(WaveInFake& fake, SampleBlockQueue& queue, bool mono) {
     std::unique_ptr<QorSoundCard> card;
     if (mono)
-        card = std::make_unique<QorSoundCardMono>(fake, queue);
+        card = std::make_unique<QorSoundCardMono>(fake);
     else
-        card = std::make_unique<QorSoundCard>(fake, queue);
+        card = std::make_unique<QorSoundCard>(fake);
     card->SetSleep([](int) {});
-    card->StartReading();
+    card->Start(queue);
     return card;
 }
 
@@ -44,7 +45,7 @@ protected:
 
     // A card whose retry sleeps are only counted and whose reported failures are kept.
     template <typename Card> std::unique_ptr<Card> Make() {
-        auto card = std::make_unique<Card>(_fake, _queue);
+        auto card = std::make_unique<Card>(_fake);
         card->SetSleep([this](int ms) { _sleeps.push_back(ms); });
         card->SetErrorReporter([this](const QString& text) { _reported.push_back(text); });
         return card;
@@ -76,26 +77,83 @@ protected:
     std::vector<int> _sleeps;
 };
 
-TEST_F(SoundCardTest, ConstructorsSetTheCaptureFormatOfEachVariant) {
-    QorSoundCard stereo(_fake, _queue);
-    QorSoundCardMono mono(_fake, _queue);
-    const struct {
-        const QorSoundCard& card;
-        uint16_t channels;
-    } cases[] = {{stereo, 2}, {mono, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.channels);
-        const WaveFormat& f = c.card._wfx;
+// Before any device check: device 0 at the default rate, two channels or (the program's) one.
+TEST_F(SoundCardTest, EachVariantStartsInItsCaptureFormat) {
+    for (int mono = 0; mono < 2; ++mono) {
+        const uint16_t channels = mono ? 1 : 2;
+        SCOPED_TRACE(channels);
+        WaveInFake fake;
+        SampleBlockQueue queue;
+        std::unique_ptr<QorSoundCard> card;
+        if (mono)
+            card = std::make_unique<QorSoundCardMono>(fake);
+        else
+            card = std::make_unique<QorSoundCard>(fake);
+        EXPECT_FALSE(card->IsRunning());
+        const SourceFormat format = card->Format();
+        EXPECT_EQ(format._iSampleRate, 11025u);
+        EXPECT_EQ(format._nChannels, channels);
+        EXPECT_EQ(format._sampleFormat, SampleFormat::Int16);
+        EXPECT_TRUE(format._bRealTime);
+        ASSERT_TRUE(card->Start(queue));
+        ASSERT_EQ(fake.Opens().size(), 1u);
+        EXPECT_EQ(fake.Opens()[0].deviceId, 0u);
+        const WaveFormat f = fake.Opens()[0].format;
         EXPECT_EQ(f.wFormatTag, 1);
-        EXPECT_EQ(f.nChannels, c.channels);
+        EXPECT_EQ(f.nChannels, channels);
         EXPECT_EQ(f.nSamplesPerSec, 11025u);
         EXPECT_EQ(f.wBitsPerSample, 16);
-        EXPECT_EQ(f.nBlockAlign, c.channels * 2);
-        EXPECT_EQ(f.nAvgBytesPerSec, 11025u * c.channels * 2);
+        EXPECT_EQ(f.nBlockAlign, channels * 2);
+        EXPECT_EQ(f.nAvgBytesPerSec, 11025u * channels * 2);
         EXPECT_EQ(f.cbSize, 0);
-        EXPECT_EQ(c.card._iSampleRate, 11025u);
-        EXPECT_EQ(c.card._DeviceId, 0u);
-        EXPECT_FALSE(c.card._bRecording.load());
+        card->Stop();
+    }
+}
+
+// The program's capture records the channels the device has, named by their positions, and
+// the first eight of more, saying so; each block carries its channel count and rate.
+TEST_F(SoundCardTest, TheDevicesOwnChannelsAreRecordedUpToEight) {
+    const QStringList twelve = {
+        "Front Left", "Front Right", "", "", "", "", "", "", "", "", "", ""};
+    const struct {
+        QStringList positions;
+        int channels;
+        QStringList names;
+        bool note;
+    } cases[] = {
+        {{}, 1, {"1"}, false},
+        {{"Mono"}, 1, {"1 Mono"}, false},
+        {{"Left", "Right"}, 2, {"1 Left", "2 Right"}, false},
+        {twelve, 8, {"1 Front Left", "2 Front Right", "3", "4", "5", "6", "7", "8"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        WaveInFake fake;
+        fake.SetProductNames({QStringLiteral("Mic A")});
+        fake.SetChannelPositions(c.positions);
+        SampleBlockQueue queue;
+        QorSoundCardMono card(fake);
+        ASSERT_TRUE(card.CheckDevice(QStringLiteral("Mic A"), 48000));
+        const SourceFormat format = card.Format();
+        EXPECT_EQ(format._nChannels, c.channels);
+        EXPECT_EQ(format._vChannelNames, c.names);
+        EXPECT_EQ(format._iSampleRate, 48000u);
+        EXPECT_EQ(format._strNote.isEmpty(), !c.note) << format._strNote.toStdString();
+        if (c.note) {
+            EXPECT_TRUE(format._strNote.contains(QStringLiteral("12 channels")));
+        }
+        ASSERT_TRUE(card.Start(queue));
+        EXPECT_EQ(fake.Opens().back().format.nChannels, c.channels);
+        EXPECT_EQ(fake.Opens().back().format.nBlockAlign, 2 * c.channels);
+        ASSERT_TRUE(fake.DeliverFull());
+        SampleBlock* pBlock = queue.Take();
+        ASSERT_NE(pBlock, nullptr);
+        EXPECT_EQ(pBlock->_nChannels, c.channels);
+        EXPECT_EQ(pBlock->FrameCount(), 1024);
+        EXPECT_EQ(pBlock->_iSampleRate, 48000u);
+        EXPECT_EQ(pBlock->_format, SampleFormat::Int16);
+        SampleBlock::Free(pBlock);
+        card.Stop();
     }
 }
 
@@ -105,8 +163,7 @@ TEST_F(SoundCardTest, CheckDeviceWithNoSavedDeviceChangesAndShowsNothing) {
     EXPECT_FALSE(card->CheckDevice(SavedDevice(), SavedRate()));
     EXPECT_TRUE(_fake.Opens().empty());
     EXPECT_TRUE(_reported.empty());
-    EXPECT_EQ(card->_iSampleRate, 11025u);
-    EXPECT_EQ(card->_wfx.nSamplesPerSec, 11025u);
+    EXPECT_EQ(card->Format()._iSampleRate, 11025u);
 }
 
 TEST_F(SoundCardTest, CheckDeviceAppliesSavedDeviceAndRateAndTestOpens) {
@@ -125,18 +182,21 @@ TEST_F(SoundCardTest, CheckDeviceAppliesSavedDeviceAndRateAndTestOpens) {
             card = Make<QorSoundCard>();
         const size_t opensBefore = _fake.Opens().size();
         EXPECT_TRUE(card->CheckDevice(SavedDevice(), SavedRate()));
-        EXPECT_EQ(card->_DeviceId, 1u);
-        EXPECT_EQ(card->_iSampleRate, 8000u);
-        EXPECT_EQ(card->_wfx.nSamplesPerSec, 8000u);
-        EXPECT_EQ(card->_wfx.nAvgBytesPerSec, c.avgBytes);
+        EXPECT_EQ(card->Format()._iSampleRate, 8000u);
         ASSERT_EQ(_fake.Opens().size(), opensBefore + 1);
         const WaveInFake::OpenCall open = _fake.Opens().back();
         EXPECT_EQ(open.deviceId, 1u);
         EXPECT_FALSE(open.hasCallback);
         EXPECT_EQ(open.flags, WaveIn::CALLBACK_NULL);
         EXPECT_EQ(open.format.nSamplesPerSec, 8000u);
+        EXPECT_EQ(open.format.nAvgBytesPerSec, c.avgBytes);
         EXPECT_FALSE(_fake.IsOpen()); // closed again at once
         EXPECT_TRUE(_reported.empty());
+        // The next start records what the check applied.
+        ASSERT_TRUE(card->Start(_queue));
+        EXPECT_EQ(_fake.Opens().back().deviceId, 1u);
+        EXPECT_EQ(_fake.Opens().back().format.nSamplesPerSec, 8000u);
+        card->Stop();
     }
 }
 
@@ -163,15 +223,17 @@ TEST_F(SoundCardTest, CheckDeviceShowsTheTextOfEachOpenFailure) {
         ASSERT_EQ(_reported.size(), 1u);
         EXPECT_EQ(_reported[0], QString::fromLatin1(c.text));
         // The saved choice stays applied for the next start.
-        EXPECT_EQ(card->_DeviceId, 0u);
-        EXPECT_EQ(card->_iSampleRate, 11025u);
+        EXPECT_EQ(card->Format()._iSampleRate, 11025u);
+        ASSERT_TRUE(card->Start(_queue));
+        EXPECT_EQ(_fake.Opens().back().deviceId, 0u);
+        card->Stop();
     }
 }
 
 TEST_F(SoundCardTest, FirstStartOpensDeviceZeroWithTheDefaultFormat) {
     auto card = Make<QorSoundCardMono>();
-    card->StartReading();
-    EXPECT_TRUE(card->_bRecording.load());
+    card->Start(_queue);
+    EXPECT_TRUE(card->IsRunning());
     ASSERT_EQ(_fake.Opens().size(), 1u);
     const WaveInFake::OpenCall open = _fake.Opens()[0];
     EXPECT_EQ(open.deviceId, 0u);
@@ -186,11 +248,15 @@ TEST_F(SoundCardTest, FirstStartOpensDeviceZeroWithTheDefaultFormat) {
     EXPECT_EQ(_fake.Prepared(), (std::vector<uintptr_t>{0, 1}));
     EXPECT_EQ(_fake.Added(), (std::vector<uintptr_t>{0, 1}));
     EXPECT_EQ(_fake.Count("Start"), 1);
-    EXPECT_EQ(card->_iNextBuffer, 2);
-    for (int b = 0; b < 2; ++b) {
-        EXPECT_EQ(card->_hdr[b].lpData, card->_buffer[b]);
-        EXPECT_EQ(card->_hdr[b].dwBufferLength, 2048u);
-    }
+    // Each buffer holds 2048 bytes: a shorter delivery does not fill it, a longer one does not fit.
+    EXPECT_FALSE(_fake.Deliver(2049));
+    ASSERT_TRUE(_fake.DeliverFull());
+    SampleBlock* pBlock = _queue.Take();
+    ASSERT_NE(pBlock, nullptr);
+    EXPECT_EQ(pBlock->_iLength, 2048);
+    SampleBlock::Free(pBlock);
+    // The spare buffer went in next.
+    EXPECT_EQ(_fake.Added(), (std::vector<uintptr_t>{0, 1, 2}));
 }
 
 // A lower frame rate lets the device deliver one frame's time of buffers at once: as many whole
@@ -216,21 +282,21 @@ TEST_F(SoundCardTest, FrameRateReachesTheDeviceAtStartAndWhileRecording) {
     auto card = Make<QorSoundCardMono>();
     card->SetFramesPerSecond(10); // not recording: kept for the start
     EXPECT_TRUE(_fake.DeliveryHints().empty());
-    card->_iSampleRate = 48000;
-    ASSERT_TRUE(card->StartReading());
+    _fake.SetProductNames({QStringLiteral("Mic A")});
+    ASSERT_TRUE(card->CheckDevice(QStringLiteral("Mic A"), 48000));
+    ASSERT_TRUE(card->Start(_queue));
     card->SetFramesPerSecond(15);
     card->SetFramesPerSecond(0);
     EXPECT_EQ(_fake.DeliveryHints(), (std::vector<uint32_t>{4, 3, 1}));
-    card->StopRecording();
+    card->Stop();
     card->SetFramesPerSecond(30);
     EXPECT_EQ(_fake.DeliveryHints().size(), 3u);
 }
 
 TEST_F(SoundCardTest, StartWhileRecordingDoesNothing) {
     auto card = Make<QorSoundCardMono>();
-    card->StartReading();
-    card->_iSampleRate = 8000;
-    card->StartReading();
+    card->Start(_queue);
+    card->Start(_queue);
     EXPECT_EQ(_fake.Opens().size(), 1u);
 }
 
@@ -252,22 +318,22 @@ TEST_F(SoundCardTest, FailedOpenIsUndoneAndReportedOnce) {
         _reported.clear();
         _fake.ScriptOpenResults({c.result});
         auto card = Make<QorSoundCardMono>();
-        EXPECT_FALSE(card->StartReading());
-        EXPECT_FALSE(card->_bRecording.load());
+        EXPECT_FALSE(card->Start(_queue));
+        EXPECT_FALSE(card->IsRunning());
         EXPECT_EQ(_fake.Queued(), 0u);
         ASSERT_EQ(_reported.size(), 1u);
         EXPECT_EQ(_reported[0], QString::fromUtf8(c.text));
-        EXPECT_TRUE(card->StartReading());
-        EXPECT_TRUE(card->_bRecording.load());
-        card->StopRecording();
+        EXPECT_TRUE(card->Start(_queue));
+        EXPECT_TRUE(card->IsRunning());
+        card->Stop();
     }
 }
 
 TEST_F(SoundCardTest, FailedDeviceStartStopsAgainAndIsReported) {
     _fake.ScriptStartResult(MMSYSERR_ERROR);
     auto card = Make<QorSoundCardMono>();
-    EXPECT_FALSE(card->StartReading());
-    EXPECT_FALSE(card->_bRecording.load());
+    EXPECT_FALSE(card->Start(_queue));
+    EXPECT_FALSE(card->IsRunning());
     EXPECT_EQ(_fake.Queued(), 0u);
     EXPECT_EQ(_fake.Count("Close"), 1);
     ASSERT_EQ(_reported.size(), 1u);
@@ -277,7 +343,7 @@ TEST_F(SoundCardTest, FailedDeviceStartStopsAgainAndIsReported) {
 
 TEST_F(SoundCardTest, FullBuffersBecomeBlocksInOrderAndTheRingHandsBack201) {
     auto card = Make<QorSoundCardMono>();
-    card->StartReading();
+    card->Start(_queue);
     std::vector<std::vector<uint8_t>> sent;
     for (int k = 0; k < 6; ++k) {
         sent.push_back(Pattern(2048, static_cast<uint8_t>(k * 31 + 1)));
@@ -295,32 +361,35 @@ TEST_F(SoundCardTest, FullBuffersBecomeBlocksInOrderAndTheRingHandsBack201) {
     EXPECT_EQ(_queue.Take(), nullptr);
 }
 
+// A buffer holds 1024 frames: 2048 bytes of one channel, 4096 of two.
 TEST_F(SoundCardTest, ShortBuffersYieldNoBlockAndAreNotHandedBack) {
     const struct {
-        uint32_t bytes;
+        uint32_t shortBy; // bytes missing from a full buffer; full = the whole buffer missing
+        bool full;
         bool unprepared;
         int blocks;
     } cases[] = {
-        {0, false, 0},
-        {1, true, 0},
-        {2047, true, 0},
-        {2048, true, 1},
+        {0, true, false, 0},
+        {0, false, true, 1},
+        {1, false, true, 0},
     };
     for (const auto& c : cases) {
         for (int mono = 0; mono < 2; ++mono) {
-            SCOPED_TRACE(testing::Message() << c.bytes << (mono ? " mono" : " stereo"));
+            const uint32_t full = mono ? 2048 : 4096;
+            const uint32_t bytes = c.full ? 0 : full - c.shortBy;
+            SCOPED_TRACE(testing::Message() << bytes << (mono ? " mono" : " stereo"));
             WaveInFake fake;
             SampleBlockQueue queue;
             const std::unique_ptr<QorSoundCard> card = StartedCard(fake, queue, mono);
-            ASSERT_TRUE(fake.Deliver(c.bytes));
+            ASSERT_TRUE(fake.Deliver(bytes));
             EXPECT_EQ(fake.Unprepared().size(), c.unprepared ? 1u : 0u);
-            const int handedBack = c.bytes == 2048 ? 1 : 0;
-            EXPECT_EQ(fake.Added().size(), 2u + handedBack);
-            EXPECT_EQ(card->_iNextBuffer, (2 + handedBack) % 3);
+            const bool handedBack = c.blocks == 1;
+            EXPECT_EQ(fake.Added().size(), handedBack ? 3u : 2u);
             for (int k = 0; k < c.blocks; ++k) {
                 SampleBlock* pBlock = queue.Take();
                 ASSERT_NE(pBlock, nullptr);
-                EXPECT_EQ(pBlock->_iLength, 2048);
+                EXPECT_EQ(pBlock->_iLength, static_cast<int32_t>(full));
+                EXPECT_EQ(pBlock->FrameCount(), 1024);
                 SampleBlock::Free(pBlock);
             }
             EXPECT_EQ(queue.Take(), nullptr);
@@ -330,17 +399,18 @@ TEST_F(SoundCardTest, ShortBuffersYieldNoBlockAndAreNotHandedBack) {
 
 TEST_F(SoundCardTest, TwoChannelsArriveInOneBlockFrameByFrame) {
     auto card = Make<QorSoundCard>();
-    card->StartReading();
-    std::vector<int16_t> frames(1024);
-    for (int k = 0; k < 512; ++k) {
+    card->Start(_queue);
+    std::vector<int16_t> frames(2048);
+    for (int k = 0; k < 1024; ++k) {
         frames[2 * k] = static_cast<int16_t>(k * 3 - 700);
         frames[2 * k + 1] = static_cast<int16_t>(-k * 5 + 40);
     }
     ASSERT_TRUE(_fake.DeliverFull(frames.data()));
     SampleBlock* pBlock = _queue.Take();
     ASSERT_NE(pBlock, nullptr);
-    ASSERT_EQ(pBlock->SampleCount(), 1024);
-    for (int k = 0; k < 512; ++k) {
+    ASSERT_EQ(pBlock->SampleCount(), 2048);
+    ASSERT_EQ(pBlock->_nChannels, 2);
+    for (int k = 0; k < 1024; ++k) {
         ASSERT_EQ(pBlock->Samples()[2 * k], k * 3 - 700) << k;
         ASSERT_EQ(pBlock->Samples()[2 * k + 1], -k * 5 + 40) << k;
     }
@@ -384,15 +454,15 @@ TEST_F(SoundCardTest, StopRetriesStopAndCloseThenClearsRecording) {
         WaveInFake fake;
         std::vector<int> sleeps;
         SampleBlockQueue queue;
-        QorSoundCardMono card(fake, queue);
+        QorSoundCardMono card(fake);
         card.SetSleep([&](int ms) { sleeps.push_back(ms); });
-        card.StartReading();
+        card.Start(queue);
         ASSERT_TRUE(fake.DeliverFull());
         ASSERT_TRUE(fake.Fill(100)); // the next buffer is partly filled when capture stops
         fake.ScriptStopFailures(c.stopFailures);
         fake.ScriptCloseFailures(c.closeFailures);
-        card.StopRecording();
-        EXPECT_FALSE(card._bRecording.load());
+        card.Stop();
+        EXPECT_FALSE(card.IsRunning());
         EXPECT_EQ(fake.Count("Stop"), c.stopCalls);
         EXPECT_EQ(fake.Count("Close"), c.closeCalls);
         // One reset, and one more after each failed close.
@@ -406,8 +476,7 @@ TEST_F(SoundCardTest, StopRetriesStopAndCloseThenClearsRecording) {
         EXPECT_EQ(fake.Added().size(), 3u);
         SampleBlock::Free(queue.Take());
         EXPECT_EQ(queue.Take(), nullptr);
-        for (const WaveHdr& hdr : card._hdr)
-            EXPECT_EQ(hdr.dwFlags & WaveIn::WHDR_PREPARED, 0u);
+        EXPECT_EQ(fake.PreparedHeaders(), 0u);
     }
 }
 
@@ -423,7 +492,7 @@ TEST_F(SoundCardTest, ExhaustedMemoryDropsTheBlockButCaptureGoesOn) {
     g_allocations = 0;
     auto card = Make<QorSoundCardMono>();
     card->SetBlockAllocator(&FlakyAllocate);
-    card->StartReading();
+    card->Start(_queue);
     std::vector<std::vector<uint8_t>> sent;
     for (int k = 0; k < 8; ++k) {
         sent.push_back(Pattern(2048, static_cast<uint8_t>(k + 5)));
@@ -454,19 +523,19 @@ public:
 };
 
 TEST_F(SoundCardTest, ExceptionFromANotificationStopsAtTheCallback) {
-    FailingCard card(_fake, _queue);
+    FailingCard card(_fake);
     card.SetSleep([](int) {});
-    card.StartReading();
+    card.Start(_queue);
     ASSERT_TRUE(_fake.DeliverFull());
     ASSERT_TRUE(_fake.DeliverFull());
     EXPECT_EQ(card.calls, 2);
-    card.StopRecording();
+    card.Stop();
 }
 
 TEST_F(SoundCardTest, DestroyingWhileRecordingClosesTheDevice) {
     {
         auto card = Make<QorSoundCardMono>();
-        card->StartReading();
+        card->Start(_queue);
         ASSERT_TRUE(_fake.DeliverFull());
         ASSERT_TRUE(_fake.IsOpen());
     }
@@ -476,11 +545,11 @@ TEST_F(SoundCardTest, DestroyingWhileRecordingClosesTheDevice) {
 
 TEST_F(SoundCardTest, BlocksLeftByAStopComeBeforeTheNextStartsBlocks) {
     auto card = Make<QorSoundCardMono>();
-    card->StartReading();
+    card->Start(_queue);
     const auto first = Pattern(2048, 1);
     ASSERT_TRUE(_fake.DeliverFull(first.data()));
-    card->StopRecording();
-    card->StartReading();
+    card->Stop();
+    card->Start(_queue);
     const auto second = Pattern(2048, 99);
     ASSERT_TRUE(_fake.DeliverFull(second.data()));
     for (const auto* expected : {&first, &second}) {

@@ -19,8 +19,8 @@
 #include "platform/core/Profile.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRecord.h"
 
 #include <QFile>
 #include <QSettings>
@@ -213,63 +213,33 @@ void ClearProfile() {
         .clear();
 }
 
-// The capture rate a display is told before it is created (as the main frame tells it).
-struct AtRate {
-    uint32_t hertz;
-};
-
-// A created control of w x h client pixels in a host window.
-template <class Ctrl> struct Hosted {
-    template <typename... Args> explicit Hosted(int w, int h, Args... args) : ctrl(args...) {
-        Open(w, h);
+// A created control of w x h client pixels; Frame draws the results taken as one frame.
+template <class Ctrl> struct Hosted : DisplayHarness<Ctrl> {
+    // rate: the capture's rate the display is given before its creation, as the main frame does.
+    template <typename... Args>
+    explicit Hosted(int w, int h, uint32_t rate, Args... args)
+        : DisplayHarness<Ctrl>(QSize(w, h), args...) {
+        this->ctrl.SetSampleRate(rate);
+        this->Create();
     }
-    template <typename... Args> Hosted(AtRate rate, int w, int h, Args... args) : ctrl(args...) {
-        ctrl.SetSampleRate(rate.hertz);
-        Open(w, h);
-    }
-    void Open(int w, int h) {
-        Resize(w, h);
-        ctrl.Create(&host);
-        host.show();
-        QCoreApplication::processEvents();
-        // The first picture is drawn from the event loop, once the showing is over.
-        QCoreApplication::sendPostedEvents();
-        transform.Init(11025);
-    }
-    void Resize(int w, int h) {
-        const int frame = ctrl.frameWidth();
-        host.resize(w + 2 * frame, h + 2 * frame);
-        QCoreApplication::processEvents();
-    }
-    QImage Frame() {
-        ctrl.FlushScope(ViewOScopeCtrl::Clock::time_point::max());
-        return ctrl.Surface().Snapshot();
-    }
-    QWidget host;
-    Ctrl ctrl;
-    TestRecord transform;
+    void Resize(int w, int h) { DisplayHarness<Ctrl>::Resize(QSize(w, h)); }
+    QImage Frame() { return this->Flush(); }
 };
 
 enum Kind { kSpectrum, kWaveform, kWaterfall };
 
-// A spectrum display whose marker dialog adds 2600 Hz.
-struct MarkerAdding : ViewOScopeCtrlFreq {
-    using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
-    void RunMarkerDialog() override { Markers().AddUnique(2600); }
-};
-
-// Runs body on a created display of this kind with w x h client pixels, told the capture rate
-// (the spectrum's clock stands still at kStart).
+// Runs body on a created display of this kind with w x h client pixels (the spectrum's clock
+// stands still at kStart).
 template <typename F> void WithDisplay(int kind, QSize size, F body, uint32_t rate = 11025) {
     const int w = size.width(), h = size.height();
     if (kind == kSpectrum) {
-        Hosted<MarkerAdding> display(AtRate{rate}, w, h, nullptr, nullptr, [] { return kStart; });
+        Hosted<ViewOScopeCtrlFreq> display(w, h, rate, nullptr, nullptr, [] { return kStart; });
         body(display);
     } else if (kind == kWaveform) {
-        Hosted<ViewOscopeCtrlSineWave> display(AtRate{rate}, w, h, nullptr);
+        Hosted<ViewOscopeCtrlSineWave> display(w, h, rate, nullptr);
         body(display);
     } else {
-        Hosted<ViewOScopeCtrlWater> display(AtRate{rate}, w, h, nullptr);
+        Hosted<ViewOScopeCtrlWater> display(w, h, rate, nullptr);
         body(display);
     }
 }
@@ -311,8 +281,8 @@ private slots:
     }
 
     // Before any result a created display shows its backdrop where the geometry puts it, for
-    // the capture rate it was told (and the spectrum's markers from the marker file), in the window
-    // too; new display options draw it again at once.
+    // the capture's rate (and the spectrum's markers), in the window too;
+    // new display options draw it again at once.
     void firstScreenShowsTheBackdrop_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QSize>("size");
@@ -329,10 +299,15 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, rate);
         const std::vector<int32_t> markers{1000, 2500};
-        QVERIFY(SaveMarkers(MarkerFilePath(), markers));
         WithDisplay(
             kind, size,
             [&](auto& display) {
+                // The spectrum's markers, as the shell hands them over.
+                if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>,
+                                             ViewOScopeCtrlFreq>) {
+                    display.ctrl.Markers().Assign(markers);
+                    display.ctrl.Redraw();
+                }
                 Reference reference;
                 reference.Resize(size);
                 Backdrop(reference, kind, uint32_t(rate), markers);
@@ -352,42 +327,37 @@ private slots:
             uint32_t(rate));
     }
 
-    // While stopped, Clear Screen and a marker dialog that changed the markers put the backdrop
-    // back over a pile of spectra at once; the next frame wipes (Clear Screen) or piles onto it.
-    // A dialog that changed nothing leaves the picture alone.
+    // While stopped, Clear Screen and a change of the markers (the shell's marker dialog, which
+    // redraws the spectrum after a change) put the backdrop back over a pile of spectra at once;
+    // the next frame wipes (Clear Screen) or piles onto it.
     void clearScreenAndMarkersRedrawWhileStopped_data() {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("clearScreen");             // else 2600 Hz is added
         QTest::addColumn<std::vector<int32_t>>("markers"); // before the command
-        QTest::addColumn<bool>("redrawn");
-        QTest::newRow("clear screen")
-            << int(Cmd::ID_CLS) << std::vector<int32_t>{1000, 3100} << true;
-        QTest::newRow("marker added")
-            << int(Cmd::ID_ADDFRQMARKER) << std::vector<int32_t>{1000, 3100} << true;
-        QTest::newRow("markers unchanged")
-            << int(Cmd::ID_ADDFRQMARKER) << std::vector<int32_t>{1000, 2600} << false;
+        QTest::newRow("clear screen") << true << std::vector<int32_t>{1000, 3100};
+        QTest::newRow("marker added") << false << std::vector<int32_t>{1000, 3100};
     }
     void clearScreenAndMarkersRedrawWhileStopped() {
-        QFETCH(int, command);
+        QFETCH(bool, clearScreen);
         QFETCH(std::vector<int32_t>, markers);
-        QFETCH(bool, redrawn);
         Profile::Set(Settings::RefreshInterval, 30);
-        Hosted<MarkerAdding> display(720, 300, nullptr, nullptr, [] { return kStart; });
+        Hosted<ViewOScopeCtrlFreq> display(720, 300, 11025, nullptr, nullptr,
+                                           [] { return kStart; });
         display.ctrl.Markers().Assign(markers);
         std::mt19937 rng(3);
         for (int k = 0; k < 3; ++k) {
-            display.transform._vMagnitude = SpectrumShape(1, rng);
-            display.ctrl.TakeScope(display.transform);
+            display.record._vMagnitude = SpectrumShape(1, rng);
+            display.ctrl.TakeScope(display.record);
             display.Frame();
         }
         const QImage piled = display.ctrl.Surface().Snapshot();
         QVERIFY(piled.pixelColor(50, 295) == kAmber);
         const quint64 frames = display.ctrl.Surface().PublishedFrames();
 
-        QVERIFY(display.ctrl.OnCmdMsg(command, nullptr));
-        if (!redrawn) {
-            QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames);
-            QCOMPARE(display.ctrl.Surface().Snapshot(), piled);
-            return;
+        if (clearScreen) {
+            QVERIFY(display.ctrl.OnCmdMsg(Cmd::ID_CLS, nullptr));
+        } else {
+            display.ctrl.Markers().AddUnique(2600);
+            display.ctrl.Redraw();
         }
         QCOMPARE(display.ctrl.Surface().PublishedFrames(), frames + 1);
         const std::vector<int32_t> now = display.ctrl.Markers().Values();
@@ -399,10 +369,10 @@ private slots:
                  qPrintable(FirstDifference(shown, reference.Picture())));
 
         const std::vector<double> m = SpectrumShape(2, rng);
-        display.transform._vMagnitude = m;
-        display.ctrl.TakeScope(display.transform);
+        display.record._vMagnitude = m;
+        display.ctrl.TakeScope(display.record);
         SpectrumClearSchedule schedule(kStart);
-        SpectrumFrame(reference, schedule, &m, 128, command == Cmd::ID_CLS, 30, kStart, now);
+        SpectrumFrame(reference, schedule, &m, 128, clearScreen, 30, kStart, now);
         shown = display.Frame();
         QVERIFY2(shown == reference.Picture(),
                  qPrintable(FirstDifference(shown, reference.Picture())));
@@ -430,14 +400,14 @@ private slots:
         std::mt19937 rng(11);
         std::vector<int16_t> samples(512);
         const auto feed = [&](auto& display, int k) {
-            display.transform._vMagnitude = SpectrumShape(k, rng);
+            display.record._vMagnitude = SpectrumShape(k, rng);
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = int16_t((int(i) * (k + 3) % 97 - 48) * 200);
-            display.transform._pSamples = samples.data();
-            display.ctrl.TakeScope(display.transform);
+            display.record._pSamples = samples.data();
+            display.ctrl.TakeScope(display.record);
         };
         WithDisplay(kind, from, [&](auto& display) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, MarkerAdding>)
+            if constexpr (std::is_same_v<std::decay_t<decltype(display.ctrl)>, ViewOScopeCtrlFreq>)
                 display.ctrl.Markers().Assign(markers);
             for (int k = 0; k < 6; ++k) {
                 feed(display, k % 3);
@@ -462,13 +432,13 @@ private slots:
             feed(display, 1);
             if (kind == kSpectrum) {
                 SpectrumClearSchedule schedule(kStart);
-                SpectrumFrame(reference, schedule, &display.transform._vMagnitude, 128, false, 30,
+                SpectrumFrame(reference, schedule, &display.record._vMagnitude, 128, false, 30,
                               kStart, markers);
             } else if (kind == kWaveform) {
                 WaveformFrame(reference, &samples);
             } else {
                 int row = 0; // the rows start again at the top
-                WaterfallFrame(reference, display.transform._vMagnitude, row);
+                WaterfallFrame(reference, display.record._vMagnitude, row);
             }
             shown = display.Frame();
             QVERIFY2(shown == reference.Picture(),
@@ -532,7 +502,7 @@ private slots:
         QFETCH(std::vector<Step>, steps);
         Profile::Set(Settings::RefreshInterval, interval);
         auto now = std::make_shared<std::atomic<int64_t>>(kStart);
-        Hosted<ViewOScopeCtrlFreq> display(720, 300, nullptr, nullptr,
+        Hosted<ViewOScopeCtrlFreq> display(720, 300, 11025, nullptr, nullptr,
                                            [now] { return now->load(); });
         Reference reference;
         reference.Resize(QSize(720, 300));
@@ -546,8 +516,8 @@ private slots:
             switch (step.kind) {
             case Step::Result: {
                 const std::vector<double> m = SpectrumShape(step.a + frames, rng);
-                display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(display.transform);
+                display.record._vMagnitude = m;
+                display.ctrl.TakeScope(display.record);
                 SpectrumFrame(reference, schedule, &m, 128, std::exchange(clearRequested, false),
                               interval, now->load(), markers);
                 break;
@@ -594,7 +564,7 @@ private slots:
     // The waterfall: rows of several results at once, across the wipe at the bottom and across a
     // resize, which drops the rows drawn at the old size and starts again at the top.
     void waterfallFramesEqualOneFramePerResult() {
-        Hosted<ViewOScopeCtrlWater> display(420, 64, nullptr);
+        Hosted<ViewOScopeCtrlWater> display(420, 64, 11025, nullptr);
         Reference reference;
         reference.Resize(QSize(420, 64));
         std::mt19937 rng(5);
@@ -611,8 +581,8 @@ private slots:
                 std::vector<double> m(512);
                 for (double& v : m)
                     v = level(rng) * (k % 3 == 0 ? 0.1 : 1.0);
-                display.transform._vMagnitude = m;
-                display.ctrl.TakeScope(display.transform);
+                display.record._vMagnitude = m;
+                display.ctrl.TakeScope(display.record);
 
                 WaterfallFrame(reference, m, row);
             }
@@ -627,7 +597,7 @@ private slots:
     // The waveform: each result replaces the picture, so a frame of several shows the newest,
     // also over the trace of the frame before and after a resize.
     void waveformFrameShowsTheNewestResult() {
-        Hosted<ViewOscopeCtrlSineWave> display(500, 200, nullptr);
+        Hosted<ViewOscopeCtrlSineWave> display(500, 200, 11025, nullptr);
         Reference reference;
         reference.Resize(QSize(500, 200));
         std::vector<int16_t> samples(512);
@@ -639,8 +609,8 @@ private slots:
             for (int k = 0; k < 3; ++k) {
                 for (size_t i = 0; i < samples.size(); ++i)
                     samples[i] = int16_t((int(i) * (k + 3 + frame) % 97 - 48) * (150 + 60 * k));
-                display.transform._pSamples = samples.data();
-                display.ctrl.TakeScope(display.transform);
+                display.record._pSamples = samples.data();
+                display.ctrl.TakeScope(display.record);
             }
             WaveformFrame(reference, &samples);
             const quint64 before = display.ctrl.Surface().PublishedFrames();

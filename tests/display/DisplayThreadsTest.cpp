@@ -1,5 +1,6 @@
-#include "display/ViewScopeFrameSinewave.h"
-#include "display/ViewScopeFrameWater.h"
+#include "display/ViewOScopeCtrlWater.h"
+#include "display/ViewOscopeCtrlSineWave.h"
+#include "display/ViewScopeFrame.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
@@ -76,11 +77,12 @@ TEST_P(DisplayThreads, DrawingWhileResizingAndPainting) {
     const bool water = GetParam();
     RibbonBar ribbon;
     QMdiArea area;
-    std::unique_ptr<ViewScopeFrame> frame;
+    std::unique_ptr<ViewOScopeCtrl> control;
     if (water)
-        frame = std::make_unique<ViewScopeFrameWater>(&ribbon);
+        control = std::make_unique<ViewOScopeCtrlWater>(&ribbon);
     else
-        frame = std::make_unique<ViewScopeFrameSinewave>(&ribbon);
+        control = std::make_unique<ViewOscopeCtrlSineWave>(&ribbon);
+    auto frame = std::make_unique<ViewScopeFrame>(std::move(control), QStringLiteral("display"));
     area.addSubWindow(frame.get());
     ASSERT_TRUE(frame->Create());
     frame->showMaximized();

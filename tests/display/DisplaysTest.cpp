@@ -1,15 +1,14 @@
+#include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
 #include "display/ViewScopeFrame.h"
-#include "display/ViewScopeFrameSinewave.h"
-#include "display/ViewScopeFrameWater.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -45,34 +44,6 @@ int Stored(const IntSetting& s) {
     return Profile::GetProfileInt(s.section, s.key, kAbsent);
 }
 
-// A display control of w x h client pixels inside a host window.
-template <class Ctrl> struct Scope {
-    Scope(int w, int h, RibbonBar* pRibbon = nullptr) : ctrl(pRibbon) {
-        const int frame = ctrl.frameWidth();
-        host.resize(w + 2 * frame, h + 2 * frame);
-        transform.Init(11025);
-        samples.assign(512, 0);
-        transform.Transform(samples.data());
-        transform._vMagnitude.assign(512, 0.0);
-    }
-    bool Create() {
-        if (!ctrl.Create(&host))
-            return false;
-        host.show();
-        QCoreApplication::processEvents();
-        return true;
-    }
-    QImage Frame() {
-        transform._pSamples = samples.data();
-        ctrl.DrawScope(transform);
-        return ctrl.Surface().Snapshot();
-    }
-    QWidget host;
-    Ctrl ctrl;
-    TestRecord transform;
-    std::vector<int16_t> samples;
-};
-
 QColor At(const QImage& image, int x, int y) {
     return QColor(image.pixel(x, y));
 }
@@ -107,11 +78,18 @@ RibbonSlider* SensitivitySlider(RibbonBar& ribbon) {
     return found.isEmpty() ? nullptr : dynamic_cast<RibbonSlider*>(found.last());
 }
 
-// Exposes the inherited spectrum control of a derived frame.
-template <class Frame> struct Probe : Frame {
-    using Frame::Frame;
-    ViewOScopeCtrlFreq& Freq() { return this->_wndFreq; }
-};
+// The child frame of a display of this kind (0 spectrum, 1 waveform, 2 waterfall), as a row of
+// the main window's display table makes it.
+std::unique_ptr<ViewScopeFrame> MakeFrame(int kind, RibbonBar* pRibbon) {
+    if (kind == 0)
+        return std::make_unique<ViewScopeFrame>(std::make_unique<ViewOScopeCtrlFreq>(pRibbon),
+                                                QStringLiteral("Orvane"));
+    if (kind == 1)
+        return std::make_unique<ViewScopeFrame>(std::make_unique<ViewOscopeCtrlSineWave>(pRibbon),
+                                                QStringLiteral("SineWave"));
+    return std::make_unique<ViewScopeFrame>(std::make_unique<ViewOScopeCtrlWater>(pRibbon),
+                                            QStringLiteral("WaterFall"));
+}
 
 } // namespace
 
@@ -123,8 +101,8 @@ private slots:
     // ---- waveform ----
 
     void waveformSilenceAndGrid() {
-        Scope<ViewOscopeCtrlSineWave> scope(800, 600);
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOscopeCtrlSineWave> scope(QSize(800, 600), nullptr);
+        QVERIFY(scope.Create(false));
         const QImage image = scope.Frame();
         QCOMPARE(image.size(), QSize(800, 600));
         QCOMPARE(At(image, 50, 10), kClear);
@@ -145,8 +123,8 @@ private slots:
     }
 
     void waveformFullScaleDeflection() {
-        Scope<ViewOscopeCtrlSineWave> scope(800, 600);
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOscopeCtrlSineWave> scope(QSize(800, 600), nullptr);
+        QVERIFY(scope.Create(false));
         scope.samples[300] = 32767;  // down to row 554
         scope.samples[420] = -32768; // up to row 43
         const QImage image = scope.Frame();
@@ -162,8 +140,8 @@ private slots:
         QImage expected;
         for (int stored : {1, 0, -5}) {
             Profile::Set(Settings::SensitivityWave, stored);
-            Scope<ViewOscopeCtrlSineWave> scope(400, 300);
-            QVERIFY(scope.Create());
+            DisplayHarness<ViewOscopeCtrlSineWave> scope(QSize(400, 300), nullptr);
+            QVERIFY(scope.Create(false));
             QCOMPARE(scope.ctrl.Sensitivity(), stored); // kept as read
             for (int i = 0; i < 512; ++i)
                 scope.samples[size_t(i)] = int16_t((i % 7) * 40 - 120);
@@ -181,12 +159,12 @@ private slots:
 
     void waterfallRowsColoursAndPersistence() {
         // Height 350: the grid rows are 350, 250, 150 and 50, so rows 0 and 1 stay visible.
-        Scope<ViewOScopeCtrlWater> scope(800, 350);
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOScopeCtrlWater> scope(QSize(800, 350), nullptr);
+        QVERIFY(scope.Create(false));
         const double magnitudes[] = {0, 1023.99, 1024, 2048, 4096, 8192, 16384, 32768};
         const QColor colours[] = {kBlack, kBlack, kNavy, kBlue, kGreen, kYellow, kOrange, kRed};
         for (int i = 0; i < 256; ++i)
-            scope.transform._vMagnitude[size_t(i)] = magnitudes[i % 8];
+            scope.record._vMagnitude[size_t(i)] = magnitudes[i % 8];
         QImage image = scope.Frame();
         const double binWidth = 800.0 / 256;
         for (int i = 0; i < 256; ++i) {
@@ -199,7 +177,7 @@ private slots:
         QCOMPARE(scope.ctrl.Row(), 1);
 
         // The next result draws row 1 and keeps row 0.
-        scope.transform._vMagnitude.assign(512, 40000.0);
+        scope.record._vMagnitude.assign(512, 40000.0);
         const QImage first = image;
         image = scope.Frame();
         for (int x = 0; x < 800; ++x) {
@@ -216,7 +194,7 @@ private slots:
         QCOMPARE(At(image, 20, 100), kClear);
 
         // Rows 2..339, then the next result wipes the picture and starts on row 0 again.
-        scope.transform._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude.assign(512, 0.0);
         for (int row = 2; row < 340; ++row)
             image = scope.Frame();
         QCOMPARE(At(image, 20, 339), kBlack);
@@ -231,9 +209,9 @@ private slots:
     }
 
     void waterfallBottomRowsAndLabels() {
-        Scope<ViewOScopeCtrlWater> scope(800, 300);
-        QVERIFY(scope.Create());
-        scope.transform._vMagnitude.assign(512, 40000.0);
+        DisplayHarness<ViewOScopeCtrlWater> scope(QSize(800, 300), nullptr);
+        QVERIFY(scope.Create(false));
+        scope.record._vMagnitude.assign(512, 40000.0);
         QImage image;
         for (int i = 0; i < 289; ++i)
             image = scope.Frame();
@@ -252,18 +230,18 @@ private slots:
 
     void waterfallSensitivityOne() {
         Profile::Set(Settings::SensitivityWater, 1);
-        Scope<ViewOScopeCtrlWater> scope(256, 150); // grid rows 150 and 50
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOScopeCtrlWater> scope(QSize(256, 150), nullptr); // grid rows 150 and 50
+        QVERIFY(scope.Create(false));
         for (int i = 0; i < 256; ++i)
-            scope.transform._vMagnitude[size_t(i)] = i % 2 ? 256.0 : 255.9;
+            scope.record._vMagnitude[size_t(i)] = i % 2 ? 256.0 : 255.9;
         const QImage image = scope.Frame();
         QCOMPARE(At(image, 1, 0), kRed);
         QCOMPARE(At(image, 2, 0), kOrange);
     }
 
     void narrowWaterfallHasOneLabelAtTheLeftEdge() {
-        Scope<ViewOScopeCtrlWater> scope(60, 40);
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOScopeCtrlWater> scope(QSize(60, 40), nullptr);
+        QVERIFY(scope.Create(false));
         const QImage image = scope.Frame();
         QCOMPARE(image.size(), QSize(60, 40));
         QVERIFY(Count(image, kWhite, QRect(0, 0, 12, 40)) > 0);
@@ -289,8 +267,8 @@ private slots:
     }
 
     void windowShowsTheLastFrame() {
-        Scope<ViewOscopeCtrlSineWave> scope(400, 300);
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOscopeCtrlSineWave> scope(QSize(400, 300), nullptr);
+        QVERIFY(scope.Create(false));
         const QImage frame = scope.Frame();
         QCoreApplication::processEvents();
         const QPoint origin = scope.ctrl.contentsRect().topLeft();
@@ -307,8 +285,8 @@ private slots:
     // A result that comes in a later period than the last frame is drawn at once.
     void framesArePacedToTheScreen() {
         using Clock = ViewOScopeCtrl::Clock;
-        Scope<ViewOScopeCtrlWater> scope(300, 200);
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOScopeCtrlWater> scope(QSize(300, 200), nullptr);
+        QVERIFY(scope.Create(false));
         const DrawSurface& surface = scope.ctrl.Surface();
         const quint64 idle = surface.PublishedFrames();
         const Clock::duration interval = scope.ctrl.FrameInterval();
@@ -316,12 +294,12 @@ private slots:
         QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
         QCOMPARE(surface.PublishedFrames(), idle);
 
-        scope.ctrl.TakeScope(scope.transform);
+        scope.ctrl.TakeScope(scope.record);
         const Clock::time_point first = Clock::now();
         QVERIFY(!scope.ctrl.FlushScope(first)); // the first frame at once
         QCOMPARE(surface.PublishedFrames(), idle + 1);
-        scope.ctrl.TakeScope(scope.transform);
-        scope.ctrl.TakeScope(scope.transform);
+        scope.ctrl.TakeScope(scope.record);
+        scope.ctrl.TakeScope(scope.record);
         const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(Clock::now());
         QVERIFY(due.has_value());
         // The start of the refresh period after the first frame's.
@@ -334,7 +312,7 @@ private slots:
         QCOMPARE(scope.ctrl.Row(), 3);
         QVERIFY(!scope.ctrl.FlushScope(*due + interval));
         QCOMPARE(surface.PublishedFrames(), idle + 2);
-        scope.ctrl.TakeScope(scope.transform);
+        scope.ctrl.TakeScope(scope.record);
         QVERIFY(!scope.ctrl.FlushScope(Clock::now() + 2 * interval)); // a later period: at once
         QCOMPARE(surface.PublishedFrames(), idle + 3);
     }
@@ -343,8 +321,8 @@ private slots:
     // the picture does not change with it (a change of scale does redraw).
     void aChosenFrameRateSpacesTheFrames() {
         using Clock = ViewOScopeCtrl::Clock;
-        Scope<ViewOScopeCtrlWater> scope(300, 200);
-        QVERIFY(scope.Create());
+        DisplayHarness<ViewOScopeCtrlWater> scope(QSize(300, 200), nullptr);
+        QVERIFY(scope.Create(false));
         QCoreApplication::sendPostedEvents(); // the first picture
         const DrawSurface& surface = scope.ctrl.Surface();
         const quint64 before = surface.PublishedFrames();
@@ -355,9 +333,9 @@ private slots:
         const Clock::duration period = std::chrono::milliseconds(100);
         QCOMPARE(scope.ctrl.FrameInterval(), period);
 
-        scope.ctrl.TakeScope(scope.transform);
+        scope.ctrl.TakeScope(scope.record);
         QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
-        scope.ctrl.TakeScope(scope.transform);
+        scope.ctrl.TakeScope(scope.record);
         const Clock::time_point now = Clock::now();
         const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(now);
         QVERIFY(due && *due > now && *due <= now + period);
@@ -383,7 +361,9 @@ private slots:
         const char* names[] = {"spectrum", "waveform", "waterfall"};
         for (int kind = 0; kind < 3; ++kind) {
             for (int id : ids) {
-                const bool handled = kind == 0 || id == Cmd::ID_SLD_SENSITIVITY;
+                // Add Marker is the main frame's (the shell keeps the marker file).
+                const bool handled =
+                    id == Cmd::ID_SLD_SENSITIVITY || (kind == 0 && id != Cmd::ID_ADDFRQMARKER);
                 QTest::addRow("%s %d", names[kind], id) << kind << id << handled;
             }
         }
@@ -394,13 +374,7 @@ private slots:
         QFETCH(bool, handled);
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
-        std::unique_ptr<ViewScopeFrame> frame;
-        if (kind == 0)
-            frame = std::make_unique<ViewScopeFrame>(&ribbon);
-        else if (kind == 1)
-            frame = std::make_unique<ViewScopeFrameSinewave>(&ribbon);
-        else
-            frame = std::make_unique<ViewScopeFrameWater>(&ribbon);
+        const std::unique_ptr<ViewScopeFrame> frame = MakeFrame(kind, &ribbon);
         QVERIFY(frame->Create());
         // The main frame has no handler for the display commands: the route is the active frame.
         CommandRouter router([&] { return std::vector<CommandTarget*>{frame.get()}; });
@@ -425,11 +399,7 @@ private slots:
         QFETCH(int, expected);
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
-        std::unique_ptr<ViewScopeFrame> frame;
-        if (water)
-            frame = std::make_unique<ViewScopeFrameWater>(&ribbon);
-        else
-            frame = std::make_unique<ViewScopeFrameSinewave>(&ribbon);
+        const std::unique_ptr<ViewScopeFrame> frame = MakeFrame(water ? 2 : 1, &ribbon);
         QVERIFY(frame->Create());
         RibbonSlider* slider = SensitivitySlider(ribbon);
         QVERIFY(slider);
@@ -466,29 +436,23 @@ private slots:
             Profile::Set(water ? Settings::SensitivityWater : Settings::SensitivityWave, stored);
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
-        QMdiArea area;
-        if (water) {
-            Probe<ViewScopeFrameWater> frame(&ribbon);
-            QVERIFY(frame.Create());
-            QCOMPARE(frame.HostedControl().IsCreated(), true);
-            QCOMPARE(static_cast<ViewOScopeCtrlWater&>(frame.HostedControl()).Sensitivity(),
-                     sensitivity);
-            QVERIFY(!frame.Freq().IsCreated());
-        } else {
-            Probe<ViewScopeFrameSinewave> frame(&ribbon);
-            QVERIFY(frame.Create());
-            QCOMPARE(static_cast<ViewOscopeCtrlSineWave&>(frame.HostedControl()).Sensitivity(),
-                     sensitivity);
-            QVERIFY(!frame.Freq().IsCreated());
-        }
-        // Only the hosted control positioned the slider (the spectrum's would put 512 - S).
+        const std::unique_ptr<ViewScopeFrame> frame = MakeFrame(water ? 2 : 1, &ribbon);
+        QVERIFY(frame->Create());
+        QCOMPARE(frame->HostedControl().IsCreated(), true);
+        const int held =
+            water ? static_cast<ViewOScopeCtrlWater&>(frame->HostedControl()).Sensitivity()
+                  : static_cast<ViewOscopeCtrlSineWave&>(frame->HostedControl()).Sensitivity();
+        QCOMPARE(held, sensitivity);
+        // Only the hosted control positioned the slider (a spectrum would put 512 - S): the frame
+        // has no other control.
         QCOMPARE(SensitivitySlider(ribbon)->GetPos(), slider);
     }
 
     void frameHandsResultsToItsOwnControlOnly() {
         QMdiArea area;
         area.resize(700, 500);
-        Probe<ViewScopeFrameWater> frame(nullptr);
+        ViewScopeFrame frame(std::make_unique<ViewOScopeCtrlWater>(nullptr),
+                             QStringLiteral("WaterFall"));
         area.addSubWindow(&frame);
         QVERIFY(frame.Create());
         frame.showMaximized();
@@ -513,7 +477,7 @@ private slots:
         const QImage drawn = frame.HostedControl().Surface().Snapshot();
         QVERIFY(!drawn.isNull());
         QCOMPARE(drawn.size(), frame.HostedControl().contentsRect().size());
-        QVERIFY(frame.Freq().Surface().Snapshot().isNull());
+        QCOMPARE(frame.findChildren<ViewOScopeCtrl*>().size(), 1);
         area.removeSubWindow(&frame);
     }
 };

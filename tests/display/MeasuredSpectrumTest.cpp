@@ -3,8 +3,8 @@
 #include "display/geometry/Contrast.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRecord.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -36,31 +36,14 @@ int TopRow(double y) {
 }
 
 // A spectrum display of 800 x 300 client pixels with display options, fed records by the test.
-struct Scope {
-    explicit Scope(const DisplayOptions& options) : ctrl(nullptr) {
-        const int frame = ctrl.frameWidth();
-        host.resize(kWidth + 2 * frame, kHeight + 2 * frame);
+struct Scope : DisplayHarness<ViewOScopeCtrlFreq> {
+    explicit Scope(const DisplayOptions& options)
+        : DisplayHarness(QSize(kWidth, kHeight), nullptr) {
         ctrl.SetDisplayOptions(options);
         record._nPoints = kPoints;
         record._iSampleRate = kRate;
         record._vMagnitude.assign(kPoints, 0.0);
     }
-    bool Create() {
-        if (!ctrl.Create(&host))
-            return false;
-        host.show();
-        QCoreApplication::processEvents();
-        // The first picture is drawn from the event loop, once the showing is over.
-        QCoreApplication::sendPostedEvents();
-        return ctrl.contentsRect().size() == QSize(kWidth, kHeight);
-    }
-    QImage Frame() {
-        ctrl.DrawScope(record);
-        return ctrl.Surface().Snapshot();
-    }
-    QWidget host;
-    ViewOScopeCtrlFreq ctrl;
-    TestRecord record;
 };
 
 QColor At(const QImage& image, int x, int y) {
@@ -288,8 +271,7 @@ private slots:
         DrawSurface incremental(&window, kClear), whole(&window, kClear), through(&window, kClear);
         for (DrawSurface* s : {&incremental, &whole, &through})
             s->Resize(QSize(300, 120), 1.0);
-        MeasuredSpectrumPicture::Colours colours{
-            kClear, kAmber, kGrey, kWhite, QColor(80, 80, 255), QColor(225, 0, 0), kClear, kWhite};
+        MeasuredSpectrumPicture::Colours colours{kClear, kAmber, kGrey, kWhite, kClear, kWhite};
         MeasuredSpectrumPicture a(colours), b(colours), c(colours);
         MeasuredSpectrumPicture::Figures figures;
         figures.width = 300;
@@ -304,7 +286,9 @@ private slots:
         QRandomGenerator random(7);
         std::vector<int> tops(300);
         std::vector<MeasuredSpectrumPicture::Span> average(300), peak(300);
-        MeasuredSpectrumPicture::Data data{&tops, &average, &peak, std::nullopt};
+        const MeasuredSpectrumPicture::Trace traces[] = {{&average, QColor(80, 80, 255)},
+                                                         {&peak, QColor(225, 0, 0)}};
+        MeasuredSpectrumPicture::Data data{&tops, traces, std::nullopt};
         for (int frame = 0; frame < 6; ++frame) {
             for (int x = 0; x < 300; ++x) {
                 tops[size_t(x)] = random.bounded(121);

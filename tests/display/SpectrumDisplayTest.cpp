@@ -1,26 +1,18 @@
 #include "display/ViewOScopeCtrlFreq.h"
-#include "markers/DlgMarkerManager.h"
-#include "markers/DlgNewMarker.h"
 #include "markers/MarkerFile.h"
 #include "platform/core/Profile.h"
-#include "platform/desktop/MessageBox.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRecord.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
-#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -35,33 +27,14 @@ const QColor kAmber(255, 201, 14);
 const QColor kWhite(255, 255, 255);
 const QColor kMaroon(128, 0, 0);
 
-// A display of 800 x 300 client pixels inside a host window, with a clock the test sets.
-struct Scope {
-    explicit Scope(RibbonBar* pRibbon = nullptr)
-        : now(std::make_shared<std::atomic<int64_t>>(1000)),
-          ctrl(pRibbon, nullptr, [clock = now] { return clock->load(); }) {
-        const int frame = ctrl.frameWidth();
-        host.resize(kWidth + 2 * frame, kHeight + 2 * frame);
-        transform.Init(11025);
-    }
-
-    bool Create() {
-        if (!ctrl.Create(&host))
-            return false;
-        host.show();
-        QCoreApplication::processEvents();
-        return ctrl.contentsRect().size() == QSize(kWidth, kHeight);
-    }
-
-    QImage Frame() {
-        ctrl.DrawScope(transform);
-        return ctrl.Surface().Snapshot();
-    }
-
-    QWidget host;
+// A spectrum of 800 x 300 client pixels whose UTC clock the test sets (whole seconds).
+struct Scope : DisplayHarness<ViewOScopeCtrlFreq> {
+    explicit Scope(RibbonBar* pRibbon = nullptr, std::shared_ptr<std::atomic<int64_t>> clock =
+                                                     std::make_shared<std::atomic<int64_t>>(1000))
+        : DisplayHarness(QSize(kWidth, kHeight), pRibbon, nullptr,
+                         [clock] { return clock->load(); }),
+          now(std::move(clock)) {}
     std::shared_ptr<std::atomic<int64_t>> now;
-    ViewOScopeCtrlFreq ctrl;
-    TestRecord transform;
 };
 
 // Pixels of colour in rows [y0, y1) and columns [x0, x1).
@@ -72,19 +45,6 @@ int CountColour(const QImage& image, QColor colour, int x0, int x1, int y0, int 
             found += QColor(image.pixel(x, y)) == colour;
     return found;
 }
-
-// The message box layer, recording what it would have shown.
-class RecordingMessageBox final : public MessageBoxLayer {
-public:
-    void Show(const QString& text, Icon icon) override { shown.emplace_back(text, icon); }
-    std::vector<std::pair<QString, Icon>> shown;
-};
-
-// A spectrum display whose marker dialog adds 2600 Hz.
-struct AddingDisplay : ViewOScopeCtrlFreq {
-    using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
-    void RunMarkerDialog() override { Markers().AddUnique(2600); }
-};
 
 QColor At(const QImage& image, int x, int y) {
     return QColor(image.pixel(x, y));
@@ -114,7 +74,7 @@ private slots:
     void firstFrameClearsAndShowsWhiteLabels() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         const QImage image = scope.Frame();
         QCOMPARE(image.size(), QSize(kWidth, kHeight));
         QCOMPARE(At(image, 50, 150), kClear);
@@ -130,7 +90,7 @@ private slots:
     void framesPileUpWithMaroonLabelsUntilTheSpanEnds() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         scope.Frame();
         const QImage piled = scope.Frame(); // same second: no wipe
         QCOMPARE(CountColour(piled, kWhite, 80, 120, kHeight - 20, kHeight), 0);
@@ -146,28 +106,28 @@ private slots:
     void spectraPileUpIntoAnEnvelope() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         // Sensitivity 128: a magnitude of 128 * 190 reaches y = 300 - 10 - 190 = 100.
-        scope.transform._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude.assign(512, 0.0);
         for (int bin = 99; bin <= 101; ++bin)
-            scope.transform._vMagnitude[bin] = 128.0 * 190.0;
+            scope.record._vMagnitude[bin] = 128.0 * 190.0;
         const QImage first = scope.Frame();
         QCOMPARE(At(first, 312, 110), kAmber);
         QCOMPARE(At(first, 312, 90), kClear);
 
-        scope.transform._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude.assign(512, 0.0);
         const QImage second = scope.Frame();
         QCOMPARE(At(second, 312, 110), kAmber); // still there: this frame did not clear
     }
 
     void intervalZeroClearsEveryFrame() {
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         QCOMPARE(scope.ctrl.RefreshInterval(), 0);
-        scope.transform._vMagnitude.assign(512, 0.0);
-        scope.transform._vMagnitude[100] = 128.0 * 190.0;
+        scope.record._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude[100] = 128.0 * 190.0;
         scope.Frame();
-        scope.transform._vMagnitude[100] = 0.0;
+        scope.record._vMagnitude[100] = 0.0;
         const QImage image = scope.Frame();
         QCOMPARE(At(image, 312, 110), kClear);
         QVERIFY(CountColour(image, kWhite, 80, 120, kHeight - 20, kHeight) > 0);
@@ -175,9 +135,9 @@ private slots:
 
     void binZeroIsNeverDrawn() {
         Scope scope;
-        QVERIFY(scope.Create());
-        scope.transform._vMagnitude.assign(512, 0.0);
-        scope.transform._vMagnitude[0] = 1e9;
+        QVERIFY(scope.Create(false));
+        scope.record._vMagnitude.assign(512, 0.0);
+        scope.record._vMagnitude[0] = 1e9;
         const QImage image = scope.Frame();
         QCOMPARE(CountColour(image, kAmber, 0, 3, 100, 280), 0);
     }
@@ -185,7 +145,7 @@ private slots:
     void clearScreenWipesTheNextFrame() {
         Profile::Set(Settings::RefreshInterval, 5);
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         scope.Frame();
         scope.Frame();
         QVERIFY(scope.ctrl.OnCmdMsg(Cmd::ID_CLS, nullptr));
@@ -195,7 +155,7 @@ private slots:
 
     void markerLinesAreMaroonAtTheirBin() {
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         // 1000 Hz: bin 46, x = 143.75. The others are far away and must not wrap into the window
         // (8390608 * 512 overflows 32 bits and would land on x = 287.5).
         scope.ctrl.Markers().Assign({1000, 10'000'000, -5'000'000, 8'390'608, -8'386'608});
@@ -214,7 +174,7 @@ private slots:
         for (const int bin : bins)
             markers.push_back((bin * 11025 + 511) / 512); // the lowest frequency of the bin
         Scope scope;
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         scope.ctrl.Markers().Assign(markers);
         const QImage image = scope.Frame();
 
@@ -250,7 +210,7 @@ private slots:
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
         Scope scope(&ribbon);
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         QCOMPARE(scope.ctrl.Sensitivity(), storedSensitivity >= 0 ? storedSensitivity : 128);
         QCOMPARE(scope.ctrl.RefreshInterval(), 7);
         for (RibbonElement* e : ribbon.FindByID(Cmd::ID_SLD_SENSITIVITY))
@@ -267,7 +227,7 @@ private slots:
         RibbonBar ribbon;
         QVERIFY(ribbon.LoadFromResource(QString::fromLatin1(RibbonBar::kDefinitionResource)));
         Scope scope(&ribbon);
-        QVERIFY(scope.Create());
+        QVERIFY(scope.Create(false));
         auto* sensitivity =
             dynamic_cast<RibbonSlider*>(ribbon.FindByID(Cmd::ID_SLD_SENSITIVITY).last());
         auto* refresh =
@@ -294,94 +254,16 @@ private slots:
 
     void commandsAreHandledAndEnabled() {
         Scope scope;
-        for (const int id : {Cmd::ID_SLD_SENSITIVITY, Cmd::ID_SD_REFRESHINTERVAL, Cmd::ID_CLS,
-                             Cmd::ID_ADDFRQMARKER}) {
+        for (const int id : {Cmd::ID_SLD_SENSITIVITY, Cmd::ID_SD_REFRESHINTERVAL, Cmd::ID_CLS}) {
             CmdUI ui(id);
             QVERIFY(scope.ctrl.OnCmdMsg(id, &ui));
             QVERIFY(ui.IsEnabled());
         }
-        CmdUI other(Cmd::ID_STARTSOUND);
-        QVERIFY(!scope.ctrl.OnCmdMsg(Cmd::ID_STARTSOUND, &other));
-    }
-
-    void markersAreLoadedOnCreationAndSavedAfterTheDialog() {
-        QVERIFY(SaveMarkers(MarkerFilePath(), {700, 700, 440}));
-        struct Editing : ViewOScopeCtrlFreq {
-            using ViewOScopeCtrlFreq::ViewOScopeCtrlFreq;
-            void RunMarkerDialog() override {
-                Markers().RemoveAll(700);
-                Markers().AddUnique(2600);
-            }
-        };
-        QWidget host;
-        Editing ctrl(nullptr);
-        QVERIFY(ctrl.Create(&host));
-        QCOMPARE(ctrl.Markers().Values(), (std::vector<int32_t>{700, 700, 440}));
-        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
-        QCOMPARE(LoadMarkers(MarkerFilePath()), (std::vector<int32_t>{440, 2600}));
-    }
-
-    // As a new user might: the marker file replaced by a folder. The failed save is shown once,
-    // as an error naming the file and the reason; the marker stays and the next save writes it.
-    void failedSaveIsShownOnceAndTheMarkersWait() {
-        RecordingMessageBox box;
-        SetAppMessageBox(&box);
-        const QString path = MarkerFilePath();
-        QVERIFY(QDir().mkpath(path));
-        QWidget host;
-        AddingDisplay ctrl(nullptr);
-        QVERIFY(ctrl.Create(&host));
-        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
-        QCOMPARE(box.shown.size(), size_t(1));
-        QCOMPARE(box.shown[0].second, MessageBoxLayer::Icon::Error);
-        QVERIFY2(box.shown[0].first.contains(path), qPrintable(box.shown[0].first));
-        QVERIFY2(box.shown[0].first.contains("folder"), qPrintable(box.shown[0].first));
-        QCOMPARE(ctrl.Markers().Values(), (std::vector<int32_t>{2600}));
-
-        QVERIFY(QDir().rmdir(path));
-        QVERIFY(ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr));
-        QCOMPARE(box.shown.size(), size_t(1));
-        QCOMPARE(LoadMarkers(path), (std::vector<int32_t>{2600}));
-        SetAppMessageBox(nullptr);
-    }
-
-    // The marker dialog takes frequencies up to half the rate of the spectrum on screen: the
-    // capture rate the display was given until a spectrum was drawn, then that spectrum's rate.
-    void markerDialogUsesTheSampleRateOfTheDisplay() {
-        Scope scope; // its spectra are at 11025 Hz
-        QCOMPARE(scope.ctrl.SampleRate(), 11025u);
-        scope.ctrl.SetSampleRate(8000); // as the main frame hands on the capture's rate
-        QVERIFY(scope.Create());
-        QCOMPARE(scope.ctrl.SampleRate(), 8000u);
-
-        // Typed into the real dialogs: 4001 Hz is refused at 8000 Hz, accepted at 11025 Hz.
-        const auto tryToAdd = [&](const char* frequency) {
-            QString reason;
-            QTimer::singleShot(0, [&] {
-                auto* manager = qobject_cast<DlgMarkerManager*>(QApplication::activeModalWidget());
-                QVERIFY(manager != nullptr);
-                QTimer::singleShot(0, [&] {
-                    auto* ask = qobject_cast<DlgNewMarker*>(QApplication::activeModalWidget());
-                    QVERIFY(ask != nullptr);
-                    QTest::keyClicks(ask->FrequencyEdit(), frequency);
-                    QTest::keyClick(ask->FrequencyEdit(), Qt::Key_Return);
-                    reason = ask->ReasonLabel()->text();
-                    if (ask->isVisible())
-                        ask->reject();
-                    manager->accept();
-                });
-                QTest::mouseClick(manager->AddNewButton(), Qt::LeftButton);
-            });
-            scope.ctrl.OnCmdMsg(Cmd::ID_ADDFRQMARKER, nullptr);
-            return reason;
-        };
-        QVERIFY(tryToAdd("4001").contains("4000 Hz"));
-        QVERIFY(scope.ctrl.Markers().Values().empty());
-
-        scope.Frame();
-        QCOMPARE(scope.ctrl.SampleRate(), 11025u);
-        QVERIFY(tryToAdd("4001").isEmpty());
-        QCOMPARE(scope.ctrl.Markers().Values(), (std::vector<int32_t>{4001}));
+        // Add Marker is the shell's, which keeps the marker file.
+        for (const int id : {int(Cmd::ID_STARTSOUND), int(Cmd::ID_ADDFRQMARKER)}) {
+            CmdUI other(id);
+            QVERIFY(!scope.ctrl.OnCmdMsg(id, &other));
+        }
     }
 };
 

@@ -4,8 +4,8 @@
 #include "display/geometry/FrequencyTicks.h"
 #include "platform/core/Profile.h"
 #include "platform/draw/DrawSurface.h"
+#include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
-#include "tests/support/TestRecord.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,29 +38,13 @@ double Magnitude(double levelDb) {
     return std::pow(10.0, levelDb / 20.0) * std::sqrt(512.0) * 32767.0 / 2.0;
 }
 
-// A created waterfall of w x h client pixels inside a host window, fed records at rate.
-struct Water {
-    Water(int w, int h, uint32_t rate = 11025) : ctrl(nullptr) {
-        const int frame = ctrl.frameWidth();
-        host.resize(w + 2 * frame, h + 2 * frame);
-        transform.Init(rate);
-        samples.assign(512, 0);
-        transform.Transform(samples.data());
-        transform._vMagnitude.assign(512, 0.0);
-        ctrl.Create(&host);
-        host.show();
-        QCoreApplication::processEvents();
-    }
-    QImage Frame() {
-        transform._pSamples = samples.data();
-        ctrl.DrawScope(transform);
-        return ctrl.Surface().Snapshot();
+// A created waterfall of w x h client pixels, fed records at rate.
+struct Water : DisplayHarness<ViewOScopeCtrlWater> {
+    Water(int w, int h, uint32_t rate = 11025) : DisplayHarness(QSize(w, h), nullptr) {
+        record.Init(rate);
+        Create(false);
     }
     void Options(const DisplayOptions& options) { ctrl.SetDisplayOptions(options); }
-    QWidget host;
-    ViewOScopeCtrlWater ctrl;
-    TestRecord transform;
-    std::vector<int16_t> samples;
 };
 
 QColor At(const QImage& image, int x, int y) {
@@ -125,7 +109,7 @@ private slots:
         QFETCH(QColor, colour);
         Water water(512, 250); // grid rows 250, 150, 50
         water.Options(Dbfs(top, range));
-        water.transform._vMagnitude.assign(512, Magnitude(level));
+        water.record._vMagnitude.assign(512, Magnitude(level));
         const QImage image = water.Frame();
         // Row 0, away from the grid and the legend.
         QCOMPARE(At(image, 50, 0), colour);
@@ -146,7 +130,7 @@ private slots:
         QFETCH(int, height);
         Water water(width, height);
         water.Options(Dbfs(0.0, 90.0));
-        water.transform._vMagnitude.assign(512, 0.0); // black data: the legend's panel stands out
+        water.record._vMagnitude.assign(512, 0.0); // black data: the legend's panel stands out
         // Enough rows of data to lie under the whole legend.
         const int dataRows = 130;
         QImage image;
@@ -229,7 +213,7 @@ private slots:
         water.Options(o);
         const double binHz = rate / 512.0;
         const int bin = int(std::floor(1000.0 / binHz));
-        water.transform._vMagnitude[size_t(bin)] = Magnitude(-3.0); // red
+        water.record._vMagnitude[size_t(bin)] = Magnitude(-3.0); // red
         const QImage image = water.Frame();
 
         const double low = std::max(20.0, binHz), high = rate / 2.0;
@@ -265,8 +249,8 @@ private slots:
 
     // Changing the axis starts the picture afresh: no row of the old scale is left.
     void optionChangeDropsTheOldRows() {
-        Water water(400, 150);                            // grid rows 150 and 50
-        water.transform._vMagnitude.assign(512, 40000.0); // red at sensitivity 128
+        Water water(400, 150);                         // grid rows 150 and 50
+        water.record._vMagnitude.assign(512, 40000.0); // red at sensitivity 128
         for (int i = 0; i < 5; ++i)
             water.Frame();
         DisplayOptions o;
@@ -287,7 +271,7 @@ private slots:
         o._bCursorReadout = true;
         water.Options(o);
         QVERIFY(!water.ctrl.ReadoutAt(QPointF(10.5, 0.5))); // nothing drawn yet
-        water.transform._vMagnitude[100] = Magnitude(-42.1);
+        water.record._vMagnitude[100] = Magnitude(-42.1);
         water.Frame();
         // Bin 100 (2153.3 Hz) covers columns 200 and 201; its neighbours read the floor.
         QCOMPARE(*water.ctrl.ReadoutAt(QPointF(200.5, 0.5)),
@@ -332,7 +316,7 @@ private slots:
     void readoutSignalAndOverlay() {
         Water water(400, 200);
         QSignalSpy spy(&water.ctrl, &ViewOScopeCtrl::ReadoutChanged);
-        water.transform._vMagnitude.assign(512, 40000.0); // red
+        water.record._vMagnitude.assign(512, 40000.0); // red
         const QImage before = water.Frame();
         const QPoint origin = water.ctrl.contentsRect().topLeft();
         auto move = [&](QPointF p) {

@@ -2,18 +2,17 @@
 // inputs made from a seed, so that a run is repeatable and bounded. The inputs are built-in
 // examples of each format the readers know, mutated (bits flipped, bytes set to edge values,
 // ranges cut, copied or inserted, inputs spliced), and some plain random bytes. Under the
-// AddressSanitizer build this is what keeps the readers covered in every test run.
+// AddressSanitizer build this is what keeps the readers covered in every test run. Plain C++, so
+// that a target of a folder without Qt can use it too.
 //
 // Usage: <program> [--runs N] [--seed S] [--max-len L] [FILE...]
 // Files given are run as they are (to replay an input that failed) and no inputs are made.
-
-#include <QByteArray>
-#include <QFile>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -172,14 +171,14 @@ int main(int argc, char** argv) {
     }
     if (!files.empty()) {
         for (const std::string& name : files) {
-            QFile file(QString::fromStdString(name));
-            if (!file.open(QIODevice::ReadOnly)) {
+            std::ifstream file(name, std::ios::binary);
+            if (!file) {
                 std::fprintf(stderr, "cannot read %s\n", name.c_str());
                 return 2;
             }
-            const QByteArray bytes = file.readAll();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                   size_t(bytes.size()));
+            const Bytes bytes{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
+            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         }
         std::printf("ran %zu files\n", files.size());
         return 0;

@@ -177,6 +177,25 @@ uint32_t WaveInFake::GetNumDevs() {
     return static_cast<uint32_t>(_productNames.size());
 }
 
+void WaveInFake::SetChannelPositions(const QStringList& positions) {
+    std::lock_guard lock(_cs);
+    _channelPositions = positions;
+}
+
+size_t WaveInFake::PreparedHeaders() const {
+    std::lock_guard lock(_cs);
+    return _preparedHeaders.size();
+}
+
+uint32_t WaveInFake::GetDevChannels(uint32_t uDeviceID, QStringList* pPositions) {
+    std::lock_guard lock(_cs);
+    _calls.push_back("GetDevChannels");
+    if (uDeviceID >= static_cast<uint32_t>(std::max<qsizetype>(1, _productNames.size())))
+        return MMSYSERR_BADDEVICEID;
+    *pPositions = _channelPositions;
+    return MMSYSERR_NOERROR;
+}
+
 uint32_t WaveInFake::GetDevCaps(uint32_t uDeviceID, QString* pProductName) {
     std::lock_guard lock(_cs);
     _calls.push_back("GetDevCaps");
@@ -219,6 +238,7 @@ uint32_t WaveInFake::PrepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) {
     if (!Valid(hWaveIn))
         return MMSYSERR_INVALHANDLE;
     _prepared.push_back(pHdr->dwUser);
+    _preparedHeaders.insert(pHdr);
     pHdr->dwFlags |= WHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
@@ -231,6 +251,7 @@ uint32_t WaveInFake::UnprepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) {
     if (pHdr->dwFlags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
     _unprepared.push_back(pHdr->dwUser);
+    _preparedHeaders.erase(pHdr);
     pHdr->dwFlags &= ~WHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }

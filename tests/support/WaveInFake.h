@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
 
     // --- script (set before use) ---
     void SetProductNames(const QStringList& names);
+    // The channel positions every device has (GetDevChannels); none, the default, is one
+    // channel.
+    void SetChannelPositions(const QStringList& positions);
     // Results of the next opens, in order; once used up, opens succeed.
     void ScriptOpenResults(std::vector<uint32_t> results);
     // The next n calls of Stop (or Close) fail with code, doing nothing; later ones work.
@@ -63,11 +67,13 @@ public:
     std::vector<std::string> Calls() const;      // "Open", "Start", "Stop", ... in call order
     int Count(const std::string& call) const;    // how often a call was made
     size_t Queued() const;                       // buffers the device holds
+    size_t PreparedHeaders() const;              // headers prepared and not unprepared since
     bool IsOpen() const;
 
     // WaveInApi
     uint32_t GetNumDevs() override;
     uint32_t GetDevCaps(uint32_t uDeviceID, QString* pProductName) override;
+    uint32_t GetDevChannels(uint32_t uDeviceID, QStringList* pPositions) override;
     uint32_t Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat* pFormat,
                   WaveInProc dwCallback, uintptr_t dwInstance, uint32_t fdwOpen) override;
     uint32_t PrepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) override;
@@ -88,6 +94,8 @@ private:
 
     mutable std::mutex _cs; // guards every member below
     QStringList _productNames;
+    QStringList _channelPositions;
+    std::set<const WaveHdr*> _preparedHeaders;
     QString _sourceName;
     std::deque<uint32_t> _openResults;
     int _nStopFailures = 0;

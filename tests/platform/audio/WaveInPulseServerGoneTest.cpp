@@ -2,8 +2,6 @@
 // runs a server of its own (of the kind this test run is about) in a runtime folder of its own,
 // so stopping it disturbs no other test.
 
-#include "capture/QorSoundCardMono.h"
-#include "capture/SampleBlock.h"
 #include "platform/audio/PulseEndpoints.h"
 #include "platform/audio/WaveInPulse.h"
 #include "tests/support/Recorder.h"
@@ -15,9 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 #include <optional>
-#include <thread>
 
 using namespace WaveInResult;
 
@@ -99,55 +95,6 @@ TEST_F(WaveInPulseServerGoneTest, GoingIsReportedOnceAndAfterTheReturnDevicesOpe
     ASSERT_EQ(second.Start(), MMSYSERR_NOERROR);
     EXPECT_TRUE(second.WaitForFull(2));
     EXPECT_EQ(second.Close(), MMSYSERR_NOERROR);
-}
-
-// Takes blocks from the capture's queue until n arrived or the limit passed; returns how many.
-int TakeBlocks(QorSoundCardMono& card, int n, std::chrono::seconds limit) {
-    int taken = 0;
-    const auto deadline = Clock::now() + limit;
-    while (taken < n && Clock::now() < deadline) {
-        if (SampleBlock* pBlock = card._queue[0].Take()) {
-            ++taken;
-            SampleBlock::Free(pBlock);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    return taken;
-}
-
-TEST_F(WaveInPulseServerGoneTest, CaptureStopsWithoutHangingAndRecordsAgainAfterTheReturn) {
-    std::optional<VirtualOutput> out;
-    out.emplace(_server, QStringLiteral("capture"));
-    ASSERT_TRUE(out->IsValid());
-    const int device = WaitForDevice(out->MonitorFriendlyName());
-    ASSERT_GE(device, 0);
-    QorSoundCardMono card(_waveIn);
-    card._DeviceId = static_cast<uint32_t>(device);
-    card.StartReading();
-    ASSERT_EQ(TakeBlocks(card, 2, std::chrono::seconds(10)), 2);
-
-    ASSERT_TRUE(_server.Stop());
-    out.reset();
-    WaveInPulse::Status status;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (_waveIn.GetStatus(card._hWaveIn, &status) == MMSYSERR_NOERROR &&
-           status.state == WaveInPulse::Status::State::Recording && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(status.state, WaveInPulse::Status::State::ServerGone);
-    auto stopped = std::async(std::launch::async, [&] { card.StopRecording(); });
-    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_FALSE(card._bRecording.load());
-
-    ASSERT_TRUE(_server.Start());
-    VirtualOutput back(_server, QStringLiteral("capture_back"));
-    ASSERT_TRUE(back.IsValid());
-    const int again = WaitForDevice(back.MonitorFriendlyName());
-    ASSERT_GE(again, 0);
-    card._DeviceId = static_cast<uint32_t>(again);
-    card.StartReading();
-    EXPECT_EQ(TakeBlocks(card, 2, std::chrono::seconds(10)), 2);
-    card.StopRecording();
 }
 
 } // namespace
