@@ -8,6 +8,7 @@
 #include "platform/audio/MonoMix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <pthread.h>
 
 namespace {
@@ -138,10 +139,26 @@ bool AnalysisWorker::Turn() {
 
 bool AnalysisWorker::Analyse(const SampleBlock* pBlock, SpectrumRecord& record) {
     const int32_t count = pBlock->FrameCount();
-    if (count <= 0 || pBlock->_format != SampleFormat::Int16)
+    if (count <= 0)
         return false;
     const int16_t* pSamples = pBlock->Samples();
-    if (pBlock->_nChannels > 1) {
+    if (pBlock->_format == SampleFormat::Float32) {
+        // The analysis reads the 16-bit scale: the mean of the channels, full scale 1.0 read as
+        // 32767, rounded and held to the 16-bit range (a float file louder than full scale
+        // clips here).
+        const float* pFloats = pBlock->Floats();
+        const int channels = pBlock->_nChannels;
+        const float scale = 32767.0f / static_cast<float>(channels);
+        _vMix.resize(static_cast<size_t>(count));
+        for (int32_t f = 0; f < count; ++f) {
+            float sum = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                sum += pFloats[f * channels + c];
+            _vMix[static_cast<size_t>(f)] =
+                static_cast<int16_t>(std::lrint(std::clamp(sum * scale, -32768.0f, 32767.0f)));
+        }
+        pSamples = _vMix.data();
+    } else if (pBlock->_nChannels > 1) {
         // The mix, rounded as the sound layer always mixed it: today's picture.
         _vMix.resize(static_cast<size_t>(count));
         MixToMono(pBlock->_pData, _vMix.size(), static_cast<unsigned>(pBlock->_nChannels),

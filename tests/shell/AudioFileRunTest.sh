@@ -3,8 +3,8 @@
 # by ToneFile through libsndfile, read back as the spectrum averaged over the file (mean power of
 # every frame, Hann 8192 points from the settings, the mix of the channels) at the tones'
 # frequencies and levels as their formula gives them; --from/--to analyse a span only; a file
-# that is not audio, cut short or missing ends with code 1 and names the file; no run changes the
-# settings file by a byte.
+# that is not audio, cut short or missing, or a span past its end, ends with code 1 and names the
+# file; no run changes the settings file by a byte.
 # Usage: AudioFileRunTest.sh PATH_TO_ORVANE PATH_TO_TONEFILE
 set -uo pipefail
 orvane=$1 tonefile=$2
@@ -93,8 +93,11 @@ refused() {
 echo "this is not audio" > "$work/notes.wav"
 refused 1 "$work/notes.wav" --export-csv "$work/notes.csv" "$work/notes.wav"
 [ ! -e "$work/notes.csv" ] || fail "a CSV was written for a file that is not audio"
-head -c 100000 "$work/stereo.wav" > "$work/cut.wav"
-refused 1 "$work/cut.wav" --export-csv "$work/cut.csv" "$work/cut.wav"
+# A FLAC file cut in half (a copy that stopped): what is there is analysed, and the run says the
+# file is cut short and ends with 1.
+head -c $(($(stat -c %s "$work/halves.flac") / 2)) "$work/halves.flac" > "$work/cut.flac"
+refused 1 "$work/cut.flac" --export-csv "$work/cut.csv" "$work/cut.flac"
+grep -q "cut short" "$work/err" || fail "the cut file is not said to be cut short: $(cat "$work/err")"
 refused 1 "$work/missing.wav" --export-csv "$work/m.csv" "$work/missing.wav"
 refused 1 "$work/stereo.wav" --export-csv "$work/late.csv" --from 5 "$work/stereo.wav"
 refused 2 "--from" --export-csv "$work/x.csv" --from x "$work/stereo.wav"
