@@ -23,8 +23,26 @@ constexpr std::chrono::milliseconds kIdleWait{1000};
 
 } // namespace
 
-AnalysisWorker::AnalysisWorker(SampleBlockQueue& queue, SpectrumAnalyser& analyser)
-    : _queue(queue), _analyser(analyser) {}
+namespace {
+
+uint32_t Pack(ChannelChoice choice) {
+    return static_cast<uint32_t>(choice._kind) * 16 + static_cast<uint32_t>(choice._nChannel);
+}
+
+ChannelChoice Unpack(uint32_t packed) {
+    return {static_cast<ChannelChoice::Kind>(packed / 16), static_cast<int>(packed % 16)};
+}
+
+} // namespace
+
+AnalysisWorker::AnalysisWorker(SampleBlockQueue& queue, SpectrumAnalyser& analyser,
+                               const AnalysisOptionsMailbox* pMailbox)
+    : _queue(queue), _analyser(analyser), _choice(Pack(ChannelChoice{})), _pMailbox(pMailbox),
+      _appliedChoice(Pack(ChannelChoice{})) {}
+
+void AnalysisWorker::SetChannel(ChannelChoice choice) {
+    _choice.store(Pack(choice));
+}
 
 AnalysisWorker::~AnalysisWorker() {
     Join();
@@ -58,6 +76,13 @@ void AnalysisWorker::Join() {
     _bRunning.store(false);
 }
 
+std::vector<const SpectrumAnalyser*> AnalysisWorker::ChannelAnalysers() const {
+    std::vector<const SpectrumAnalyser*> channels;
+    for (const auto& pChannel : _vChannels)
+        channels.push_back(pChannel.get());
+    return channels;
+}
+
 bool AnalysisWorker::IsRunning() const {
     return _bRunning.load();
 }
@@ -65,6 +90,9 @@ bool AnalysisWorker::IsRunning() const {
 void AnalysisWorker::Run() {
     // Named so that a profile or a debugger tells it from the program's other threads.
     pthread_setname_np(pthread_self(), "orvane-analysis");
+    // The one analyser was Init-ed for this run; the channels' follow it.
+    for (auto& pChannel : _vChannels)
+        pChannel->Init(_analyser.SampleRate());
     bool draining = false; // blocks were taken since the queue was last found empty
     Clock::time_point drainStart{};
     std::optional<Clock::time_point> due; // when the target asked to be called again
@@ -120,65 +148,133 @@ bool AnalysisWorker::Turn() {
     }
     if (_pSink != nullptr)
         _pSink->TakeBlock(*pBlock);
-    SpectrumRecord record;
-    if (Analyse(pBlock, record)) {
-        ScopeTarget* pTarget = _pTarget.load();
-        if (pTarget != _pFed) {
-            // Another tab became active: the previous one shows what it holds first.
-            Flush(Clock::time_point::max());
-            _pFed = pTarget;
-        }
-        if (pTarget != nullptr) {
-            pTarget->UpdateScope(record);
-            _bUnshown = true;
-        }
-    }
+    Analyse(pBlock);
     SampleBlock::Free(pBlock);
     return true;
 }
 
-bool AnalysisWorker::Analyse(const SampleBlock* pBlock, SpectrumRecord& record) {
+void AnalysisWorker::Deliver(const SpectrumRecord& record) {
+    ScopeTarget* pTarget = _pTarget.load();
+    if (pTarget != _pFed) {
+        // Another tab became active: the previous one shows what it holds first.
+        Flush(Clock::time_point::max());
+        _pFed = pTarget;
+    }
+    if (pTarget != nullptr) {
+        pTarget->UpdateScope(record);
+        _bUnshown = true;
+    }
+}
+
+int AnalysisWorker::Extract(const SampleBlock* pBlock, ChannelChoice choice, int channel) {
+    const auto frames = static_cast<size_t>(pBlock->FrameCount());
+    const auto n = static_cast<size_t>(pBlock->_nChannels);
+    // Float sources reach the analysis in the 16-bit scale: full scale reads 0 dBFS alike.
+    const bool isFloat = pBlock->_format == SampleFormat::Float32;
+    const int16_t* p16 = pBlock->Samples();
+    const float* pf = pBlock->Floats();
+    const auto at = [&](size_t f, size_t c) {
+        return isFloat ? pf[f * n + c] * 32767.0f : static_cast<float>(p16[f * n + c]);
+    };
+    _vChannel.resize(frames);
+    int recordChannel = SpectrumRecord::kMix;
+    switch (choice._kind) {
+    case ChannelChoice::Kind::Single:
+    case ChannelChoice::Kind::All:
+        for (size_t f = 0; f < frames; ++f)
+            _vChannel[f] = at(f, static_cast<size_t>(channel - 1));
+        recordChannel = channel;
+        break;
+    case ChannelChoice::Kind::Mid:
+    case ChannelChoice::Kind::Side: {
+        const float sign = choice._kind == ChannelChoice::Kind::Mid ? 1.0f : -1.0f;
+        for (size_t f = 0; f < frames; ++f)
+            _vChannel[f] = 0.5f * (at(f, 0) + sign * at(f, 1));
+        recordChannel =
+            choice._kind == ChannelChoice::Kind::Mid ? SpectrumRecord::kMid : SpectrumRecord::kSide;
+        break;
+    }
+    case ChannelChoice::Kind::Mix:
+        for (size_t f = 0; f < frames; ++f) {
+            float sum = 0.0f;
+            for (size_t c = 0; c < n; ++c)
+                sum += at(f, c);
+            _vChannel[f] = sum / static_cast<float>(n);
+        }
+        break;
+    }
+    _vChannel16.resize(frames);
+    for (size_t f = 0; f < frames; ++f)
+        _vChannel16[f] =
+            static_cast<int16_t>(std::lrint(std::clamp(_vChannel[f], -32768.0f, 32767.0f)));
+    return recordChannel;
+}
+
+bool AnalysisWorker::Analyse(const SampleBlock* pBlock) {
     const int32_t count = pBlock->FrameCount();
     if (count <= 0)
         return false;
-    const int16_t* pSamples = pBlock->Samples();
-    if (pBlock->_format == SampleFormat::Float32) {
-        // The analysis reads the 16-bit scale: the mean of the channels, full scale 1.0 read as
-        // 32767, rounded and held to the 16-bit range (a float file louder than full scale
-        // clips here).
-        const float* pFloats = pBlock->Floats();
-        const int channels = pBlock->_nChannels;
-        const float scale = 32767.0f / static_cast<float>(channels);
-        _vMix.resize(static_cast<size_t>(count));
-        for (int32_t f = 0; f < count; ++f) {
-            float sum = 0.0f;
-            for (int c = 0; c < channels; ++c)
-                sum += pFloats[f * channels + c];
-            _vMix[static_cast<size_t>(f)] =
-                static_cast<int16_t>(std::lrint(std::clamp(sum * scale, -32768.0f, 32767.0f)));
-        }
-        pSamples = _vMix.data();
-    } else if (pBlock->_nChannels > 1) {
-        // The mix, rounded as the sound layer always mixed it: today's picture.
-        _vMix.resize(static_cast<size_t>(count));
-        MixToMono(pBlock->_pData, _vMix.size(), static_cast<unsigned>(pBlock->_nChannels),
-                  _vMix.data());
-        pSamples = _vMix.data();
+    const uint32_t packed = _choice.load();
+    const ChannelChoice choice = Unpack(packed).For(pBlock->_nChannels);
+    if (packed != _appliedChoice) {
+        // Another channel: what was averaged and held was of the one before.
+        _appliedChoice = packed;
+        _analyser.Init(_analyser.SampleRate());
+        for (auto& pChannel : _vChannels)
+            pChannel->Init(_analyser.SampleRate());
     }
-    if (!_analyser.Process(pSamples, static_cast<uint32_t>(count)))
-        return false;
-    record._vMagnitude = _analyser.Magnitudes();
-    record._vLevel = _analyser.Levels();
-    record._vAverageLevel = _analyser.Averages();
-    record._vPeakLevel = _analyser.Peaks();
-    record._peak = _analyser.Peak();
-    record._nPoints = _analyser.Points();
-    record._window = _analyser.Options()._window;
-    record._iSampleRate = _analyser.SampleRate();
-    record._iChannel = SpectrumRecord::kMix;
+    const bool mono16 = pBlock->_nChannels == 1 && pBlock->_format == SampleFormat::Int16;
+    if (choice._kind != ChannelChoice::Kind::All) {
+        if (mono16 ||
+            (choice._kind == ChannelChoice::Kind::Mix && pBlock->_format == SampleFormat::Int16)) {
+            // 16-bit samples as they came, and the mix rounded to 16 bits as the sound layer
+            // always mixed it: today's picture, exactly.
+            const int16_t* pSamples = pBlock->Samples();
+            if (!mono16) {
+                _vChannel16.resize(static_cast<size_t>(count));
+                MixToMono(pBlock->_pData, _vChannel16.size(),
+                          static_cast<unsigned>(pBlock->_nChannels), _vChannel16.data());
+                pSamples = _vChannel16.data();
+            }
+            if (!_analyser.Process(pSamples, static_cast<uint32_t>(count)))
+                return false;
+            return Hand(_analyser, pBlock, SpectrumRecord::kMix, pSamples);
+        }
+        const int channel = Extract(pBlock, choice, choice._nChannel);
+        if (!_analyser.Process(_vChannel.data(), static_cast<uint32_t>(count)))
+            return false;
+        return Hand(_analyser, pBlock, channel, _vChannel16.data());
+    }
+    while (_vChannels.size() < static_cast<size_t>(pBlock->_nChannels)) {
+        _vChannels.push_back(std::make_unique<SpectrumAnalyser>(_pMailbox));
+        _vChannels.back()->Init(_analyser.SampleRate());
+    }
+    bool any = false;
+    for (int c = 1; c <= pBlock->_nChannels; ++c) {
+        Extract(pBlock, choice, c);
+        SpectrumAnalyser& analyser = *_vChannels[static_cast<size_t>(c - 1)];
+        if (analyser.Process(_vChannel.data(), static_cast<uint32_t>(count)))
+            any = Hand(analyser, pBlock, c, _vChannel16.data()) || any;
+    }
+    return any;
+}
+
+bool AnalysisWorker::Hand(SpectrumAnalyser& analyser, const SampleBlock* pBlock, int channel,
+                          const int16_t* pSamples) {
+    SpectrumRecord record;
+    record._vMagnitude = analyser.Magnitudes();
+    record._vLevel = analyser.Levels();
+    record._vAverageLevel = analyser.Averages();
+    record._vPeakLevel = analyser.Peaks();
+    record._peak = analyser.Peak();
+    record._nPoints = analyser.Points();
+    record._window = analyser.Options()._window;
+    record._iSampleRate = analyser.SampleRate();
+    record._iChannel = channel;
     record._pSamples = pSamples;
-    record._nSamples = static_cast<uint32_t>(count);
+    record._nSamples = static_cast<uint32_t>(pBlock->FrameCount());
     record._stCaptured = pBlock->_stCaptured;
     record._stQueued = pBlock->_stQueued;
+    Deliver(record);
     return true;
 }

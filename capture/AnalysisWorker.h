@@ -6,11 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/ChannelChoice.h"
 #include "dsp/SpectrumRecord.h"
+
+#include <memory>
 
 class BlockSink;
 class SampleBlockQueue;
 class SpectrumAnalyser;
+class AnalysisOptionsMailbox;
 struct SampleBlock;
 class ScopeTarget;
 
@@ -46,7 +50,10 @@ public:
     // queue: where the capture's blocks arrive. analyser: the analysis of the blocks, Init-ed
     // before Start; its options come through its own mailbox. Both the worker's alone while the
     // loop runs.
-    AnalysisWorker(SampleBlockQueue& queue, SpectrumAnalyser& analyser);
+    // pMailbox: where the analysers of single channels with All take their options (the one
+    // analyser's mailbox); nullptr = their default options.
+    AnalysisWorker(SampleBlockQueue& queue, SpectrumAnalyser& analyser,
+                   const AnalysisOptionsMailbox* pMailbox = nullptr);
     // Asks the loop to end and joins it.
     ~AnalysisWorker();
     AnalysisWorker(const AnalysisWorker&) = delete;
@@ -57,6 +64,13 @@ public:
     // What sees every block before it is analysed (a recording); nullptr = nothing. Only while
     // the loop does not run; pSink must outlive the next Join.
     void SetSink(BlockSink* pSink) { _pSink = pSink; }
+    // Which channels of each block are analysed, from the next block on (any thread; the
+    // caller clamped it). Mix, a single channel, mid or side: one record per block
+    // (SpectrumRecord::_iChannel says which; a choice the block's channels cannot give is
+    // analysed as the mix, ChannelChoice::For). All: one record per channel per block, in
+    // channel order, each channel with an analyser of its own (averages and held peaks of its
+    // own). A change starts every analysis afresh (samples, averages, held peaks).
+    void SetChannel(ChannelChoice choice);
     // Ends and joins a previous loop if one exists, then begins a new one.
     void Start();
     // Asks the loop to end and waits until it has ended. Results a target still holds are shown
@@ -64,6 +78,9 @@ public:
     void Join();
     // True from Start until Join.
     bool IsRunning() const;
+    // The analysers of the channels with All, channel n at n - 1 (empty before All was used).
+    // Only while the loop does not run.
+    std::vector<const SpectrumAnalyser*> ChannelAnalysers() const;
 
 private:
     void Run();
@@ -73,8 +90,17 @@ private:
     // when to ask again (nothing when no result waits).
     std::optional<std::chrono::steady_clock::time_point>
     Flush(std::chrono::steady_clock::time_point now);
-    // Runs the block through the analyser; true and the record filled when it gave a result.
-    bool Analyse(const SampleBlock* pBlock, SpectrumRecord& record);
+    // Runs the block through the analysis of the chosen channels and hands each result on.
+    // True when it gave one.
+    bool Analyse(const SampleBlock* pBlock);
+    // Takes channel choice of the block into _vChannel (16-bit scale) and, for the record,
+    // _vChannel16; returns the record's channel number.
+    int Extract(const SampleBlock* pBlock, ChannelChoice choice, int channel);
+    // Analyses _vChannel with analyser and hands the result to the target as channel channel.
+    bool Hand(SpectrumAnalyser& analyser, const SampleBlock* pBlock, int channel,
+              const int16_t* pSamples);
+    // Hands record to the current target.
+    void Deliver(const SpectrumRecord& record);
 
     SampleBlockQueue& _queue;
     SpectrumAnalyser& _analyser; // used only by the worker thread while it runs
@@ -88,5 +114,14 @@ private:
     BlockSink* _pSink = nullptr;  // set by the owner only while no loop runs
     ScopeTarget* _pFed = nullptr; // the target the last result went to
     bool _bUnshown = false;       // _pFed may hold results it has not shown yet
-    std::vector<int16_t> _vMix;   // the mix of the block being analysed
+    // Channel choice packed (kind * 16 + channel), written by any thread, read once per block.
+    std::atomic<uint32_t> _choice{0};
+
+    // The worker thread's alone while the loop runs.
+    const AnalysisOptionsMailbox* _pMailbox;
+    uint32_t _appliedChoice = 0;      // the packed choice of the last block
+    std::vector<float> _vChannel;     // the analysed channel of the block, 16-bit scale
+    std::vector<int16_t> _vChannel16; // the same, rounded, for the record's waveform
+    // With All: one analyser per channel, made when first needed.
+    std::vector<std::unique_ptr<SpectrumAnalyser>> _vChannels;
 };

@@ -65,3 +65,20 @@ void CaptureSession::SetDeviceEventHandler(DeviceEventHandler handler) {
     if (_pOpened)
         _pOpened->SetEventHandler(_onEvent);
 }
+
+void CaptureSession::SetChannel(ChannelChoice choice) {
+    _channel = choice.Clamped();
+    _worker.SetChannel(_channel);
+}
+
+std::vector<const SpectrumAnalyser*> CaptureSession::Analyses() const {
+    if (_channel._kind == ChannelChoice::Kind::All) {
+        std::vector<const SpectrumAnalyser*> channels = _worker.ChannelAnalysers();
+        const auto n = static_cast<size_t>(_pSource->Format()._nChannels);
+        if (n > 1 && channels.size() >= n) {
+            channels.resize(n);
+            return channels;
+        }
+    }
+    return {&_analyser};
+}

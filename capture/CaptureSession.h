@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ScopeTarget;
 class WaveInApi;
@@ -75,6 +76,11 @@ public:
     // The analysis's options, clamped here; the worker applies them from its next block on.
     void SetOptions(const AnalysisOptions& options);
     const AnalysisOptions& Options() const { return _options; }
+    // Which channels are analysed (ChannelChoice; Mix by default), clamped here; from the next
+    // block on. A choice the source's channels cannot give (channel 3 of two, mid or side of
+    // one) is analysed as the mix, and the records say so (SpectrumRecord::_iChannel).
+    void SetChannel(ChannelChoice choice);
+    ChannelChoice Channel() const { return _channel; }
     // Forgets held peaks and averages from the next block on. Any thread.
     void RequestClear() { _mailbox.RequestClear(); }
     // Where results go; nullptr = nowhere. Any thread.
@@ -94,6 +100,9 @@ public:
     // The analysis as it stands: its options and latest result. UI thread, only while not
     // recording (the worker owns it while it runs).
     const SpectrumAnalyser& Analysis() const { return _analyser; }
+    // The analyses the chosen channels gave, in order: with All, one per channel of the source
+    // (channel n at n - 1); otherwise the one analysis. Same threads as Analysis.
+    std::vector<const SpectrumAnalyser*> Analyses() const;
 
 private:
     SampleBlockQueue _queue;
@@ -103,8 +112,9 @@ private:
     ErrorReporter _reportError;
     DeviceEventHandler _onEvent;
     int _nFramesPerSecond = 0;
-    QorSoundCardMono _device;                  // the source until another is opened
-    std::unique_ptr<SampleSource> _pOpened;    // the source Open handed over, if any
-    SampleSource* _pSource = &_device;         // _device or _pOpened; pushes onto _queue
-    AnalysisWorker _worker{_queue, _analyser}; // joined first
+    QorSoundCardMono _device;                             // the source until another is opened
+    std::unique_ptr<SampleSource> _pOpened;               // the source Open handed over, if any
+    SampleSource* _pSource = &_device;                    // _device or _pOpened; pushes onto _queue
+    ChannelChoice _channel;                               // as last set, clamped
+    AnalysisWorker _worker{_queue, _analyser, &_mailbox}; // joined first
 };

@@ -6,6 +6,14 @@
 SampleRing::SampleRing() : _vSamples(kCapacity, 0) {}
 
 void SampleRing::Push(const int16_t* pSamples, size_t count) {
+    PushAny(pSamples, count);
+}
+
+void SampleRing::Push(const float* pSamples, size_t count) {
+    PushAny(pSamples, count);
+}
+
+template <typename T> void SampleRing::PushAny(const T* pSamples, size_t count) {
     _nTotal += count;
     if (count > kCapacity) {
         pSamples += count - kCapacity;
@@ -13,7 +21,7 @@ void SampleRing::Push(const int16_t* pSamples, size_t count) {
     }
     while (count > 0) {
         const size_t chunk = std::min<size_t>(count, kCapacity - _iNext);
-        std::memcpy(_vSamples.data() + _iNext, pSamples, chunk * sizeof(int16_t));
+        std::copy(pSamples, pSamples + chunk, _vSamples.data() + _iNext);
         _iNext = static_cast<uint32_t>((_iNext + chunk) % kCapacity);
         pSamples += chunk;
         count -= chunk;
@@ -28,7 +36,7 @@ SampleRing::Runs SampleRing::Latest(uint32_t n) const {
 }
 
 void SampleRing::Clear() {
-    std::fill(_vSamples.begin(), _vSamples.end(), int16_t{0});
+    std::fill(_vSamples.begin(), _vSamples.end(), 0.0f);
     _iNext = 0;
     _nTotal = 0;
 }

@@ -17,7 +17,7 @@ public:
     // The latest n samples in time order: first.count samples from first.p, then the rest from
     // second.p (second.count may be 0). Valid until the next Push or Clear.
     struct Run {
-        const int16_t* p;
+        const float* p;
         uint32_t count;
     };
     struct Runs {
@@ -28,8 +28,10 @@ public:
     SampleRing();
 
     // Appends count samples after the latest ones; of a push longer than kCapacity only the last
-    // kCapacity samples stay. No allocation.
+    // kCapacity samples stay. No allocation. 16-bit samples are kept exactly; floats as given (the
+    // analysis keeps every channel in the 16-bit scale).
     void Push(const int16_t* pSamples, size_t count);
+    void Push(const float* pSamples, size_t count);
     // The latest n samples, n <= kCapacity (larger n is clamped to kCapacity).
     Runs Latest(uint32_t n) const;
     // Forgets every sample: all positions read 0 again.
@@ -38,7 +40,9 @@ public:
     uint64_t Total() const { return _nTotal; }
 
 private:
-    std::vector<int16_t> _vSamples; // kCapacity samples; _iNext is the oldest, the next written
+    template <typename T> void PushAny(const T* pSamples, size_t count);
+
+    std::vector<float> _vSamples; // kCapacity samples; _iNext is the oldest, the next written
     uint32_t _iNext = 0;
     uint64_t _nTotal = 0;
 };

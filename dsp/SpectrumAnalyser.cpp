@@ -165,6 +165,14 @@ void SpectrumAnalyser::ToLevels(const std::vector<double>& power,
 }
 
 bool SpectrumAnalyser::Process(const int16_t* pSamples, uint32_t count) {
+    return ProcessAny(pSamples, count);
+}
+
+bool SpectrumAnalyser::Process(const float* pSamples, uint32_t count) {
+    return ProcessAny(pSamples, count);
+}
+
+template <typename T> bool SpectrumAnalyser::ProcessAny(const T* pSamples, uint32_t count) {
     TakeFromMailbox();
     if (count == 0 || _iSampleRate == 0) {
         return false;

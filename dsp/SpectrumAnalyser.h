@@ -72,6 +72,9 @@ public:
     // larger size waits only until it has N). The samples of a block without a result still
     // enter the ring. No allocation unless options change.
     bool Process(const int16_t* pSamples, uint32_t count);
+    // The same for samples in the 16-bit scale as floats (a channel taken from a block, a mid or
+    // side, a float source times 32767): full scale is 32767 as for 16-bit samples.
+    bool Process(const float* pSamples, uint32_t count);
 
     // The options in effect (clamped).
     const AnalysisOptions& Options() const { return _options; }
@@ -92,6 +95,7 @@ public:
     const PeakReading& Peak() const { return _peak; }
 
 private:
+    template <typename T> bool ProcessAny(const T* pSamples, uint32_t count);
     void TakeFromMailbox();
     void ToLevels(const std::vector<double>& power, std::vector<double>& levels) const;
 

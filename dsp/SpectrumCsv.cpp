@@ -26,27 +26,53 @@ void AppendLevel(std::string& line, double level) {
 } // namespace
 
 bool WriteSpectrumCsv(std::ostream& out, const SpectrumAnalyser& analyser) {
-    const std::span<const double> levels = analyser.Levels();
-    const std::span<const double> peaks = analyser.Peaks();
-    const std::span<const double> averages = analyser.Averages();
-    std::string line = "frequency_hz,level_dbfs";
-    if (!peaks.empty()) {
-        line += ",peak_dbfs";
+    const SpectrumAnalyser* const one[] = {&analyser};
+    return WriteSpectrumCsv(out, one);
+}
+
+bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> channels) {
+    if (channels.empty()) {
+        return false;
     }
-    if (!averages.empty()) {
-        line += ",average_dbfs";
+    const SpectrumAnalyser& first = *channels[0];
+    const bool peaks = !first.Peaks().empty();
+    const bool averages = !first.Averages().empty();
+    const bool numbered = channels.size() > 1;
+    std::string line = "frequency_hz";
+    const auto columns = [&](const char* name) {
+        for (size_t c = 0; c < channels.size(); ++c) {
+            line += ',';
+            line += name;
+            if (numbered) {
+                line += '_' + std::to_string(c + 1);
+            }
+        }
+    };
+    columns("level_dbfs");
+    if (peaks) {
+        columns("peak_dbfs");
+    }
+    if (averages) {
+        columns("average_dbfs");
     }
     line += '\n';
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    for (uint32_t k = 0; k < levels.size(); ++k) {
+    const size_t bins = first.Levels().size();
+    for (uint32_t k = 0; k < bins; ++k) {
         char text[64];
-        line.assign(text, std::to_chars(text, text + sizeof text, analyser.BinFrequency(k)).ptr);
-        AppendLevel(line, levels[k]);
-        if (!peaks.empty()) {
-            AppendLevel(line, peaks[k]);
+        line.assign(text, std::to_chars(text, text + sizeof text, first.BinFrequency(k)).ptr);
+        for (const SpectrumAnalyser* pChannel : channels) {
+            AppendLevel(line, pChannel->Levels()[k]);
         }
-        if (!averages.empty()) {
-            AppendLevel(line, averages[k]);
+        for (const SpectrumAnalyser* pChannel : channels) {
+            if (peaks) {
+                AppendLevel(line, pChannel->Peaks()[k]);
+            }
+        }
+        for (const SpectrumAnalyser* pChannel : channels) {
+            if (averages) {
+                AppendLevel(line, pChannel->Averages()[k]);
+            }
         }
         line += '\n';
         out.write(line.data(), static_cast<std::streamsize>(line.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 
 class SpectrumAnalyser;
 
@@ -15,3 +16,10 @@ class SpectrumAnalyser;
 // Threads: call where the analyser's readers may run (its worker, or after the worker has been
 // joined). Before the first result the levels are Dbfs::kFloor.
 bool WriteSpectrumCsv(std::ostream& out, const SpectrumAnalyser& analyser);
+
+// The same for several channels analysed alike (same size, rate and options: the analysers of
+// one capture with every channel chosen), channel n being channels[n - 1]: the header
+//   frequency_hz,level_dbfs_1,...,level_dbfs_C[,peak_dbfs_1,...][,average_dbfs_1,...]
+// and one row per bin. With one channel, exactly the single-channel file above. False, writing
+// nothing, for no channel.
+bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> channels);

@@ -25,8 +25,11 @@
 struct SpectrumRecord {
     using Clock = std::chrono::steady_clock;
 
-    // Which channel the spectrum is of: kMix = the mean of all channels, 1..8 a single one.
+    // Which channel the spectrum is of: kMix = the mean of all channels, 1..8 a single one,
+    // kMid = (L+R)/2 and kSide = (L-R)/2 of the first two.
     static constexpr int kMix = 0;
+    static constexpr int kMid = -1;
+    static constexpr int kSide = -2;
 
     std::span<const double> _vMagnitude;
     std::span<const double> _vLevel;

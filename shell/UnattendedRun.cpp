@@ -41,13 +41,13 @@ QStringList DeviceNames() {
 }
 
 bool WriteCsv(CMainFrame& frame, const QString& path) {
-    const SpectrumAnalyser& analyser = frame.SoundCard().Analysis();
-    if (!analyser.HasResult()) {
+    const std::vector<const SpectrumAnalyser*> analyses = frame.SoundCard().Analyses();
+    if (!analyses.front()->HasResult()) {
         SayError(QStringLiteral("no sound arrived: nothing to write to %1").arg(path));
         return false;
     }
     std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    if (!out || !WriteSpectrumCsv(out, analyser) || !(out.flush())) {
+    if (!out || !WriteSpectrumCsv(out, analyses) || !(out.flush())) {
         SayError(QStringLiteral("cannot write %1").arg(path));
         return false;
     }

@@ -25,8 +25,28 @@ bool IsRecordableFormat(const WaveFormat& f) {
            f.nAvgBytesPerSec == uint64_t{f.nBlockAlign} * f.nSamplesPerSec;
 }
 
-// The capture block the server is asked to deliver in one fragment.
-constexpr uint32_t kBlockBytes = 2048;
+// A channel's position as the user knows it: "Left" and "Right" for the front pair of a stereo
+// source, the server's own words for the rest ("Rear Left", "Aux 3"); empty for none.
+QString PositionName(pa_channel_position_t position) {
+    switch (position) {
+    case PA_CHANNEL_POSITION_FRONT_LEFT:
+        return QStringLiteral("Left");
+    case PA_CHANNEL_POSITION_FRONT_RIGHT:
+        return QStringLiteral("Right");
+    case PA_CHANNEL_POSITION_FRONT_CENTER:
+        return QStringLiteral("Center");
+    case PA_CHANNEL_POSITION_INVALID:
+        return QString();
+    default:
+        break;
+    }
+    const char* pretty = pa_channel_position_to_pretty_string(position);
+    return pretty ? QString::fromUtf8(pretty) : QString();
+}
+
+// The capture block the server is asked to deliver in one fragment: 1024 frames, 2048 bytes of
+// one channel, whatever the channel count.
+constexpr size_t kBlockFrames = 1024;
 
 } // namespace
 
@@ -51,10 +71,14 @@ public:
         // the server's to map. A float source (PipeWire's are) is recorded as float and
         // converted here: converting for us costs PipeWire about as much again as the rest of
         // our stream (scripts/measure.sh --server pipewire), the conversion here next to nothing.
+        // More than one channel but fewer than the source has: the source's channels are
+        // recorded and the first ones kept, so channel n is the source's channel n (the server's
+        // remix would fold the others in).
         const unsigned sourceChannels = source.channelMap.channels;
         _bMix = format.nChannels == 1 && sourceChannels > 1;
         _bFloat = source.sampleFormat == PA_SAMPLE_FLOAT32NE;
-        _nStreamChannels = _bMix ? sourceChannels : format.nChannels;
+        _nOutChannels = format.nChannels;
+        _nStreamChannels = format.nChannels < sourceChannels ? sourceChannels : format.nChannels;
         _nBytesPerSecond = format.nAvgBytesPerSec;
         const pa_sample_spec spec{_bFloat ? PA_SAMPLE_FLOAT32NE : PA_SAMPLE_S16NE,
                                   format.nSamplesPerSec, static_cast<uint8_t>(_nStreamChannels)};
@@ -75,10 +99,10 @@ public:
         // One fragment per capture block (or per the blocks SetDelivery gathers): the first
         // block arrives one block after Start instead of after the server's default fragment
         // (up to two seconds).
-        _nBlockFrames = std::max<size_t>(1, kBlockBytes / format.nBlockAlign);
+        _nBlockFrames = kBlockFrames;
         _nFrameBytes = pa_frame_size(&spec);
         _vOut.reserve(_nBlockFrames * format.nChannels * 2);
-        if (_bFloat && _bMix)
+        if (_bFloat && _nStreamChannels != _nOutChannels)
             _vMixIn.reserve(_nBlockFrames * _nStreamChannels * 2);
         const pa_buffer_attr attr = BufferAttr();
         // Capture times: the client library keeps the server's timing and interpolates it
@@ -489,14 +513,14 @@ private:
     // Loop thread: appends nFrames stream frames (pFrames null: silence) to _vOut.
     void Convert(const uint8_t* pFrames, size_t nFrames) {
         const size_t at = _vOut.size();
-        const size_t samples = _bMix ? nFrames : nFrames * _nStreamChannels;
+        const size_t samples = nFrames * _nOutChannels;
         _vOut.resize(at + samples);
         int16_t* pOut = _vOut.data() + at;
         if (!pFrames) {
             std::fill(pOut, pOut + samples, int16_t{0});
             return;
         }
-        if (_bFloat && !_bMix) {
+        if (_bFloat && _nStreamChannels == _nOutChannels) {
             FloatToInt16(pFrames, samples, pOut);
             return;
         }
@@ -506,10 +530,15 @@ private:
             FloatToInt16(pFrames, _vMixIn.size(), _vMixIn.data());
             pFrames = reinterpret_cast<const uint8_t*>(_vMixIn.data());
         }
-        if (_bMix)
+        if (_bMix) {
             MixToMono(pFrames, nFrames, _nStreamChannels, pOut);
-        else
+        } else if (_nStreamChannels != _nOutChannels) {
+            for (size_t f = 0; f < nFrames; ++f)
+                std::memcpy(pOut + f * _nOutChannels, pFrames + f * _nStreamChannels * 2,
+                            _nOutChannels * sizeof(int16_t));
+        } else {
             std::memcpy(pOut, pFrames, samples * sizeof(int16_t));
+        }
     }
 
     // Loop thread: copies the bytes of one chunk into the queued buffers, front first, and
@@ -558,6 +587,7 @@ private:
     bool _bMix = false;   // mean of the stream's channels into one
     bool _bFloat = false; // the stream carries 32-bit floats (else 16-bit samples)
     unsigned _nStreamChannels = 1;
+    unsigned _nOutChannels = 1;    // the opened format's: the mix, the first ones or all
     uint32_t _nBytesPerSecond = 0; // of the opened format
     // Timing state: the loop thread's (callbacks, or with the loop's lock held).
     pa_operation* _pTimingRequest = nullptr;                // our last request, owned
@@ -651,6 +681,19 @@ uint32_t WaveInPulse::GetDevCaps(uint32_t uDeviceID, QString* pProductName) {
         return MMSYSERR_BADDEVICEID;
     if (pProductName)
         *pProductName = listing->sources[uDeviceID].friendlyName.left(kMaxProductName);
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t WaveInPulse::GetDevChannels(uint32_t uDeviceID, QStringList* pPositions) {
+    pPositions->clear();
+    const std::optional<PulseServer::Listing> listing = _pServer->ListSources();
+    if (!listing)
+        return MMSYSERR_NODRIVER;
+    if (uDeviceID >= listing->sources.size())
+        return MMSYSERR_BADDEVICEID;
+    const pa_channel_map& map = listing->sources[uDeviceID].channelMap;
+    for (unsigned c = 0; c < map.channels; ++c)
+        pPositions->push_back(PositionName(map.map[c]));
     return MMSYSERR_NOERROR;
 }
 

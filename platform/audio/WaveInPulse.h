@@ -25,12 +25,12 @@ class PulseServer;
 // Recording: the stream records the source's own channels at the opened rate (the server
 // converts the rate only), as 16-bit samples, or as floats from a float source (PipeWire's),
 // converted here to the same 16-bit samples (FloatToInt16); a mono open gets the mean of those
-// channels (MixToMono), so a signal reads the same on every server. Other channel counts are
-// recorded as the server maps them. The server is asked for one fragment per 2048 bytes of opened
-// format (one capture block; SetDeliveryBuffers asks for several), so a buffer of that size
-// arrives about one block after Start. The
-// stream is named "Spectrum analysis", with media role "production"; the connection names the
-// application "Orvane" with the icon "orvane".
+// channels (MixToMono), so a signal reads the same on every server; an open with more than one
+// channel but fewer than the source has keeps the source's first channels; more channels than
+// the source has are the server's to map. The server is asked for one fragment per 1024 frames
+// (one capture block; SetDeliveryBuffers asks for several), so a buffer of that size arrives
+// about one block after Start. The stream is named "Spectrum analysis", with media role
+// "production"; the connection names the application "Orvane" with the icon "orvane".
 //
 // Capture times: every buffer comes back with the capture time of its last sample
 // (WaveHdr::llCaptureNs), from the server's latency, which the client library interpolates
@@ -85,12 +85,14 @@ public:
 
     uint32_t GetNumDevs() override;
     uint32_t GetDevCaps(uint32_t uDeviceID, QString* pProductName) override;
+    // The source's channel map: "Left", "Right", "Center", else the server's pretty names.
+    uint32_t GetDevChannels(uint32_t uDeviceID, QStringList* pPositions) override;
     uint32_t Open(HWaveIn* phWaveIn, uint32_t uDeviceID, const WaveFormat* pFormat,
                   WaveInProc dwCallback, uintptr_t dwInstance, uint32_t fdwOpen) override;
     uint32_t PrepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) override;
     uint32_t UnprepareHeader(HWaveIn hWaveIn, WaveHdr* pHdr) override;
     uint32_t AddBuffer(HWaveIn hWaveIn, WaveHdr* pHdr) override;
-    // Asks the server for fragments of nBuffers blocks (2048 bytes of opened format each), at
+    // Asks the server for fragments of nBuffers blocks (1024 frames each), at
     // once while recording.
     uint32_t SetDeliveryBuffers(HWaveIn hWaveIn, uint32_t nBuffers) override;
     uint32_t Start(HWaveIn hWaveIn) override;

@@ -17,8 +17,11 @@ std::vector<int16_t> Stream(uint64_t first, size_t count) {
 
 std::vector<int16_t> Read(const SampleRing& ring, uint32_t n) {
     const SampleRing::Runs runs = ring.Latest(n);
-    std::vector<int16_t> out(runs.first.p, runs.first.p + runs.first.count);
-    out.insert(out.end(), runs.second.p, runs.second.p + runs.second.count);
+    std::vector<int16_t> out;
+    // The ring keeps 16-bit samples exactly: each reads back as the integer it was.
+    for (const SampleRing::Run& run : {runs.first, runs.second})
+        for (uint32_t i = 0; i < run.count; ++i)
+            out.push_back(static_cast<int16_t>(run.p[i]));
     return out;
 }
 

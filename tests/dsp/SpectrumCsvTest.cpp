@@ -115,6 +115,39 @@ TEST(SpectrumCsv, TheToneRowCarriesItsLevel) {
     EXPECT_EQ(lines[33], "3000,-6.00");
 }
 
+// Every channel: its level, then its held peak, in columns numbered from 1; the tone of each
+// channel stands in its own column at the closed-form level.
+TEST(SpectrumCsv, EachChannelHasItsOwnColumns) {
+    AnalysisOptions o;
+    o._peakHold = PeakHoldMode::Infinite;
+    SpectrumAnalyser left, right;
+    const double levels[] = {-6.0, -20.0};
+    const double frequencies[] = {3000.0, 6000.0}; // bins 32 and 64 of 512 points at 48 kHz
+    SpectrumAnalyser* channels[] = {&left, &right};
+    for (int c = 0; c < 2; ++c) {
+        channels[c]->Init(48000);
+        channels[c]->Apply(o);
+        const auto x = DspReference::Tone(levels[c], frequencies[c], 48000.0, 512, 0.0);
+        channels[c]->Process(x.data(), 512);
+    }
+    const SpectrumAnalyser* const both[] = {&left, &right};
+    std::ostringstream out;
+    ASSERT_TRUE(WriteSpectrumCsv(out, both));
+    const std::vector<std::string> lines = Split(out.str(), '\n');
+    ASSERT_EQ(lines.size(), 257u);
+    EXPECT_EQ(lines[0], "frequency_hz,level_dbfs_1,level_dbfs_2,peak_dbfs_1,peak_dbfs_2");
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<std::string> fields = Split(lines[33 + 32 * c], ',');
+        ASSERT_EQ(fields.size(), 5u);
+        EXPECT_NEAR(std::strtod(fields[1 + c].c_str(), nullptr), levels[c], 0.01) << c;
+        EXPECT_NEAR(std::strtod(fields[3 + c].c_str(), nullptr), levels[c], 0.01) << c;
+        // The other channel has no tone there.
+        EXPECT_LT(std::strtod(fields[2 - c].c_str(), nullptr), levels[1] - 40) << c;
+    }
+    const SpectrumAnalyser* const none[] = {nullptr};
+    EXPECT_FALSE(WriteSpectrumCsv(out, std::span<const SpectrumAnalyser* const>(none, 0)));
+}
+
 TEST(SpectrumCsv, AFailedStreamIsReported) {
     SpectrumAnalyser analyser;
     analyser.Init(48000);

@@ -19,6 +19,7 @@ class RecordingTarget : public ScopeTarget {
 public:
     struct Kept {
         std::vector<double> magnitudes; // N/2
+        std::vector<double> levels;     // N/2, dBFS
         std::vector<int16_t> samples;   // the block's
         uint32_t points = 0;
         uint32_t rate = 0;
@@ -34,6 +35,7 @@ public:
             std::this_thread::sleep_for(_holdFor);
         Kept kept;
         kept.magnitudes.assign(record._vMagnitude.begin(), record._vMagnitude.end());
+        kept.levels.assign(record._vLevel.begin(), record._vLevel.end());
         kept.samples.assign(record._pSamples, record._pSamples + record._nSamples);
         kept.points = record._nPoints;
         kept.rate = record._iSampleRate;
