@@ -1,5 +1,6 @@
 #include "capture/AnalysisWorker.h"
 
+#include "capture/BlockSink.h"
 #include "capture/SampleBlock.h"
 #include "capture/SampleBlockQueue.h"
 #include "capture/ScopeTarget.h"
@@ -145,6 +146,8 @@ bool AnalysisWorker::Turn() {
     if (pBlock == nullptr) {
         return false;
     }
+    if (_pSink != nullptr)
+        _pSink->TakeBlock(*pBlock);
     Analyse(pBlock);
     SampleBlock::Free(pBlock);
     return true;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class BlockSink;
 class SampleBlockQueue;
 class SpectrumAnalyser;
 class AnalysisOptionsMailbox;
@@ -60,6 +61,9 @@ public:
 
     // Publishes the frame of the active tab; nullptr = none, results are then not shown.
     void SetTarget(ScopeTarget* pTarget);
+    // What sees every block before it is analysed (a recording); nullptr = nothing. Only while
+    // the loop does not run; pSink must outlive the next Join.
+    void SetSink(BlockSink* pSink) { _pSink = pSink; }
     // Which channels of each block are analysed, from the next block on (any thread; the
     // caller clamped it). Mix, a single channel, mid or side: one record per block
     // (SpectrumRecord::_iChannel says which; a choice the block's channels cannot give is
@@ -107,6 +111,7 @@ private:
     std::thread _thread;                         // UI thread only
 
     // The worker thread's alone (the next loop starts only after this one was joined).
+    BlockSink* _pSink = nullptr;  // set by the owner only while no loop runs
     ScopeTarget* _pFed = nullptr; // the target the last result went to
     bool _bUnshown = false;       // _pFed may hold results it has not shown yet
     // Channel choice packed (kind * 16 + channel), written by any thread, read once per block.

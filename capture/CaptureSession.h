@@ -91,6 +91,9 @@ public:
     void RequestClear() { _mailbox.RequestClear(); }
     // Where results go; nullptr = nowhere. Any thread.
     void SetTarget(ScopeTarget* pTarget) { _worker.SetTarget(pTarget); }
+    // What sees every block the source delivers, before the analysis (a recording); nullptr =
+    // nothing. Only while not recording; pSink must stay alive until replaced or Stop.
+    void SetBlockSink(BlockSink* pSink) { _worker.SetSink(pSink); }
 
     // The most frames a second the displays draw (0: as many as the screen shows).
     void SetFramesPerSecond(int framesPerSecond);

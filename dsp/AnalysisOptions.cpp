@@ -18,7 +18,7 @@ WindowKind AnalysisOptions::WindowFromInt(int code) {
 }
 
 AveragingMode AnalysisOptions::AveragingFromInt(int code) {
-    return code >= 0 && code <= static_cast<int>(AveragingMode::Linear)
+    return code >= 0 && code <= static_cast<int>(AveragingMode::Whole)
                ? static_cast<AveragingMode>(code)
                : AnalysisOptions{}._averaging;
 }

@@ -5,7 +5,8 @@
 #include "dsp/WindowFunction.h"
 
 // The integer codes of both enums are stable: they are what the profile stores.
-enum class AveragingMode : int { Off = 0, Exponential = 1, Linear = 2 };
+// Whole: the mean of every frame since the reset, each counted once (a file analysed whole).
+enum class AveragingMode : int { Off = 0, Exponential = 1, Linear = 2, Whole = 3 };
 enum class PeakHoldMode : int { Off = 0, Decay = 1, Infinite = 2 };
 
 // Every choice of the analysis as plain values, so that the profile can store it and the UI can

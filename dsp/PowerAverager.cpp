@@ -11,7 +11,7 @@ void PowerAverager::Configure(AveragingMode mode, double timeConstant, uint32_t 
     _nBins = nBins;
     const size_t bins = mode == AveragingMode::Off ? 0 : nBins;
     _vAverage.assign(bins, 0.0);
-    _vSum.assign(mode == AveragingMode::Linear ? bins : 0, 0.0);
+    _vSum.assign(mode == AveragingMode::Linear || mode == AveragingMode::Whole ? bins : 0, 0.0);
     _vHistory.assign(static_cast<size_t>(_nHistory) * (mode == AveragingMode::Linear ? bins : 0),
                      0.0f);
     _vAverage.shrink_to_fit();
@@ -47,6 +47,16 @@ void PowerAverager::Add(const double* pPower, double frameSeconds) {
             }
         }
         ++_nFrames;
+        return;
+    }
+    if (_mode == AveragingMode::Whole) {
+        double* sum = _vSum.data();
+        ++_nFrames;
+        const double inv = 1.0 / static_cast<double>(_nFrames);
+        for (uint32_t k = 0; k < n; ++k) {
+            sum[k] += pPower[k];
+            avg[k] = sum[k] * inv;
+        }
         return;
     }
 

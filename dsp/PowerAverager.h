@@ -20,6 +20,9 @@
 //    mean of those there are. The history is kept as floats (relative rounding 6e-8, far below
 //    0.01 dB); the running sums are recomputed from it whenever the history wraps, so rounding
 //    left behind by a loud frame that has left cannot pile up.
+//  - Whole: the mean of every frame since the reset, each counted once whatever its length (a
+//    whole file's spectrum: Welch's average). The sums are kept in double: 2^53 is far beyond
+//    any frame count, and every power is positive, so nothing cancels.
 //  - Off: Average() is empty.
 //
 // Threads: one thread at a time (the analysis worker). Configure allocates; Add does not.
@@ -36,7 +39,7 @@ public:
     AveragingMode Mode() const { return _mode; }
     // The average, nBins values (empty when Off); zeros before the first Add.
     const std::vector<double>& Average() const { return _vAverage; }
-    // Frames in the average: for Linear at most N, for Exponential every frame since the reset.
+    // Frames in the average: for Linear at most N, for the others every frame since the reset.
     uint64_t Frames() const { return _nFrames; }
 
 private:
@@ -48,6 +51,7 @@ private:
     double _dSeconds = 0.0;        // exponential: seconds of frames since the reset
     uint32_t _iSlot = 0;           // linear: history slot the next frame overwrites
     std::vector<double> _vAverage; // nBins
-    std::vector<double> _vSum;     // linear: sum of the frames in the history, nBins
+    std::vector<double> _vSum;     // linear: sum of the frames in the history; whole: of every
+                                   // frame; nBins
     std::vector<float> _vHistory;  // linear: N frames of nBins, slot after slot
 };

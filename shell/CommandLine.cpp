@@ -31,6 +31,7 @@ const QString kSeconds = QStringLiteral("seconds");
 const char* const kEpilogue = R"(
 Keyboard shortcuts:
   Space                     Start or stop capture.
+  Ctrl+O                    Open an audio file and analyse it.
   F5                        Refresh the device list.
   Ctrl+1, Ctrl+2, Ctrl+3    Show the spectrum, the waveform, the waterfall.
   Ctrl+F                    Freeze or release the picture (capture goes on).
@@ -45,9 +46,10 @@ Qt options:
 
 Exit status:
   0                         The program ended normally, or printed its help or version.
-  1                         The program failed, for example when its window could not be created.
+  1                         The program failed, for example when its window could not be created,
+                            an audio file could not be read or a file could not be written.
   2                         The command line is wrong: an unknown option, a missing or bad value,
-                            or an argument that is no option.
+                            or more than one audio file.
 )";
 
 // --- How this run records and analyses (--rate, --window, --fft-size, --average-ms, --peak-hold,
@@ -198,6 +200,91 @@ void AddToolkitOptions(QCommandLineParser& parser) {
     }
 }
 
+// The audio file argument and the options that go with it (--from, --to) or with a device run
+// (--record), kept together.
+const QString kFrom = QStringLiteral("from");
+const QString kTo = QStringLiteral("to");
+const QString kRecord = QStringLiteral("record");
+
+void AddAudioFileOptions(QCommandLineParser& parser) {
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral(
+            "An audio file to analyse instead of a recording device: WAV (8/16/24/32-bit "
+            "integer, 32/64-bit float, WAVE_FORMAT_EXTENSIBLE), RF64, W64, AIFF, "
+            "FLAC, Ogg Vorbis, Opus, MP3 and the other formats libsndfile reads. "
+            "With --export-csv or --save-picture it is analysed whole (or from "
+            "--from to --to) as fast as the machine allows, and the spectrum "
+            "averaged over it (mean power of every frame) is written with the "
+            "peaks held over it; without them it plays in the window as if live."),
+        QStringLiteral("[file]"));
+    parser.addOption({kFrom,
+                      QStringLiteral("Analyse the audio file from this many seconds after its "
+                                     "start (default 0)."),
+                      QStringLiteral("s")});
+    parser.addOption({kTo,
+                      QStringLiteral("Analyse the audio file up to this many seconds after its "
+                                     "start (default: its end)."),
+                      QStringLiteral("s")});
+    parser.addOption(
+        {kRecord,
+         QStringLiteral("While a device run with --export-csv or --save-picture lasts (or for "
+                        "--seconds on its own), record every channel received to <file>: WAV "
+                        "(RF64 past 4 GB) for .wav, FLAC for .flac."),
+         QStringLiteral("file")});
+}
+
+// Checks and keeps the file argument, --from, --to and --record; the failure's text if they are
+// wrong.
+std::optional<QString> TakeAudioFileOptions(const QCommandLineParser& parser,
+                                            StartOptions& options) {
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return QStringLiteral("one audio file at a time, not '%1' and '%2'.")
+            .arg(files[0], files[1]);
+    if (!files.isEmpty()) {
+        if (files[0].startsWith(u'-'))
+            return QStringLiteral("unexpected argument '%1' (options start with --; a file "
+                                  "whose name starts with - is ./%1).")
+                .arg(files[0]);
+        if (files[0].isEmpty())
+            return QStringLiteral("the audio file's name is empty.");
+        options.audioFile = files[0];
+    }
+    for (auto [name, field] : {std::pair{kFrom, &options.from}, std::pair{kTo, &options.to}}) {
+        if (!parser.isSet(name))
+            continue;
+        if (options.audioFile.isEmpty())
+            return QStringLiteral("--%1 needs an audio file to analyse.").arg(name);
+        const QString text = parser.value(name);
+        bool ok = false;
+        const double seconds = text.toDouble(&ok);
+        if (!ok || !std::isfinite(seconds) || seconds < 0)
+            return QStringLiteral("--%1 needs a number of seconds, 0 or more, not '%2'.")
+                .arg(name, text);
+        *field = seconds;
+    }
+    if (options.from && options.to && *options.to <= *options.from)
+        return QStringLiteral("--to (%1) must come after --from (%2).")
+            .arg(*options.to)
+            .arg(*options.from);
+    if (!options.audioFile.isEmpty() && options.seconds)
+        return QStringLiteral("--seconds times a device run; an audio file is analysed whole or "
+                              "from --from to --to.");
+    if (parser.isSet(kRecord)) {
+        options.record = parser.value(kRecord);
+        if (options.record.isEmpty())
+            return QStringLiteral("--record needs a value that is not empty.");
+        if (!options.audioFile.isEmpty())
+            return QStringLiteral("--record records a device; it does not go with an audio file.");
+        const QString suffix = options.record.section(u'.', -1).toLower();
+        if (!options.record.contains(u'.') || (suffix != u"wav" && suffix != u"flac"))
+            return QStringLiteral("--record needs a file ending in .wav or .flac, not '%1'.")
+                .arg(options.record);
+    }
+    return std::nullopt;
+}
+
 void BuildParser(QCommandLineParser& parser) {
     // Qt's own options are single-dash words ("-platform"); read every single-dash word as one
     // option rather than as a bundle of letters.
@@ -215,14 +302,16 @@ void BuildParser(QCommandLineParser& parser) {
                                      "--list-devices prints it, instead of the saved one."),
                       QStringLiteral("name")});
     parser.addOption({kExportCsv,
-                      QStringLiteral("Record for the time given by --seconds, write the spectrum "
-                                     "to <file> as comma-separated values and exit. Needs no "
-                                     "display with QT_QPA_PLATFORM=offscreen."),
+                      QStringLiteral("Record for the time given by --seconds (or analyse the "
+                                     "audio file), write the spectrum to <file> as "
+                                     "comma-separated values and exit. Needs no display with "
+                                     "QT_QPA_PLATFORM=offscreen."),
                       QStringLiteral("file")});
     parser.addOption({kSavePicture,
-                      QStringLiteral("Record for the time given by --seconds, save a picture of "
-                                     "the active display to <file> and exit. Needs no display "
-                                     "with QT_QPA_PLATFORM=offscreen."),
+                      QStringLiteral("Record for the time given by --seconds (or analyse the "
+                                     "audio file), save a picture of the active display to "
+                                     "<file> and exit. Needs no display with "
+                                     "QT_QPA_PLATFORM=offscreen."),
                       QStringLiteral("file")});
     parser.addOption(
         {kSeconds,
@@ -231,6 +320,7 @@ void BuildParser(QCommandLineParser& parser) {
              .arg(CommandLine::kMaxSeconds),
          QStringLiteral("s")});
     AddRunOptions(parser);
+    AddAudioFileOptions(parser);
     AddToolkitOptions(parser);
 }
 
@@ -248,9 +338,6 @@ CommandLine::Result CommandLine::Parse(const QStringList& arguments) {
     BuildParser(parser);
     if (!parser.parse(arguments))
         return Failure(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return Failure(QStringLiteral("unexpected argument '%1' (options start with --).")
-                           .arg(parser.positionalArguments().constFirst()));
 
     Result result;
     StartOptions& options = result.options;
@@ -277,6 +364,8 @@ CommandLine::Result CommandLine::Parse(const QStringList& arguments) {
     }
     if (const QString wrong = ReadRunOptions(parser, options); !wrong.isEmpty())
         return Failure(wrong);
+    if (const std::optional<QString> wrong = TakeAudioFileOptions(parser, options))
+        return Failure(*wrong);
     if (parser.isSet(kHelp))
         return {Outcome::Help, {}, HelpText()};
     if (parser.isSet(kVersion))
@@ -324,6 +413,6 @@ QString CommandLine::HelpText() {
     // the usage line names the command a user types.
     QString text = parser.helpText();
     text.remove(0, text.indexOf(u'\n'));
-    return QStringLiteral("Usage: %1 [options]").arg(kProgram) + text +
+    return QStringLiteral("Usage: %1 [options] [file]").arg(kProgram) + text +
            QString::fromUtf8(kEpilogue);
 }

@@ -28,6 +28,15 @@ struct StartOptions {
     bool peakHold = false;        // --peak-hold: peaks held until the run ends
     QString channel; // --channel: "mix", "1".."8", "all", "mid" or "side" as Settings::Channel
                      // stores it; empty when not given
+    // Audio files. audioFile: the file argument, to analyse instead of a device (empty when not
+    // given). from/to: the span of it to analyse, in seconds from its start: finite, from >= 0,
+    // to > from (to past the file's end means up to the end); only with an audio file.
+    // record: --record, the file (".wav" or ".flac") that keeps every channel a device run
+    // receives; not with an audio file.
+    QString audioFile;
+    std::optional<double> from;
+    std::optional<double> to;
+    QString record;
 };
 
 // The program's command line: the options it understands, their help text (which is also the

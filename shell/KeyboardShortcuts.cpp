@@ -6,6 +6,7 @@ namespace {
 
 const ShortcutRow kShortcuts[] = {
     {"Space", "Start or stop capture", Cmd::ID_STARTSOUND, -1, true},
+    {"Ctrl+O", "Open an audio file and analyse it", Cmd::ID_OPEN_AUDIO_FILE, -1, false},
     {"F5", "Refresh the device list", Cmd::ID_REFRESH, -1, false},
     {"Ctrl+1", "Show the spectrum", 0, 0, false},
     {"Ctrl+2", "Show the waveform", 0, 1, false},

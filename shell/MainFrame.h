@@ -11,7 +11,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
+class AudioFileSource;
 class COrvaneApp;
 class QLabel;
 class QMdiArea;
@@ -53,9 +55,10 @@ public:
     void LoadWorkspace();
     void SaveWorkspace();
 
-    // The frame's own commands: 131, 205..220, 32771..32773, 32779..32783, 57670, and the
-    // Analysis tab's 33001..33069: a choice is applied at once (SetAnalysisOptions,
-    // SetDisplayOptions), stored in the profile, and its menu item is the one checked.
+    // The frame's own commands: 131, 205..220, 32771..32773, 32779..32783, 57670, Open Audio File
+    // (33080), and the Analysis tab's 33001..33069: a choice is applied at once
+    // (SetAnalysisOptions, SetDisplayOptions), stored in the profile, and its menu item is the
+    // one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
     // Where the ribbon sends commands: active child frame, this frame, the application object.
     CommandTarget& Router() { return _router; }
@@ -121,10 +124,36 @@ public:
     using TargetDecorator = std::function<ScopeTarget*(ScopeTarget*)>;
     void SetTargetDecorator(TargetDecorator decorator);
 
+    // Makes source (an open file) what capture records, stopping a capture that runs, and tells
+    // the displays its rate. The frame keeps a view of it (AudioFile) until a device check makes
+    // the device the source again. When the file ends, capture stops once every block is
+    // analysed; a file cut short, or a read that fails, is said once with the file's name.
+    void OpenAudioFile(std::unique_ptr<AudioFileSource> source);
+    // The file capture records, owned by the session; nullptr while a device is the source.
+    AudioFileSource* AudioFile() const { return _pAudioFile; }
+    // Opens path and plays it as the source, in real time, from its start; its name, rate,
+    // channels and length go to the status bar. A file that cannot be read is said once, naming
+    // it and the reason, and the source stays as it was. True when it plays.
+    bool PlayAudioFile(const QString& path);
+    // File > Open Audio File (Ctrl+O): asks for a file and plays it.
+    void OnOpenAudioFile();
+    // Where Open Audio File reads: asks the user by default; empty means cancelled. For tests.
+    void SetAudioFileChooser(std::function<QString()> choose) {
+        _chooseAudioFile = std::move(choose);
+    }
+
+signals:
+    // Capture has stopped by itself: the file ended (every block analysed) or the source or the
+    // server went away. The reason has been shown.
+    void CaptureEnded(CaptureSession::DeviceEvent event);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A file dropped onto the window is played (the first one, when several are dropped).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -154,6 +183,8 @@ private:
     void RecheckDevice();
     void FillRateBoxes();
     QList<RibbonComboBox*> ComboBoxes(int id) const;
+    // The file has ended: stops capture once the blocks still queued are analysed.
+    void FinishAudioFile();
 
     COrvaneApp& _app;
     RibbonBar* _wndRibbonBar = nullptr;   // child widget
@@ -170,4 +201,7 @@ private:
     DisplayOptions _displayOptions;   // as last handed to the displays
     bool _bFrozen = false;            // OnFreeze
     std::function<QString(const QString&)> _choosePicturePath;
+    AudioFileSource* _pAudioFile = nullptr; // the session's source while it is a file
+    std::function<QString()> _chooseAudioFile;
+    QLabel* _pFileInfo = nullptr; // status bar pane: the file played; hidden while none
 };

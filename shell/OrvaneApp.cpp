@@ -78,6 +78,8 @@ int COrvaneApp::Run() {
         return 1;
     if (unattended)
         UnattendedRun::Begin(*_pMainFrame, _options);
+    else if (!_options.audioFile.isEmpty())
+        _pMainFrame->PlayAudioFile(_options.audioFile);
     return QApplication::exec();
 }
 

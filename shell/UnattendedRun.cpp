@@ -1,5 +1,7 @@
 #include "shell/UnattendedRun.h"
 
+#include "capture/AudioFileSource.h"
+#include "capture/BlockRecorder.h"
 #include "capture/DeviceDiscovery.h"
 #include "display/ViewScopeFrame.h"
 #include "dsp/AnalysisOptions.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -73,6 +76,102 @@ bool SavePicture(const CMainFrame& frame, const QString& path) {
     return true;
 }
 
+void SayNote(const QString& text) {
+    std::fputs(qPrintable(QStringLiteral("orvane: note: ") + text + u'\n'), stderr);
+}
+
+void ExitSoon(int code) {
+    QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
+}
+
+// Writes what options ask for from the analysis as it stands; false when any of it failed.
+bool WriteResults(CMainFrame& frame, const StartOptions& options) {
+    bool ok = true;
+    if (!options.exportCsv.isEmpty())
+        ok = WriteCsv(frame, options.exportCsv) && ok;
+    if (!options.savePicture.isEmpty())
+        ok = SavePicture(frame, options.savePicture) && ok;
+    return ok;
+}
+
+// The recording of --record: made before capture starts, fed by the worker, closed after it has
+// stopped; lives until the process ends (after the main frame and its worker).
+std::unique_ptr<BlockRecorder> g_pRecorder;
+bool g_bRecordingFailed = false; // UI thread: the recording has stopped on an error, said once
+
+// A whole file (or its span) analysed flat out: every frame averaged (mean power), peaks held.
+void BeginAudioFile(CMainFrame& frame, const StartOptions& options) {
+    auto source = std::make_unique<AudioFileSource>();
+    if (!source->Open(options.audioFile) ||
+        !source->SetSpan(options.from.value_or(0.0), options.to)) {
+        SayError(source->Error());
+        ExitSoon(1);
+        return;
+    }
+    if (options.to && source->Seconds() >= 0 && *options.to > source->Seconds())
+        SayNote(QStringLiteral("\"%1\" lasts %2 s: analysed up to its end")
+                    .arg(source->Path())
+                    .arg(source->Seconds(), 0, 'f', 3));
+    AnalysisOptions analysis = frame.GetAnalysisOptions();
+    analysis._averaging = AveragingMode::Whole;
+    analysis._peakHold = PeakHoldMode::Infinite;
+    frame.SetAnalysisOptions(analysis);
+    source->SetPace(AudioFileSource::Pace::FlatOut,
+                    AudioFileSource::FlatOutBlockFrames(frame.GetAnalysisOptions()));
+    if (const QString note = source->Format()._strNote; !note.isEmpty())
+        SayNote(note);
+    frame.OpenAudioFile(std::move(source));
+    QObject::connect(&frame, &CMainFrame::CaptureEnded, &frame,
+                     [&frame, options](CaptureSession::DeviceEvent event) {
+                         if (event != CaptureSession::DeviceEvent::EndOfFile) {
+                             ExitSoon(1); // the frame has said why
+                             return;
+                         }
+                         const AudioFileSource& file = *frame.AudioFile();
+                         bool ok = !file.EndedEarly(); // the frame has said so
+                         if (!frame.SoundCard().Analysis().HasResult()) {
+                             SayError(QStringLiteral("\"%1\": %2 frames are too few for one "
+                                                     "transform of %3 points; nothing to write")
+                                          .arg(file.Path())
+                                          .arg(file.FramesDelivered())
+                                          .arg(frame.GetAnalysisOptions()._nPoints));
+                             ExitSoon(1);
+                             return;
+                         }
+                         ok = WriteResults(frame, options) && ok;
+                         ExitSoon(ok ? 0 : 1);
+                     });
+    frame.OnStartStop();
+    if (!frame.SoundCard().IsRecording())
+        ExitSoon(1); // the reason is on stderr already
+}
+
+// Hands the worker a recording of every block to options.record.
+void PrepareRecording(CMainFrame& frame, const StartOptions& options) {
+    g_pRecorder = std::make_unique<BlockRecorder>();
+    g_pRecorder->Prepare(options.record, frame.SoundCard().SampleRate());
+    g_pRecorder->SetFailureHandler([](const QString& text) {
+        QTimer::singleShot(0, qApp, [text] {
+            if (!g_bRecordingFailed)
+                SayError(text);
+            g_bRecordingFailed = true;
+        });
+    });
+    frame.SoundCard().SetBlockSink(g_pRecorder.get());
+}
+
+// Closes the recording after capture has stopped; false when it failed (said once).
+bool FinishRecording(CMainFrame& frame) {
+    if (!g_pRecorder)
+        return true;
+    frame.SoundCard().SetBlockSink(nullptr);
+    const bool closed = g_pRecorder->Close();
+    if (!closed && !g_bRecordingFailed)
+        SayError(g_pRecorder->Error());
+    g_bRecordingFailed = g_bRecordingFailed || !closed;
+    return closed;
+}
+
 } // namespace
 
 namespace UnattendedRun {
@@ -114,7 +213,8 @@ void ApplyRunOptions(const StartOptions& options) {
 }
 
 bool IsUnattended(const StartOptions& options) {
-    return !options.exportCsv.isEmpty() || !options.savePicture.isEmpty();
+    return !options.exportCsv.isEmpty() || !options.savePicture.isEmpty() ||
+           !options.record.isEmpty();
 }
 
 void QuietMessages() {
@@ -123,20 +223,25 @@ void QuietMessages() {
 }
 
 void Begin(CMainFrame& frame, const StartOptions& options) {
+    if (!options.audioFile.isEmpty()) {
+        BeginAudioFile(frame, options);
+        return;
+    }
+    if (!options.record.isEmpty())
+        PrepareRecording(frame, options);
     frame.OnStartStop();
     if (!frame.SoundCard().IsRecording()) {
         // The reason is on stderr already.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        FinishRecording(frame);
+        ExitSoon(1);
         return;
     }
     const int ms = static_cast<int>(options.seconds.value_or(kDefaultSeconds) * 1000.0);
     QTimer::singleShot(ms, &frame, [&frame, options] {
-        frame.OnStartStop(); // stops capture and joins the worker: the results stay still
-        bool ok = true;
-        if (!options.exportCsv.isEmpty())
-            ok = WriteCsv(frame, options.exportCsv) && ok;
-        if (!options.savePicture.isEmpty())
-            ok = SavePicture(frame, options.savePicture) && ok;
+        if (frame.SoundCard().IsRecording())
+            frame.OnStartStop(); // stops capture and joins the worker: the results stay still
+        bool ok = FinishRecording(frame) && !g_bRecordingFailed;
+        ok = WriteResults(frame, options) && ok;
         QCoreApplication::exit(ok ? 0 : 1);
     });
 }

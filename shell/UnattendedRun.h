@@ -5,8 +5,11 @@
 class CMainFrame;
 
 // What the command line asks the program to do by itself (StartOptions): list the recording
-// devices, choose one, or record for a while and then write the spectrum as CSV and/or a picture
-// of the active display, and end. Without those options the program runs as usual.
+// devices, choose one, or record for a while (keeping every channel received in a file with
+// --record) and then write the spectrum as CSV and/or a picture of the active display, and end;
+// or analyse an audio file (or a span of it) as fast as the machine allows and write the spectrum
+// averaged over it (mean power of every frame) with the peaks held over it. Without those options
+// the program runs as usual.
 //
 // Messages that would need a click (a device that cannot start, a file that cannot be written)
 // go to stderr instead while an unattended run lasts, and the run ends with exit code 1; a
@@ -27,8 +30,10 @@ void ApplyRunOptions(const StartOptions& options);
 bool IsUnattended(const StartOptions& options);
 // Sends message boxes to stderr for the rest of the process.
 void QuietMessages();
-// Starts capture in frame, and after options.seconds (5 s when not given) stops it, writes what
-// options ask for and ends the event loop with the exit code.
+// Starts capture in frame, and after options.seconds (5 s when not given), or at the audio file's
+// end, stops it, writes what options ask for and ends the event loop with the exit code. A file
+// that cannot be read, or is cut short, or a recording that fails, is said once on stderr and
+// ends the run with 1 (a cut file's analysis is still written).
 void Begin(CMainFrame& frame, const StartOptions& options);
 
 } // namespace UnattendedRun

@@ -108,12 +108,12 @@ TEST(AnalysisOptions, StoredIntegersReadBack) {
     for (int code = 0; code <= 3; ++code) {
         EXPECT_EQ(static_cast<int>(AnalysisOptions::WindowFromInt(code)), code);
     }
-    for (int code = 0; code <= 2; ++code) {
+    for (int code = 0; code <= 3; ++code)
         EXPECT_EQ(static_cast<int>(AnalysisOptions::AveragingFromInt(code)), code);
+    for (int code = 0; code <= 2; ++code)
         EXPECT_EQ(static_cast<int>(AnalysisOptions::PeakHoldFromInt(code)), code);
-    }
     EXPECT_EQ(AnalysisOptions::WindowFromInt(4), WindowKind::Rectangular);
-    EXPECT_EQ(AnalysisOptions::AveragingFromInt(3), AveragingMode::Off);
+    EXPECT_EQ(AnalysisOptions::AveragingFromInt(4), AveragingMode::Off);
     EXPECT_EQ(AnalysisOptions::PeakHoldFromInt(-2), PeakHoldMode::Off);
     EXPECT_EQ(AnalysisOptions::PointsFromInt(-1), 512u);
     EXPECT_EQ(AnalysisOptions::PointsFromInt(1023), 512u);

@@ -145,6 +145,32 @@ TEST(PowerAverager, LinearForgetsALoudFrameCompletely) {
     }
 }
 
+// The whole average is the plain mean of every frame since the reset, whatever their lengths,
+// long after any moving history would have turned; a reset starts it afresh.
+TEST(PowerAverager, WholeIsTheMeanOfEveryFrame) {
+    PowerAverager averager;
+    averager.Configure(AveragingMode::Whole, 1.0, 2, kBins);
+    std::mt19937 rng(7);
+    std::exponential_distribution<double> power(1e-3);
+    std::uniform_real_distribution<double> seconds(0.01, 0.2);
+    for (int run = 0; run < 2; ++run) {
+        std::vector<long double> sums(kBins, 0.0L);
+        const int frames = run == 0 ? 1000 : 3;
+        for (int f = 0; f < frames; ++f) {
+            const std::vector<double> p = {power(rng), power(rng), power(rng)};
+            averager.Add(p.data(), seconds(rng));
+            for (uint32_t k = 0; k < kBins; ++k)
+                sums[k] += p[k];
+        }
+        EXPECT_EQ(averager.Frames(), static_cast<uint64_t>(frames));
+        for (uint32_t k = 0; k < kBins; ++k) {
+            const double mean = static_cast<double>(sums[k] / frames);
+            EXPECT_NEAR(averager.Average()[k], mean, 1e-12 * mean) << run << " " << k;
+        }
+        averager.Reset();
+    }
+}
+
 TEST(PowerAverager, OffKeepsNothing) {
     PowerAverager averager;
     averager.Configure(AveragingMode::Off, 1.0, 8, kBins);

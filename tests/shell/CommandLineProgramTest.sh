@@ -20,7 +20,7 @@ run() {
 }
 
 run 0 --help
-head -1 "$work/out" | grep -qx 'Usage: orvane \[options\]' || fail "--help does not start with the usage line"
+head -1 "$work/out" | grep -qx 'Usage: orvane \[options\] \[file\]' || fail "--help does not start with the usage line"
 grep -q -- '--export-csv <file>' "$work/out" || fail "--help does not list --export-csv"
 [ -s "$work/err" ] && fail "--help wrote to stderr: $(head -3 "$work/err")"
 
@@ -34,8 +34,8 @@ grep -q "no-such-option" "$work/err" || fail "an unknown option is not named on 
 run 2 --seconds abc
 grep -q "'abc'" "$work/err" || fail "a bad --seconds value is not named on stderr"
 
-run 2 stray-argument
-grep -q "stray-argument" "$work/err" || fail "a stray argument is not named on stderr"
+run 2 one.wav two.wav
+grep -q "two.wav" "$work/err" || fail "a second file argument is not named on stderr"
 
 [ "$failed" -eq 0 ] && echo "command line of $program: ok"
 exit "$failed"

@@ -192,6 +192,63 @@ TEST(CommandLine, RefusesAWrongCommandLineWithExitCode2AndSaysWhy) {
     }
 }
 
+// The audio file argument, its span and the recording of a device run.
+struct AudioFileCase {
+    QStringList arguments;
+    QString audioFile;
+    std::optional<double> from;
+    std::optional<double> to;
+    QString record;
+};
+
+TEST(CommandLine, TakesAnAudioFileWithItsSpanAndARecording) {
+    const std::nullopt_t none = std::nullopt;
+    const AudioFileCase cases[] = {
+        {{"capture.wav"}, "capture.wav", none, none, ""},
+        {{"--export-csv", "a.csv", "/tmp/a b.flac", "--from", "1.5", "--to=90"},
+         "/tmp/a b.flac",
+         1.5,
+         90,
+         ""},
+        {{"--from", "0", "x.ogg"}, "x.ogg", 0, none, ""},
+        {{"--to", "0.25", "x.ogg"}, "x.ogg", none, 0.25, ""},
+        {{"--", "./-odd name.wav"}, "./-odd name.wav", none, none, ""},
+        {{"--record", "take.WAV", "--seconds", "3"}, "", none, none, "take.WAV"},
+        {{"--record=/tmp/t.flac", "--export-csv", "a.csv"}, "", none, none, "/tmp/t.flac"},
+    };
+    for (const AudioFileCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine::Result result = Parse(c.arguments);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Start) << result.text.toStdString();
+        EXPECT_EQ(result.options.audioFile, c.audioFile);
+        EXPECT_EQ(result.options.from, c.from);
+        EXPECT_EQ(result.options.to, c.to);
+        EXPECT_EQ(result.options.record, c.record);
+    }
+    const ErrorCase wrong[] = {
+        {{"a.wav", "b.wav"}, "'b.wav'"},
+        {{"--from", "1"}, "--from"},
+        {{"--to", "1"}, "--to"},
+        {{"a.wav", "--from", "-1"}, "'-1'"},
+        {{"a.wav", "--from", "x"}, "'x'"},
+        {{"a.wav", "--to", "inf"}, "'inf'"},
+        {{"a.wav", "--from", "2", "--to", "2"}, "--to"},
+        {{"a.wav", "--from", "3", "--to", "2"}, "--to"},
+        {{"a.wav", "--seconds", "2"}, "--seconds"},
+        {{"--record", ""}, "--record"},
+        {{"--record", "take.mp3"}, "'take.mp3'"},
+        {{"--record", "take"}, "'take'"},
+        {{"--record", "take.wav", "a.wav"}, "--record"},
+    };
+    for (const ErrorCase& c : wrong) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine::Result result = Parse(c.arguments);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Error);
+        EXPECT_TRUE(result.text.contains(c.named)) << result.text.toStdString();
+        EXPECT_EQ(CommandLine::Report(result), 2);
+    }
+}
+
 TEST(CommandLine, HelpDocumentsEveryOptionAndShortcut) {
     for (const QStringList& arguments :
          {QStringList{"--help"}, QStringList{"-h"}, QStringList{"-help"},
@@ -202,7 +259,8 @@ TEST(CommandLine, HelpDocumentsEveryOptionAndShortcut) {
         EXPECT_EQ(result.text, CommandLine::HelpText());
     }
     const QString help = CommandLine::HelpText();
-    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: orvane [options]\n"))) << help.toStdString();
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: orvane [options] [file]\n")))
+        << help.toStdString();
     const char* const documented[] = {
         "-h, --help",
         "-v, --version",
@@ -217,6 +275,12 @@ TEST(CommandLine, HelpDocumentsEveryOptionAndShortcut) {
         "--average-ms <ms>",
         "--peak-hold",
         "--channel <which>",
+        "--from <s>",
+        "--to <s>",
+        "--record <file>",
+        "FLAC",
+        "Opus",
+        "MP3",
         "Keyboard shortcuts:",
         "Space ",
         "F5 ",

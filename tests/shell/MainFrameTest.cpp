@@ -47,6 +47,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -893,7 +894,7 @@ private slots:
     void shortcutsRunTheirCommands() {
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
-        QCOMPARE(ShortcutTable().size(), size_t(10));
+        QCOMPARE(ShortcutTable().size(), size_t(11));
         int chosen = 0; // Save Picture asks for a file only once a display has a picture
         Frame().SetPicturePathChooser([&chosen](const QString&) {
             ++chosen;
@@ -942,6 +943,23 @@ private slots:
                 QCOMPARE(chosen, 0);
                 QVERIFY(QGuiApplication::clipboard()->image().isNull());
                 break;
+            case Cmd::ID_OPEN_AUDIO_FILE: {
+                // A file that is not audio: one message naming it, and the device stays the
+                // source.
+                QTemporaryFile notAudio;
+                QVERIFY(notAudio.open());
+                notAudio.write("not audio");
+                notAudio.flush();
+                Frame().SetAudioFileChooser([&notAudio] { return notAudio.fileName(); });
+                _messages.shown.clear();
+                Press(Frame(), keys);
+                QCOMPARE(_messages.shown.size(), 1);
+                QVERIFY(_messages.shown[0].first.contains(notAudio.fileName()));
+                QVERIFY(Frame().AudioFile() == nullptr);
+                QVERIFY(!Frame().SoundCard().IsRecording());
+                _messages.shown.clear();
+                break;
+            }
             case Cmd::ID_APP_EXIT:
                 Press(Frame(), keys);
                 QVERIFY(!Frame().isVisible());

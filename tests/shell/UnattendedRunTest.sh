@@ -3,8 +3,9 @@
 # --list-devices names the test microphone; --export-csv records a tone played into it and writes
 # its spectrum with the peak at the tone (flat-top window: the tone's true level); --save-picture
 # writes a PNG; this run's own rate, window, size, averaging, peak hold and channel give a spectrum
-# of their size with the tone at its level in each column; a device that does not exist, and a
-# sound server that does not exist, end with code 1, a reason and no file. None of these runs
+# of their size with the tone at its level in each column; --record keeps what was received, and
+# stops with the file named when the disk is full; a device that does not exist, and a sound
+# server that does not exist, end with code 1, a reason and no file. None of these runs
 # changes the settings file by a byte.
 # Usage: UnattendedRunTest.sh PATH_TO_ORVANE
 set -uo pipefail
@@ -75,6 +76,22 @@ grep -q '^orvane: No sound server answers (PulseAudio or PipeWire): .' "$work/er
     fail "no sound server: $(cat "$work/err")"
 grep -q 'device 0' "$work/err" && fail "no sound server named a device: $(cat "$work/err")"
 [ ! -e "$work/none.csv" ] || fail "a file was written with no sound server"
+
+# --record keeps what the run received, at the device's rate; a file system that fills up (a file
+# size limit here) stops the recording with the file named, keeps what was written, and the run
+# ends with 1.
+"$orvane" --device "orvane test mic" --record "$work/take.wav" --seconds 2 ||
+    fail "--record exited with $?"
+[ "$(soxi -r "$work/take.wav")" = 11025 ] || fail "take.wav: $(soxi "$work/take.wav")"
+awk -v d="$(soxi -D "$work/take.wav")" 'BEGIN { exit !(d > 1.5 && d < 2.5) }' ||
+    fail "take.wav lasts $(soxi -D "$work/take.wav") s, not 2"
+(trap '' XFSZ; ulimit -f 40; exec "$orvane" --device "orvane test mic" --record "$work/full.wav" \
+    --seconds 4) 2> "$work/err"
+code=$?
+[ $code -eq 1 ] || fail "a full recording exited with $code: $(cat "$work/err")"
+grep -q "$work/full.wav" "$work/err" || fail "the failed recording is not named: $(cat "$work/err")"
+[ "$(grep -c "full.wav" "$work/err")" -eq 1 ] || fail "said more than once: $(cat "$work/err")"
+soxi "$work/full.wav" > /dev/null || fail "what was recorded is not readable"
 
 "$orvane" --device "No Such Device" --export-csv "$work/none.csv" --seconds 1 2> "$work/err"
 code=$?

@@ -1,0 +1,210 @@
+#include "capture/AudioFileSource.h"
+
+#include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
+#include "capture/WinException.h"
+#include "dsp/AnalysisOptions.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <pthread.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a flat-out delivery looks whether the analysis has made room in the queue: a few
+// blocks' analysis, so that the queue never runs dry while the reader waits.
+constexpr std::chrono::milliseconds kRoomWait{1};
+
+} // namespace
+
+AudioFileSource::~AudioFileSource() {
+    Stop();
+}
+
+bool AudioFileSource::Open(const QString& path) {
+    Stop();
+    _iFrom = 0;
+    _iTo = -1;
+    if (!_reader.Open(path.toStdString())) {
+        _error = QString::fromStdString(_reader.Error());
+        return false;
+    }
+    _error.clear();
+    return true;
+}
+
+bool AudioFileSource::SetSpan(double fromSeconds, std::optional<double> toSeconds) {
+    const double rate = _reader.SampleRate();
+    const int64_t from = std::llround(std::max(fromSeconds, 0.0) * rate);
+    const int64_t frames = _reader.Frames();
+    if (frames != AudioFileReader::kUnknownFrames && from >= frames) {
+        _error = QStringLiteral("\"%1\": the file lasts %2 s; there is nothing from %3 s on")
+                     .arg(Path())
+                     .arg(_reader.Seconds(), 0, 'f', 3)
+                     .arg(fromSeconds);
+        return false;
+    }
+    _iFrom = from;
+    _iTo = toSeconds ? std::max(from + 1, int64_t(std::llround(*toSeconds * rate))) : -1;
+    if (frames != AudioFileReader::kUnknownFrames && _iTo > frames)
+        _iTo = -1;
+    _error.clear();
+    return true;
+}
+
+void AudioFileSource::SetPace(Pace pace, int framesPerBlock) {
+    _pace = pace;
+    _nBlockFrames = std::clamp(framesPerBlock, kMinBlockFrames, kMaxBlockFrames);
+}
+
+int AudioFileSource::FlatOutBlockFrames(const AnalysisOptions& options) {
+    const AnalysisOptions o = options.Clamped();
+    const uint32_t hop = o._window == WindowKind::Rectangular ? o._nPoints : o._nPoints / 2;
+    return std::clamp(static_cast<int>(hop), kMinBlockFrames, kMaxBlockFrames);
+}
+
+SourceFormat AudioFileSource::Format() const {
+    SourceFormat format;
+    format._iSampleRate = static_cast<uint32_t>(_reader.SampleRate());
+    format._nChannels = std::clamp(_reader.Channels(), 1, SourceFormat::kMaxChannels);
+    format._sampleFormat = SampleFormat::Float32;
+    format._bRealTime = _pace == Pace::RealTime;
+    // The two channels of a stereo file are left and right in every container.
+    for (int c = 1; c <= format._nChannels; ++c)
+        format._vChannelNames.append(
+            SourceFormat::ChannelName(c, _reader.Channels() != 2 ? QString()
+                                         : c == 1                ? QStringLiteral("Left")
+                                                                 : QStringLiteral("Right")));
+    if (_reader.Channels() > SourceFormat::kMaxChannels)
+        format._strNote = QStringLiteral("\"%1\" has %2 channels; the first %3 are analysed.")
+                              .arg(Path())
+                              .arg(_reader.Channels())
+                              .arg(SourceFormat::kMaxChannels);
+    return format;
+}
+
+QString AudioFileSource::Name() {
+    return IsOpen() ? QFileInfo(Path()).fileName() : QString();
+}
+
+bool AudioFileSource::Start(SampleBlockQueue& queue) {
+    if (IsRunning())
+        return true;
+    QString failure;
+    if (!_reader.IsOpen())
+        failure = QStringLiteral("No audio file is open.");
+    else if (!_reader.Seek(_iFrom))
+        failure = QString::fromStdString(_reader.Error());
+    if (!failure.isEmpty()) {
+        _error = failure;
+        if (_reportError)
+            _reportError(failure);
+        return false;
+    }
+    _error.clear();
+    _readError.clear();
+    _nDelivered = 0;
+    _bEndedEarly = false;
+    _vRead.assign(static_cast<size_t>(_nBlockFrames) * static_cast<size_t>(_reader.Channels()),
+                  0.0f);
+    {
+        std::lock_guard<std::mutex> lock(_csStop);
+        _bStop = false;
+    }
+    _thread = std::thread(&AudioFileSource::Run, this, &queue);
+    return true;
+}
+
+void AudioFileSource::Stop() {
+    if (!_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(_csStop);
+        _bStop = true;
+    }
+    _cvStop.notify_all();
+    _thread.join();
+    _error = QString::fromStdString(_readError);
+}
+
+bool AudioFileSource::Stopping() {
+    std::lock_guard<std::mutex> lock(_csStop);
+    return _bStop;
+}
+
+bool AudioFileSource::WaitUntil(Clock::time_point moment) {
+    std::unique_lock<std::mutex> lock(_csStop);
+    return !_cvStop.wait_until(lock, moment, [this] { return _bStop; });
+}
+
+void AudioFileSource::Run(SampleBlockQueue* pQueue) {
+    pthread_setname_np(pthread_self(), "orvane-file");
+    const int fileChannels = _reader.Channels();
+    const int channels = std::min(fileChannels, SourceFormat::kMaxChannels);
+    const uint32_t rate = static_cast<uint32_t>(_reader.SampleRate());
+    const Clock::time_point start = Clock::now();
+    std::optional<Event> ending;
+    while (!ending) {
+        int64_t want = _nBlockFrames;
+        if (_iTo >= 0)
+            want = std::min<int64_t>(want, _iTo - _reader.Position());
+        const int64_t got = want > 0 ? _reader.Read(_vRead.data(), want) : 0;
+        if (got < 0) {
+            _readError = _reader.Error();
+            ending = Event::SourceGone;
+            break;
+        }
+        if (got == 0) {
+            _bEndedEarly = _reader.EndedEarly();
+            ending = Event::EndOfFile;
+            break;
+        }
+        const int64_t samples = got * channels;
+        SampleBlock* pBlock = nullptr;
+        try {
+            pBlock = SampleBlock::Allocate(static_cast<int32_t>(samples * sizeof(float)));
+        } catch (const WinException&) {
+            // A file analysed with a gap would read wrong: the delivery stops instead.
+            _readError = "\"" + _reader.Path() + "\": reading stopped: out of memory";
+            ending = Event::SourceGone;
+            break;
+        }
+        auto* pOut = reinterpret_cast<float*>(pBlock->_pData);
+        if (channels == fileChannels) {
+            std::memcpy(pOut, _vRead.data(), static_cast<size_t>(samples) * sizeof(float));
+        } else {
+            for (int64_t f = 0; f < got; ++f)
+                std::memcpy(pOut + f * channels, _vRead.data() + f * fileChannels,
+                            static_cast<size_t>(channels) * sizeof(float));
+        }
+        pBlock->_iLength = static_cast<int32_t>(samples * sizeof(float));
+        pBlock->_nChannels = channels;
+        pBlock->_format = SampleFormat::Float32;
+        pBlock->_iSampleRate = rate;
+        bool go = true;
+        if (_pace == Pace::RealTime) {
+            const Clock::time_point due =
+                start + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(double(_nDelivered + got) / rate));
+            pBlock->_stCaptured = due;
+            go = WaitUntil(due);
+        } else {
+            const int64_t blockSamples = int64_t(_nBlockFrames) * channels;
+            while (go && int64_t(pQueue->Count()) * blockSamples >= kMaxQueuedSamples)
+                go = WaitUntil(Clock::now() + kRoomWait);
+        }
+        if (!go) {
+            SampleBlock::Free(pBlock);
+            return;
+        }
+        pQueue->Push(pBlock);
+        _nDelivered += got;
+    }
+    if (!Stopping() && _onEvent)
+        _onEvent(*ending);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "capture/SampleSource.h"
+#include "platform/audiofile/AudioFileReader.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+struct AnalysisOptions;
+
+// An audio file as a source of the capture session: a thread of its own reads the file (any
+// format AudioFileReader reads, streamed, never loaded whole) and pushes blocks of float samples
+// (full scale 1.0, every channel interleaved, at most SourceFormat::kMaxChannels: a file with more
+// delivers its first 8 and says so in the format's note) onto the session's queue, either
+//  - in real time: each block when its last sample would have been recorded had the file been
+//    played from Start on, capture time set to that moment, as a device delivers; or
+//  - flat out: as fast as the analysis takes them (a whole file analysed headless), never more
+//    than kMaxQueuedSamples samples ahead of it, so that memory stays small whatever the file's
+//    length; capture time epoch 0 (no clock recorded it).
+// Only the span from SetSpan is delivered (the whole file by default). Every block holds the
+// frames per block given to SetPace, the last one of the span fewer.
+//
+// Events (SetEventHandler, on the reading thread): EndOfFile once the last frame of the span has
+// been pushed (also when the file ends before its header said: EndedEarly()); SourceGone when a
+// read fails (the disk went away, the data cannot be decoded): nothing more comes, Error()
+// names the file and the reason. Exactly one of them per Start, none after Stop.
+//
+// Threads: every member function on the owner's thread (the UI thread's role). The reader is the
+// reading thread's alone from Start until Stop returns; what it left (FramesDelivered,
+// EndedEarly, Error) is read after Stop.
+class AudioFileSource final : public SampleSource {
+public:
+    enum class Pace { RealTime, FlatOut };
+    // Frames per block in real time: 21 ms at 48 kHz, like a JACK period of 1024.
+    static constexpr int kRealTimeBlockFrames = 1024;
+    // Samples (all channels) that may wait in the queue ahead of a flat-out analysis: 16 MB.
+    static constexpr int64_t kMaxQueuedSamples = int64_t(1) << 22;
+    static constexpr int kMinBlockFrames = 64;
+    static constexpr int kMaxBlockFrames = 1 << 16;
+
+    AudioFileSource() = default;
+    // Stops a delivery still running.
+    ~AudioFileSource() override;
+    AudioFileSource(const AudioFileSource&) = delete;
+    AudioFileSource& operator=(const AudioFileSource&) = delete;
+
+    // Opens path (closing any file open before; the span becomes the whole file). False, with
+    // Error() naming the file and the reason, when it cannot be read. Only while not running.
+    bool Open(const QString& path);
+    bool IsOpen() const { return _reader.IsOpen(); }
+    QString Path() const { return QString::fromStdString(_reader.Path()); }
+    // The file's own facts: its channels (1..AudioFileReader::kMaxChannels), length in seconds
+    // (negative when its header does not tell), container and encoding in libsndfile's words.
+    int FileChannels() const { return _reader.Channels(); }
+    double Seconds() const { return _reader.Seconds(); }
+    QString FormatName() const { return QString::fromStdString(_reader.FormatName()); }
+
+    // Delivers from fromSeconds (>= 0) to toSeconds (> fromSeconds; past the file's end, or
+    // nothing, means up to the end). False, with Error() set and the span unchanged, when the
+    // file is known to end at or before fromSeconds. Only while not running.
+    bool SetSpan(double fromSeconds, std::optional<double> toSeconds);
+    // The span in frames: first frame and end (one past the last; -1 for the file's end).
+    int64_t SpanStart() const { return _iFrom; }
+    int64_t SpanEnd() const { return _iTo; }
+    // Real time or flat out, and the frames per block (held to kMinBlockFrames..kMaxBlockFrames).
+    // Only while not running.
+    void SetPace(Pace pace, int framesPerBlock = kRealTimeBlockFrames);
+    // Frames per block for a flat-out analysis with options: the hop that weighs every sample
+    // alike, half the transform size for a tapered window (frames overlapping by half), the
+    // whole size for the rectangular one.
+    static int FlatOutBlockFrames(const AnalysisOptions& options);
+
+    bool Start(SampleBlockQueue& queue) override;
+    void Stop() override;
+    bool IsRunning() const override { return _thread.joinable(); }
+    SourceFormat Format() const override;
+    // The file's name without its folder; empty when none is open.
+    QString Name() override;
+    void SetEventHandler(EventHandler handler) override { _onEvent = std::move(handler); }
+    void SetErrorReporter(ErrorReporter report) override { _reportError = std::move(report); }
+
+    // Frames pushed by the last delivery. After Stop.
+    int64_t FramesDelivered() const { return _nDelivered; }
+    // The last delivery met the file's end before its header said. After Stop.
+    bool EndedEarly() const { return _bEndedEarly; }
+    // Why Open, SetSpan or Start failed, or why the last delivery stopped (after Stop); empty
+    // when all went well.
+    const QString& Error() const { return _error; }
+
+private:
+    void Run(SampleBlockQueue* pQueue);
+    // Waits until the moment or Stop; false on Stop.
+    bool WaitUntil(std::chrono::steady_clock::time_point moment);
+    bool Stopping();
+
+    AudioFileReader _reader; // the reading thread's while it runs
+    int64_t _iFrom = 0;      // span, frames
+    int64_t _iTo = -1;
+    Pace _pace = Pace::RealTime;
+    int _nBlockFrames = kRealTimeBlockFrames;
+    EventHandler _onEvent;
+    ErrorReporter _reportError;
+    QString _error;
+
+    std::vector<float> _vRead; // one block of every file channel; the reading thread's
+    // Written by the reading thread, read by the owner after Stop (the join orders them).
+    int64_t _nDelivered = 0;
+    bool _bEndedEarly = false;
+    std::string _readError;
+
+    std::mutex _csStop; // guards _bStop, for the reading thread's timed waits
+    std::condition_variable _cvStop;
+    bool _bStop = false;
+    std::thread _thread; // owner's thread only
+};

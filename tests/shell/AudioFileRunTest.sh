@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The program analyses audio files headless (--export-csv FILE): files of known tones, written here
+# by ToneFile through libsndfile, read back as the spectrum averaged over the file (mean power of
+# every frame, Hann 8192 points from the settings, the mix of the channels) at the tones'
+# frequencies and levels as their formula gives them; --from/--to analyse a span only; a file
+# that is not audio, cut short or missing, or a span past its end, ends with code 1 and names the
+# file; no run changes the settings file by a byte.
+# Usage: AudioFileRunTest.sh PATH_TO_ORVANE PATH_TO_TONEFILE
+set -uo pipefail
+orvane=$1 tonefile=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=offscreen
+mkdir -p "$XDG_CONFIG_HOME/QorSoft"
+fail() { echo "FAIL: $*"; exit 1; }
+
+settings=$XDG_CONFIG_HOME/QorSoft/Orvane.conf
+printf '[ANALYSIS]\nWINDOW=1\nFFTSIZE=8192\n' > "$settings"
+before=$(sha256sum < "$settings")
+
+# Tones on bins of 8192 points at 48 kHz (k * 48000 / 8192 Hz), where the Hann window reads a
+# sine of amplitude A at 20 log10(A) dBFS.
+rate=48000
+f1=1001.953125 # bin 171
+f2=3000        # bin 512
+db() { awk -v a="$1" 'BEGIN { printf "%.4f", 20 * log(a) / log(10) }'; }
+
+# column FILE FREQUENCY NAME: the value of column NAME in the row of FREQUENCY.
+column() {
+    awk -F, -v f="$2" -v name="$3" '
+        NR == 1 { for (i = 1; i <= NF; ++i) if ($i == name) c = i; next }
+        $1 == f { print $c; found = 1 }
+        END { if (!c || !found) exit 1 }' "$1"
+}
+# near FILE FREQUENCY NAME EXPECTED TOLERANCE
+near() {
+    local got
+    got=$(column "$1" "$2" "$3") || fail "$1 has no $3 at $2 Hz: $(head -n 2 "$1")"
+    awk -v g="$got" -v e="$4" -v t="$5" 'BEGIN { exit !(g >= e - t && g <= e + t) }' ||
+        fail "$(basename "$1"): $3 at $2 Hz is $got, not $4 ± $5"
+}
+# below FILE FREQUENCY NAME LIMIT
+below() {
+    local got
+    got=$(column "$1" "$2" "$3") || fail "$1 has no $3 at $2 Hz"
+    awk -v g="$got" -v l="$4" 'BEGIN { exit !(g < l) }' || fail "$(basename "$1"): $3 at $2 Hz is $got, not below $4"
+}
+# strongest FILE NAME: the frequency of the highest value of column NAME.
+strongest() {
+    awk -F, -v name="$2" 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == name) c = i; next }
+        !best || $c > max { max = $c; f = $1; best = 1 } END { print f }' "$1"
+}
+
+# A stereo file: the mix holds each tone at half its amplitude.
+"$tonefile" "$work/stereo.wav" $rate 4 "$f1@0.5" "$f2@0.25" || fail "ToneFile could not write"
+"$orvane" --export-csv "$work/stereo.csv" --save-picture "$work/stereo.png" "$work/stereo.wav" \
+    2> "$work/err" || fail "a stereo file: exit $?: $(cat "$work/err")"
+head -n 1 "$work/stereo.csv" | grep -q '^frequency_hz,level_dbfs,peak_dbfs,average_dbfs$' ||
+    fail "header: $(head -n 1 "$work/stereo.csv")"
+rows=$(($(wc -l < "$work/stereo.csv") - 1))
+[ "$rows" -eq 4096 ] || fail "$rows rows, not one per bin of 8192 points"
+[ "$(strongest "$work/stereo.csv" average_dbfs)" = "$f1" ] || fail "the strongest average is not at $f1 Hz"
+near "$work/stereo.csv" $f1 average_dbfs "$(db 0.25)" 0.02
+near "$work/stereo.csv" $f2 average_dbfs "$(db 0.125)" 0.02
+near "$work/stereo.csv" $f1 peak_dbfs "$(db 0.25)" 0.02
+[ "$(head -c 8 "$work/stereo.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "no PNG written"
+
+# A mono FLAC file with one tone in its first half and another in its second.
+"$tonefile" "$work/halves.flac" $rate 4 "$f1@0.5/$f2@0.5" || fail "ToneFile could not write"
+"$orvane" --export-csv "$work/first.csv" --to 2 "$work/halves.flac" || fail "--to: exit $?"
+near "$work/first.csv" $f1 average_dbfs "$(db 0.5)" 0.02
+below "$work/first.csv" $f2 peak_dbfs -100
+"$orvane" --export-csv "$work/second.csv" --from 2 "$work/halves.flac" || fail "--from: exit $?"
+near "$work/second.csv" $f2 average_dbfs "$(db 0.5)" 0.02
+below "$work/second.csv" $f1 peak_dbfs -100
+# Across the middle each tone sounds in half of the frames: its mean power is half its power
+# (-3.01 dB), give or take the two frames that straddle the change; its held peak is its level.
+"$orvane" --export-csv "$work/middle.csv" --from 1 --to 3 "$work/halves.flac" || fail "--from --to: exit $?"
+near "$work/middle.csv" $f1 average_dbfs "$(db 0.3535534)" 0.3
+near "$work/middle.csv" $f2 average_dbfs "$(db 0.3535534)" 0.3
+near "$work/middle.csv" $f2 peak_dbfs "$(db 0.5)" 0.02
+
+# refused CODE TEXT ARGS...: the run ends with CODE and stderr holds TEXT.
+refused() {
+    local code=$1 text=$2
+    shift 2
+    "$orvane" "$@" 2> "$work/err"
+    local got=$?
+    [ $got -eq "$code" ] || fail "'$*' exited with $got, not $code: $(cat "$work/err")"
+    grep -qF -- "$text" "$work/err" || fail "'$*': stderr does not name $text: $(cat "$work/err")"
+}
+echo "this is not audio" > "$work/notes.wav"
+refused 1 "$work/notes.wav" --export-csv "$work/notes.csv" "$work/notes.wav"
+[ ! -e "$work/notes.csv" ] || fail "a CSV was written for a file that is not audio"
+# A FLAC file cut in half (a copy that stopped): what is there is analysed, and the run says the
+# file is cut short and ends with 1.
+head -c $(($(stat -c %s "$work/halves.flac") / 2)) "$work/halves.flac" > "$work/cut.flac"
+refused 1 "$work/cut.flac" --export-csv "$work/cut.csv" "$work/cut.flac"
+grep -q "cut short" "$work/err" || fail "the cut file is not said to be cut short: $(cat "$work/err")"
+refused 1 "$work/missing.wav" --export-csv "$work/m.csv" "$work/missing.wav"
+refused 1 "$work/stereo.wav" --export-csv "$work/late.csv" --from 5 "$work/stereo.wav"
+refused 2 "--from" --export-csv "$work/x.csv" --from x "$work/stereo.wav"
+
+[ "$(sha256sum < "$settings")" = "$before" ] || fail "a file run changed the settings: $(cat "$settings")"
+echo "PASS"
