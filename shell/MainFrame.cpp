@@ -677,216 +677,212 @@ void CMainFrame::RecheckDevice() {
     }
 }
 
+bool CMainFrame::PlayAudioFile(const QString& path) {
+    auto source = std::make_unique<AudioFileSource>();
+    if (!source->Open(path)) {
+        AppMessageBox().Show(source->Error(), MessageBoxLayer::Icon::Error);
+        return false;
+    }
+    source->SetPace(AudioFileSource::Pace::RealTime);
+    const SourceFormat format = source->Format();
+    const double seconds = source->Seconds();
+    const QString length =
+        seconds < 0 ? QStringLiteral("length unknown")
+                    : QStringLiteral("%1:%2")
+                          .arg(int(seconds) / 60)
+                          .arg(seconds - 60 * (int(seconds) / 60), 4, 'f', 1, QChar(u'0'));
+    _pFileInfo->setText(QStringLiteral("%1 \u2014 %2 Hz, %3 channel%4, %5")
+                            .arg(source->Name())
+                            .arg(format._iSampleRate)
+                            .arg(source->FileChannels())
+                            .arg(source->FileChannels() == 1 ? QString() : QStringLiteral("s"))
+                            .arg(length));
+    _pFileInfo->show();
+    if (!format._strNote.isEmpty())
+        statusBar()->showMessage(format._strNote);
+    OpenAudioFile(std::move(source));
+    OnStartStop();
+    return _SoundCard.IsRecording();
+}
+
+void CMainFrame::OnOpenAudioFile() {
+    const QString path =
+        _chooseAudioFile
+            ? _chooseAudioFile()
+            : QFileDialog::getOpenFileName(
+                  this, QStringLiteral("Open Audio File"),
+                  QStandardPaths::writableLocation(QStandardPaths::MusicLocation),
+                  QStringLiteral("Audio files (*.wav *.rf64 *.w64 *.flac *.ogg *.oga *.opus "
+                                 "*.mp3 *.aif *.aiff *.caf);;All files (*)"));
+    if (!path.isEmpty())
+        PlayAudioFile(path);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().constFirst().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.constFirst().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    PlayAudioFile(urls.constFirst().toLocalFile());
+}
+
 void CMainFrame::CheckDevice(const QString& device) {
+    _pAudioFile = nullptr; // a device is the source again
+    if (_pFileInfo)
+        _pFileInfo->hide();
     // The device name's kind picks the source: a JACK client by its prefix, else the sound
     // server's device.
     if (const std::optional<QString> client = DeviceDiscovery::JackClientOf(device))
         _SoundCard.Open(std::make_unique<JackSource>(*client));
     else
         _SoundCard.CheckDevice(device, Profile::Get(Settings::SampleRate));
-    bool CMainFrame::PlayAudioFile(const QString& path) {
-        auto source = std::make_unique<AudioFileSource>();
-        if (!source->Open(path)) {
-            AppMessageBox().Show(source->Error(), MessageBoxLayer::Icon::Error);
-            return false;
-        }
-        source->SetPace(AudioFileSource::Pace::RealTime);
-        const SourceFormat format = source->Format();
-        const double seconds = source->Seconds();
-        const QString length =
-            seconds < 0 ? QStringLiteral("length unknown")
-                        : QStringLiteral("%1:%2")
-                              .arg(int(seconds) / 60)
-                              .arg(seconds - 60 * (int(seconds) / 60), 4, 'f', 1, QChar(u'0'));
-        _pFileInfo->setText(QStringLiteral("%1 \u2014 %2 Hz, %3 channel%4, %5")
-                                .arg(source->Name())
-                                .arg(format._iSampleRate)
-                                .arg(source->FileChannels())
-                                .arg(source->FileChannels() == 1 ? QString() : QStringLiteral("s"))
-                                .arg(length));
-        _pFileInfo->show();
-        if (!format._strNote.isEmpty())
-            statusBar()->showMessage(format._strNote);
-        OpenAudioFile(std::move(source));
-        OnStartStop();
-        return _SoundCard.IsRecording();
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        if (auto* frame = FrameInterface<ViewScopeFrame>(window))
+            frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
     }
-
-    void CMainFrame::OnOpenAudioFile() {
-        const QString path =
-            _chooseAudioFile
-                ? _chooseAudioFile()
-                : QFileDialog::getOpenFileName(
-                      this, QStringLiteral("Open Audio File"),
-                      QStandardPaths::writableLocation(QStandardPaths::MusicLocation),
-                      QStringLiteral("Audio files (*.wav *.rf64 *.w64 *.flac *.ogg *.oga *.opus "
-                                     "*.mp3 *.aif *.aiff *.caf);;All files (*)"));
-        if (!path.isEmpty())
-            PlayAudioFile(path);
-    }
-
-    void CMainFrame::dragEnterEvent(QDragEnterEvent * event) {
-        if (event->mimeData()->hasUrls() && event->mimeData()->urls().constFirst().isLocalFile())
-            event->acceptProposedAction();
-    }
-
-    void CMainFrame::dropEvent(QDropEvent * event) {
-        const QList<QUrl> urls = event->mimeData()->urls();
-        if (urls.isEmpty() || !urls.constFirst().isLocalFile())
-            return;
-        event->acceptProposedAction();
-        PlayAudioFile(urls.constFirst().toLocalFile());
-    }
-
-    void CMainFrame::CheckDevice(const QString& device) {
-        _pAudioFile = nullptr; // the device is the source again
-        if (_pFileInfo)
-            _pFileInfo->hide();
-        _SoundCard.CheckDevice(device, static_cast<uint32_t>(Profile::Get(Settings::SampleRate)));
-        for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
-            if (auto* frame = FrameInterface<ViewScopeFrame>(window))
-                frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
-        }
-        FillRateBoxes();
-        if (const QString missing = _SoundCard.MissingDevice(); !missing.isEmpty()) {
-            statusBar()->showMessage(
-                QStringLiteral("Saved device \"%1\" is not connected").arg(missing));
-            AppMessageBox().Show(QStringLiteral("Saved device \"%1\" is not connected. Choose a "
-                                                "recording device in the Device box.")
-                                     .arg(missing),
-                                 MessageBoxLayer::Icon::Error);
-        }
-    }
-
-    void CMainFrame::FillRateBoxes() {
-        const auto current = static_cast<int>(_SoundCard.SampleRate());
-        const auto native = static_cast<int>(_SoundCard.NativeRate());
-        std::vector<int> rates(std::begin(Settings::kOfferedRates),
-                               std::end(Settings::kOfferedRates));
-        rates.push_back(current);
-        if (native > 0)
-            rates.push_back(native);
-        std::sort(rates.begin(), rates.end());
-        rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
-        for (RibbonComboBox* combo : RateBoxes()) {
-            combo->RemoveAllItems();
-            for (int rate : rates) {
-                const int index = combo->AddItem(RateText(rate, rate == native));
-                if (rate == current)
-                    combo->SelectItem(index);
-            }
-        }
-    }
-
-    QString CMainFrame::RateText(int rate, bool native) {
-        return native ? QStringLiteral("%1 Hz (device's own)").arg(rate)
-                      : QStringLiteral("%1 Hz").arg(rate);
-    }
-
-    int CMainFrame::RateOfText(const QString& text) {
-        bool ok = false;
-        const int rate = text.section(u' ', 0, 0).toInt(&ok);
-        return ok ? rate : 0;
-    }
-
-    QList<RibbonComboBox*> CMainFrame::DeviceBoxes() const {
-        return ComboBoxes(Cmd::ID_CB_SCIN);
-    }
-
-    QList<RibbonComboBox*> CMainFrame::RateBoxes() const {
-        return ComboBoxes(Cmd::ID_CB_RATE);
-    }
-
-    QList<RibbonComboBox*> CMainFrame::ComboBoxes(int id) const {
-        QList<RibbonComboBox*> boxes;
-        if (!_wndRibbonBar)
-            return boxes;
-        for (RibbonElement* element : _wndRibbonBar->FindByID(id))
-            if (auto* combo = dynamic_cast<RibbonComboBox*>(element))
-                boxes.append(combo);
-        return boxes;
-    }
-
-    void CMainFrame::OnRefresh() {
-        RibbonComboBox* list = DeviceBoxes().value(0);
-        const std::optional<DeviceDiscovery::DeviceList> devices =
-            DeviceDiscovery::ListDevices(_audio->Endpoints(), DeviceDiscovery::JackClients());
-        if (!list || !devices)
-            return;
-        list->RemoveAllItems();
-        for (const QString& name : devices->names)
-            list->AddItem(name, 0);
-        if (devices->selected >= 0)
-            list->SelectItem(devices->selected);
-        FillRateBoxes(); // the device's own rate may have changed with it
-    }
-
-    void CMainFrame::OnLiveUpdate() {
-        AppMessageBox().Show(QStringLiteral("Not Implemented Yet!!!"),
+    FillRateBoxes();
+    if (const QString missing = _SoundCard.MissingDevice(); !missing.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Saved device \"%1\" is not connected").arg(missing));
+        AppMessageBox().Show(QStringLiteral("Saved device \"%1\" is not connected. Choose a "
+                                            "recording device in the Device box.")
+                                 .arg(missing),
                              MessageBoxLayer::Icon::Error);
     }
+}
 
-    void CMainFrame::OnTechnicalSupport() {
-        WebAddresses::Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
+void CMainFrame::FillRateBoxes() {
+    const auto current = static_cast<int>(_SoundCard.SampleRate());
+    const auto native = static_cast<int>(_SoundCard.NativeRate());
+    std::vector<int> rates(std::begin(Settings::kOfferedRates), std::end(Settings::kOfferedRates));
+    rates.push_back(current);
+    if (native > 0)
+        rates.push_back(native);
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    for (RibbonComboBox* combo : RateBoxes()) {
+        combo->RemoveAllItems();
+        for (int rate : rates) {
+            const int index = combo->AddItem(RateText(rate, rate == native));
+            if (rate == current)
+                combo->SelectItem(index);
+        }
     }
+}
 
-    void CMainFrame::OnWebLocation() {
-        WebAddresses::Open(QString::fromLatin1(WebAddresses::HomePageUrl));
+QString CMainFrame::RateText(int rate, bool native) {
+    return native ? QStringLiteral("%1 Hz (device's own)").arg(rate)
+                  : QStringLiteral("%1 Hz").arg(rate);
+}
+
+int CMainFrame::RateOfText(const QString& text) {
+    bool ok = false;
+    const int rate = text.section(u' ', 0, 0).toInt(&ok);
+    return ok ? rate : 0;
+}
+
+QList<RibbonComboBox*> CMainFrame::DeviceBoxes() const {
+    return ComboBoxes(Cmd::ID_CB_SCIN);
+}
+
+QList<RibbonComboBox*> CMainFrame::RateBoxes() const {
+    return ComboBoxes(Cmd::ID_CB_RATE);
+}
+
+QList<RibbonComboBox*> CMainFrame::ComboBoxes(int id) const {
+    QList<RibbonComboBox*> boxes;
+    if (!_wndRibbonBar)
+        return boxes;
+    for (RibbonElement* element : _wndRibbonBar->FindByID(id))
+        if (auto* combo = dynamic_cast<RibbonComboBox*>(element))
+            boxes.append(combo);
+    return boxes;
+}
+
+void CMainFrame::OnRefresh() {
+    RibbonComboBox* list = DeviceBoxes().value(0);
+    const std::optional<DeviceDiscovery::DeviceList> devices =
+        DeviceDiscovery::ListDevices(_audio->Endpoints(), DeviceDiscovery::JackClients());
+    if (!list || !devices)
+        return;
+    list->RemoveAllItems();
+    for (const QString& name : devices->names)
+        list->AddItem(name, 0);
+    if (devices->selected >= 0)
+        list->SelectItem(devices->selected);
+    FillRateBoxes(); // the device's own rate may have changed with it
+}
+
+void CMainFrame::OnLiveUpdate() {
+    AppMessageBox().Show(QStringLiteral("Not Implemented Yet!!!"), MessageBoxLayer::Icon::Error);
+}
+
+void CMainFrame::OnTechnicalSupport() {
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::SupportGroupUrl));
+}
+
+void CMainFrame::OnWebLocation() {
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::HomePageUrl));
+}
+
+void CMainFrame::OnHelpPage() {
+    WebAddresses::Open(QString::fromLatin1(WebAddresses::HelpPageUrl));
+}
+
+void CMainFrame::OnSendErrorReport() {
+    WebAddresses::Open(WebAddresses::ErrorReportAddress());
+}
+
+void CMainFrame::SelectLook(int id) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    _app._iAppLook = id;
+    const Look look = LookForId(id);
+    ApplyLook(*qApp, look);
+    if (look.followsDesktop)
+        _wndRibbonBar->FollowPalette();
+    else
+        _wndRibbonBar->SetColors(look.ribbon);
+    _wndRibbonBar->SetWindows7Look(look.windows7Ribbon);
+    repaint();
+    Profile::Set(Settings::ApplicationLook, id);
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::UpdateLookRadio(CmdUI* pCmdUI) const {
+    pCmdUI->SetCheck(pCmdUI->Id() == _app._iAppLook);
+}
+
+void CMainFrame::OpenWindowListDialog() {
+    WindowListDialog dialog(_pMdiArea, this);
+    dialog.exec();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched)) {
+        event->ignore();
+        return true;
     }
-
-    void CMainFrame::OnHelpPage() {
-        WebAddresses::Open(QString::fromLatin1(WebAddresses::HelpPageUrl));
-    }
-
-    void CMainFrame::OnSendErrorReport() {
-        WebAddresses::Open(WebAddresses::ErrorReportAddress());
-    }
-
-    void CMainFrame::SelectLook(int id) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        _app._iAppLook = id;
-        const Look look = LookForId(id);
-        ApplyLook(*qApp, look);
-        if (look.followsDesktop)
-            _wndRibbonBar->FollowPalette();
-        else
-            _wndRibbonBar->SetColors(look.ribbon);
-        _wndRibbonBar->SetWindows7Look(look.windows7Ribbon);
-        repaint();
-        Profile::Set(Settings::ApplicationLook, id);
-        QApplication::restoreOverrideCursor();
-    }
-
-    void CMainFrame::UpdateLookRadio(CmdUI * pCmdUI) const {
-        pCmdUI->SetCheck(pCmdUI->Id() == _app._iAppLook);
-    }
-
-    void CMainFrame::OpenWindowListDialog() {
-        WindowListDialog dialog(_pMdiArea, this);
-        dialog.exec();
-    }
-
-    bool CMainFrame::eventFilter(QObject * watched, QEvent * event) {
-        if (event->type() == QEvent::Close && qobject_cast<QMdiSubWindow*>(watched)) {
-            event->ignore();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // Ctrl+Tab stays the MDI area's: it switches between the displays.
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool back =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(!back);
             return true;
         }
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-            // Ctrl+Tab stays the MDI area's: it switches between the displays.
-            if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                const bool back =
-                    key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-                focusNextPrevChild(!back);
-                return true;
-            }
-        }
-        return QMainWindow::eventFilter(watched, event);
     }
+    return QMainWindow::eventFilter(watched, event);
+}
 
-    void CMainFrame::closeEvent(QCloseEvent * event) {
-        StopCapture();
-        SaveWorkspace();
-        event->accept();
-    }
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    StopCapture();
+    SaveWorkspace();
+    event->accept();
+}
