@@ -311,8 +311,10 @@ TEST_F(SoundCardTest, FailedOpenIsUndoneAndReportedOnce) {
          "Recording could not start on \"Mic A\": Your SoundCard is Already in use By Another "
          "Program !"},
         {MMSYSERR_BADDEVICEID, "Recording could not start on \"Mic A\": Bad SoundCard Device"},
-        {MMSYSERR_NODRIVER, "Recording could not start on \"Mic A\": No SoundCard driver!"},
+        // No server at all: no device to name, the server's own reason instead.
+        {MMSYSERR_NODRIVER, "No sound server answers (PulseAudio or PipeWire): Connection refused"},
     };
+    _fake.SetNoDriverReason(QStringLiteral("Connection refused"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         _reported.clear();

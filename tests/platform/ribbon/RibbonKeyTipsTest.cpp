@@ -312,12 +312,14 @@ private slots:
     void everyPathReachesItsCommand() {
         QFETCH(int, width);
         ShowAt(width);
-        for (RibbonElement* element : _ribbon->FindByID(32771))
-            if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
-                combo->AddItem(QStringLiteral("First card"));
-                combo->AddItem(QStringLiteral("Second card"));
-                combo->SelectItem(0);
-            }
+        // The Device box (32771) and the Rate box (32783) are filled by the program; here by hand.
+        for (const int id : {32771, 32783})
+            for (RibbonElement* element : _ribbon->FindByID(id))
+                if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
+                    combo->AddItem(QStringLiteral("First"));
+                    combo->AddItem(QStringLiteral("Second"));
+                    combo->SelectItem(0);
+                }
         const RibbonDefinition def = Shipped();
         const QList<KeyPath> paths = Paths(def);
         QVERIFY(paths.size() > 20);

@@ -771,11 +771,22 @@ private slots:
         const struct {
             const char* letter;
             const char* button;
-        } tips[] = {{"W", "Window"},         {"S", "FFT Size"},     {"V", "Averaging"},
-                    {"P", "Peak Hold"},      {"Z", "Freeze"},       {"G", "Save Picture"},
-                    {"C", "Copy Picture"},   {"A", "Amplitude"},    {"O", "Top"},
-                    {"F", "Frequency"},      {"R", "Round Ticks"},  {"M", "Marker Labels"},
-                    {"U", "Cursor Readout"}, {"K", "Peak Readout"}, {"E", "Frame Rate"}};
+        } tips[] = {{"W", "Window"},
+                    {"S", "FFT Size"},
+                    {"V", "Averaging"},
+                    {"P", "Peak Hold"},
+                    {"Z", "Freeze"},
+                    {"G", "Save Picture"},
+                    {"C", "Copy Picture"},
+                    {"A", "Amplitude"},
+                    {"O", "Top"},
+                    {"F", "Frequency"},
+                    {"R", "Round Ticks"},
+                    {"M", "Marker Labels"},
+                    {"U", "Cursor Readout"},
+                    {"K", "Peak Readout"},
+                    {"E", "Frame Rate"},
+                    {"H", "Rate"}};
         QList<QLabel*> badges;
         for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
             if (label->isVisible())
@@ -789,6 +800,10 @@ private slots:
             for (auto* b : _ribbon->findChildren<QCheckBox*>())
                 if (b->isVisible() && b->text() == QLatin1String(tip.button))
                     button = b;
+            for (auto* c : _ribbon->findChildren<RibbonComboWidget*>())
+                for (auto* caption : c->findChildren<QLabel*>())
+                    if (c->isVisible() && caption->text().remove(u'&') == QLatin1String(tip.button))
+                        button = c;
             QVERIFY2(button, tip.button);
             const QRect area(button->mapTo(_ribbon.get(), QPoint()), button->size());
             bool onIt = false;
