@@ -153,7 +153,6 @@ TEST(CommandLine, RefusesAWrongCommandLineWithExitCode2AndSaysWhy) {
         {{"--seconds", "nan"}, "'nan'"},
         {{"--seconds", "86400.5"}, "'86400.5'"},
         {{"--seconds"}, "--seconds"},
-        {{"capture.wav"}, "capture.wav"},
         // This run's values, outside the ranges of their settings or not among the choices.
         {{"--rate", "0"}, "'0'"},
         {{"--rate", "384001"}, "'384001'"},

@@ -653,8 +653,9 @@ private slots:
                  QStringLiteral("Saved device \"Unplugged Mic\" is not connected"));
         RibbonComboBox* box = Frame().DeviceBoxes().value(0);
         QVERIFY(box);
-        QCOMPARE(box->GetCount(), 1);
+        // What is there (a JACK server's clients may follow the sound server's devices).
         QCOMPARE(box->GetItem(0), QStringLiteral("Test Mic"));
+        QCOMPARE(box->FindItem(QStringLiteral("Unplugged Mic")), -1);
         QCOMPARE(box->GetCurSel(), -1);
         QVERIFY(box->GetEditText().isEmpty());
 

@@ -88,6 +88,9 @@ const CommandRow kCommands[] = {
      -1, nullptr, nullptr, false, "I"},
     {Cmd::ID_ADDFRQMARKER, "ID_ADDFRQMARKER", RibbonKind::Button, "Spectrum", "Add Marker", -1, 7,
      "Add/Remove Frequency Markers", "Audi Spectrum", true, "M"},
+    {Cmd::ID_OPEN_AUDIO_FILE, "ID_OPEN_AUDIO_FILE", RibbonKind::Button, "application",
+     "Open Audio File...", -1, 15, "Analyse an audio file as if it were recorded live (Ctrl+O)",
+     "Open Audio File", true, "O"},
     {Cmd::ID_LIVEUPDATE, "ID_LIVEUPDATE", RibbonKind::Button, "application", "Live Update", -1, 16,
      nullptr, nullptr, true, "L"},
     {Cmd::ID_TECHNICAL_SUPPORT, "ID_TECHNICAL_SUPPORT", RibbonKind::Button, "application",
@@ -184,9 +187,10 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     QList<int> menuOrder;
     for (const auto& e : app.items)
         menuOrder.append(e.id);
-    EXPECT_EQ(menuOrder, (QList<int>{Cmd::ID_LIVEUPDATE, Cmd::ID_TECHNICAL_SUPPORT,
-                                     Cmd::ID_SENDERROR_REPORT, Cmd::ID_WEB_LOCATION}));
-    EXPECT_TRUE(app.items[0].descriptionAlways);
+    EXPECT_EQ(menuOrder,
+              (QList<int>{Cmd::ID_OPEN_AUDIO_FILE, Cmd::ID_LIVEUPDATE, Cmd::ID_TECHNICAL_SUPPORT,
+                          Cmd::ID_SENDERROR_REPORT, Cmd::ID_WEB_LOCATION}));
+    EXPECT_TRUE(app.items[1].descriptionAlways);
 
     EXPECT_EQ(def.quickAccess, QList<int>{Cmd::ID_STARTSOUND});
     const auto start = def.FindAll(Cmd::ID_STARTSOUND);
