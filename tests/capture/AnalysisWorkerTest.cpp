@@ -198,11 +198,16 @@ TEST_F(AnalysisWorkerTest, WithoutTargetBlocksAreStillConsumed) {
     }
     _worker.Start();
     ASSERT_TRUE(WaitFor([&] { return _queue.Count() == 0; }));
-    // A target set later sees only what arrives afterwards.
+    // A target set later sees what arrives afterwards, and at most the block the worker took
+    // last, which it may still be analysing when the target comes.
     _worker.SetTarget(&_target);
     _queue.Push(MakeBlock(99));
-    ASSERT_TRUE(WaitFor([&] { return _target.Count() == 1; }));
-    EXPECT_EQ(_target.FirstSamples(), std::vector<int16_t>{99});
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<int16_t> seen = _target.FirstSamples();
+        return !seen.empty() && seen.back() == 99;
+    }));
+    const std::vector<int16_t> seen = _target.FirstSamples();
+    EXPECT_TRUE(seen == std::vector<int16_t>{99} || seen == (std::vector<int16_t>{29, 99}));
 }
 
 TEST_F(AnalysisWorkerTest, BlocksTooShortToAnalyseAreFreedUnshown) {
