@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +54,7 @@ AudioFileReader& AudioFileReader::operator=(AudioFileReader&& other) noexcept {
         _pFile = std::exchange(other._pFile, nullptr);
         _fd = std::exchange(other._fd, -1);
         _bEndedEarly = std::exchange(other._bEndedEarly, false);
+        _bShorterThanHeader = std::exchange(other._bShorterThanHeader, false);
         _path = std::move(other._path);
         _format = std::move(other._format);
         _error = std::move(other._error);
@@ -74,6 +76,7 @@ void AudioFileReader::Close() {
     _pFile = nullptr;
     _fd = -1;
     _bEndedEarly = false;
+    _bShorterThanHeader = false;
     _format.clear();
     _iSampleRate = 0;
     _nChannels = 0;
@@ -167,11 +170,32 @@ bool AudioFileReader::Open(const std::string& path) {
                                       "to its start (libsndfile: ") +
                           sf_strerror(file) + ")");
     }
+    _bShorterThanHeader = HeaderClaimsMore(file);
     _iSampleRate = info.samplerate;
     _nChannels = info.channels;
     _nFrames = info.frames == SF_COUNT_MAX ? kUnknownFrames : std::max<sf_count_t>(info.frames, 0);
     _format = DescribeFormat(info.format);
     return true;
+}
+
+// libsndfile trims the length of a file whose header claims more data than the file holds, and
+// says so only in its log ("data : 384000 (should be 99956)"). A length of 0 or 0xFFFFFFFF is a
+// stream written without knowing its length (a recording piped to a file), not a damaged file.
+bool AudioFileReader::HeaderClaimsMore(SNDFILE* file) {
+    char log[4096] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    const std::string text(log);
+    for (size_t at = text.find("\ndata : "); at != std::string::npos;
+         at = text.find("\ndata : ", at + 1)) {
+        const size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        unsigned long long claimed = 0;
+        if (line.find("(should be") != std::string::npos &&
+            std::sscanf(line.c_str(), "data : %llu", &claimed) == 1 && claimed != 0 &&
+            claimed != 0xFFFFFFFFull)
+            return true;
+    }
+    return false;
 }
 
 // A decoder that fails where the file's bytes end (a FLAC frame cut in half by a recording that
@@ -215,7 +239,7 @@ int64_t AudioFileReader::Read(float* pOut, int64_t nFrames) {
         _error = "\"" + _path + "\": reading stopped (libsndfile: " + sf_strerror(_pFile) + ")";
         return -1;
     }
-    if (got == 0 && _nFrames != kUnknownFrames && _iPosition < _nFrames)
+    if (got == 0 && ((_nFrames != kUnknownFrames && _iPosition < _nFrames) || _bShorterThanHeader))
         _bEndedEarly = true;
     _iPosition += got;
     _error.clear();

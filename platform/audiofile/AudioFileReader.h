@@ -84,6 +84,8 @@ public:
 private:
     bool Refuse(const std::string& reason);
     bool AtEndOfFile() const;
+    // Whether libsndfile found less data than the open file's header claims.
+    static bool HeaderClaimsMore(sf_private_tag* file);
 
     sf_private_tag* _pFile = nullptr; // owned
     int _fd = -1;                     // the file's descriptor, owned by _pFile
@@ -95,4 +97,5 @@ private:
     int64_t _nFrames = 0;
     int64_t _iPosition = 0;
     bool _bEndedEarly = false;
+    bool _bShorterThanHeader = false; // the header claims more data than the file holds
 };

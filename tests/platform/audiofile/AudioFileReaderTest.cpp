@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioFileFormatTest, testing::ValuesIn(kFormat
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file that claims more samples than it holds reads what is there, in order, then ends without
-// an error.
+// an error, saying it ended early.
 TEST(AudioFileReaderTest, AHeaderClaimingMoreThanThereIsReadsWhatIsThere) {
     const TempDir dir;
     const std::string path = dir.File("short.wav");
@@ -194,6 +194,7 @@ TEST(AudioFileReaderTest, AHeaderClaimingMoreThanThereIsReadsWhatIsThere) {
     for (int64_t i = 0; i < rate; ++i)
         ASSERT_NEAR(got[size_t(i)], Tone(i, 0, rate), 0.5 / 32768 + 1e-7) << "frame " << i;
     EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+    EXPECT_TRUE(reader.EndedEarly());
 }
 
 // A file cut at half its length, as a recording killed mid-write or a copy that stopped leaves
