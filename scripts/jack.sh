@@ -9,6 +9,7 @@
 # /dev/shm (built in, not configurable), named after the server; stop removes what a killed
 # server left there. Starting twice, or stopping a server that does not run, does nothing.
 set -euo pipefail
+source "$(dirname "$0")/private-session.sh"
 
 : "${XDG_RUNTIME_DIR:?jack.sh: XDG_RUNTIME_DIR must point at a private folder}"
 name=${2:-${JACK_DEFAULT_SERVER:-}}
@@ -49,19 +50,7 @@ start() {
 }
 
 stop() {
-    if [ -f "$pidfile" ]; then
-        local pid
-        pid=$(cat "$pidfile")
-        if kill -0 "$pid" 2>/dev/null; then
-            kill "$pid"
-            for _ in $(seq 50); do
-                kill -0 "$pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
-        fi
-        rm -f "$pidfile"
-    fi
+    orvane_stop_pidfile "$pidfile"
     rm -f /dev/shm/jack_"${name}"_"$(id -u)"_* /dev/shm/jack_sem."$(id -u)"_"${name}"_*
 }
 

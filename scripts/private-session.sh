@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The session the tests, the demo and the measurements run in, apart from the user's own: a
 # temporary home and runtime folder, the sound server of that folder alone, no bus and no display
-# of the user's. Sourced by test.sh, demo-common.sh and measure-start.sh, never run.
+# of the user's. Sourced by test.sh, demo-common.sh, measure-start.sh, pulse.sh and jack.sh, never
+# run.
 
 # orvane_private_session DIR: makes DIR/home (with a Documents folder) the home and DIR/run the
 # runtime folder of this shell and what it starts. Sound clients (libpulse, pactl, pw-* tools)
@@ -22,4 +23,21 @@ orvane_private_session() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
     unset PIPEWIRE_REMOTE DISPLAY WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=offscreen
+}
+
+# orvane_stop_pidfile FILE: ends the process whose id FILE holds (TERM, then KILL after 5 s) and
+# removes FILE; nothing when FILE is not there. For the private servers' scripts.
+orvane_stop_pidfile() {
+    local pidfile=$1 pid
+    [ -f "$pidfile" ] || return 0
+    pid=$(cat "$pidfile")
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$pidfile"
 }

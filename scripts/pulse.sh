@@ -13,6 +13,7 @@
 # runs with no bus at all. Its clients here (pactl) talk to it alone: never to a server the
 # user's display or client configuration names, and never one started on demand.
 set -euo pipefail
+source "$(dirname "$0")/private-session.sh"
 
 : "${XDG_RUNTIME_DIR:?pulse.sh: XDG_RUNTIME_DIR must point at a private folder}"
 runtime="$XDG_RUNTIME_DIR/pulse"
@@ -66,19 +67,7 @@ start() {
 }
 
 stop() {
-    if [ -f "$pidfile" ]; then
-        local pid
-        pid=$(cat "$pidfile")
-        if kill -0 "$pid" 2>/dev/null; then
-            kill "$pid"
-            for _ in $(seq 50); do
-                kill -0 "$pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
-        fi
-        rm -f "$pidfile"
-    fi
+    orvane_stop_pidfile "$pidfile"
 }
 
 case "${1:-}" in

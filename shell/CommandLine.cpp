@@ -1,5 +1,6 @@
 #include "shell/CommandLine.h"
 
+#include "dsp/ChannelChoice.h"
 #include "settings/Settings.h"
 
 #include <QCommandLineOption>
@@ -75,8 +76,6 @@ constexpr std::array<WindowWord, 4> kWindowWords{{
     {"flattop", 3},
 }};
 
-constexpr int kMaxChannel = 8;
-
 void AddRunOptions(QCommandLineParser& parser) {
     parser.addOption({kRate,
                       QStringLiteral("Record at this sample rate in hertz (%1 to %2; the Rate box "
@@ -102,11 +101,12 @@ void AddRunOptions(QCommandLineParser& parser) {
                       QStringLiteral("ms")});
     parser.addOption({kPeakHold, QStringLiteral("Hold the peaks of the spectrum (until the run "
                                                 "ends, or Clear Screen) in this run only.")});
-    parser.addOption({kChannel,
-                      QStringLiteral("Analyse this channel in this run only: mix (the mean of all "
-                                     "channels), 1 to %1, all (each its own trace), mid or side.")
-                          .arg(kMaxChannel),
-                      QStringLiteral("which")});
+    parser.addOption(
+        {kChannel,
+         QStringLiteral("Analyse this channel in this run only: mix (the mean of all "
+                        "channels), 1 to %1, all (each analysed on its own), mid or side.")
+             .arg(ChannelChoice::kMaxChannel),
+         QStringLiteral("which")});
 }
 
 // The integer in [min, max] that text reads as, or nullopt.
@@ -163,15 +163,12 @@ QString ReadRunOptions(const QCommandLineParser& parser, StartOptions& options) 
     options.peakHold = parser.isSet(kPeakHold);
     if (parser.isSet(kChannel)) {
         const QString text = parser.value(kChannel).trimmed().toLower();
-        const bool word = text == QLatin1String("mix") || text == QLatin1String("all") ||
-                          text == QLatin1String("mid") || text == QLatin1String("side");
-        // A channel number as written, without sign or leading zero: "1" to "8".
-        const bool number = text.size() == 1 && IntIn(text, 1, kMaxChannel).has_value();
-        if (!word && !number)
+        const std::optional<ChannelChoice> choice = ChannelChoice::Parse(text.toStdString());
+        if (!choice)
             return QStringLiteral("--channel needs mix, 1 to %1, all, mid or side, not '%2'.")
-                .arg(kMaxChannel)
+                .arg(ChannelChoice::kMaxChannel)
                 .arg(parser.value(kChannel));
-        options.channel = text;
+        options.channel = QString::fromStdString(choice->Text());
     }
     return QString();
 }

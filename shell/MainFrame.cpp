@@ -646,13 +646,7 @@ void CMainFrame::OnDeviceSelected() {
         Profile::Set(Settings::SoundCard, text);
         device = text;
     }
-    if (_SoundCard.IsRecording()) {
-        OnStartStop();
-        CheckDevice(device);
-        OnStartStop();
-    } else {
-        CheckDevice(device);
-    }
+    RecheckDevice(device);
 }
 
 void CMainFrame::OnRateSelected() {
@@ -662,12 +656,11 @@ void CMainFrame::OnRateSelected() {
     if (rate <= 0)
         return;
     Profile::Set(Settings::SampleRate, rate);
-    RecheckDevice();
+    RecheckDevice(Profile::Get(Settings::SoundCard,
+                               QString::fromLatin1(Settings::kSoundCardDefaultForCheck)));
 }
 
-void CMainFrame::RecheckDevice() {
-    const QString device =
-        Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck));
+void CMainFrame::RecheckDevice(const QString& device) {
     if (_SoundCard.IsRecording()) {
         OnStartStop();
         CheckDevice(device);

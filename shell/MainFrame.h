@@ -178,9 +178,9 @@ private:
     // the Rate boxes the rates. A saved device that is not connected is named in the status bar
     // and in one message.
     void CheckDevice(const QString& device);
-    // Restarts capture when it runs, around a device check of the saved device (a new device or
-    // rate chosen).
-    void RecheckDevice();
+    // Restarts capture when it runs, around a device check of device (a new device or rate
+    // chosen).
+    void RecheckDevice(const QString& device);
     void FillRateBoxes();
     QList<RibbonComboBox*> ComboBoxes(int id) const;
     // The file has ended: stops capture once the blocks still queued are analysed.

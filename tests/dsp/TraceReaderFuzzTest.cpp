@@ -7,11 +7,12 @@
 // that, written in either format and read again, comes back the same without a note. A broken
 // contract ends the run with abort(), which the fuzzing engine reports with the input.
 //
-// Built with libFuzzer when the compiler has it, else with tests/markers/SeededFuzzDriver.cpp
+// Built with libFuzzer when the compiler has it, else with tests/support/SeededFuzzDriver.cpp
 // (see tests/dsp/CMakeLists.txt).
 
 #include "dsp/TraceReader.h"
 #include "dsp/TraceWriter.h"
+#include "tests/support/FuzzInput.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,13 +24,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "reader contract broken: %s\n", what);
-        std::abort();
-    }
-}
 
 const std::vector<std::string>& Seeds() {
     static const std::vector<std::string> seeds = {

@@ -10,6 +10,7 @@
 #include "markers/LittleEndian.h"
 #include "markers/MarkerFile.h"
 #include "markers/QorFile.h"
+#include "tests/support/FuzzInput.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -29,38 +30,6 @@ using namespace QOR_CLASS;
 
 namespace {
 
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "reader contract broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// One private folder for the whole run, in memory where there is a /dev/shm; removed at exit.
-struct Folder {
-    std::string path;
-    std::string file;
-    Folder() {
-        std::setlocale(LC_ALL, "C.UTF-8");
-        std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/orvane-fuzz.XXXXXX"
-                                                              : "/tmp/orvane-fuzz.XXXXXX";
-        Check(::mkdtemp(pattern.data()) != nullptr, "a private folder");
-        path = pattern;
-        file = path + "/ctrlfreMarkers.bin";
-    }
-    ~Folder() {
-        ::unlink(file.c_str());
-        ::rmdir(path.c_str());
-    }
-};
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0, "the input file opens");
-    Check(size == 0 || ::write(fd, data, size) == ssize_t(size), "the input file is written");
-    ::close(fd);
-}
-
 QByteArray ReadAll(const std::string& path) {
     QFile file(QString::fromStdString(path));
     Check(file.open(QIODevice::ReadOnly), "the saved file opens");
@@ -68,7 +37,7 @@ QByteArray ReadAll(const std::string& path) {
 }
 
 // The loader against the format: count N, then min(N, what is there) whole values.
-void CheckLoader(const Folder& folder, const uint8_t* data, size_t size) {
+void CheckLoader(const FuzzFolder& folder, const uint8_t* data, size_t size) {
     const QString path = QString::fromStdString(folder.file);
     const std::vector<int32_t> loaded = LoadMarkers(path);
     std::vector<int32_t> expected;
@@ -86,7 +55,7 @@ void CheckLoader(const Folder& folder, const uint8_t* data, size_t size) {
     Check(ReadAll(folder.file) == want, "a save keeps what it does not rewrite");
 }
 
-void CheckWrapper(const Folder& folder, const uint8_t* data, size_t size) {
+void CheckWrapper(const FuzzFolder& folder, const uint8_t* data, size_t size) {
     QorFile file;
     Check(file.OpenForRead(QString::fromStdString(folder.file)) == 1, "OpenForRead");
     const size_t ops = std::min<size_t>(size, 16);
@@ -176,7 +145,10 @@ void CheckWrapper(const Folder& folder, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const Folder folder;
+    // The file wrapper's text reads convert through the C library's locale: UTF-8, as on a desktop.
+    static const char* const locale = std::setlocale(LC_ALL, "C.UTF-8");
+    (void)locale;
+    static const FuzzFolder folder("ctrlfreMarkers.bin");
     WriteAll(folder.file, data, size);
     CheckWrapper(folder, data, size);
     CheckLoader(folder, data, size);

@@ -6,10 +6,11 @@
 // longer than asked, an error always naming the file); a broken contract ends the run with
 // abort(), which the fuzzing engine reports with the input.
 //
-// Built with libFuzzer when the compiler has it, else with tests/markers/SeededFuzzDriver.cpp
+// Built with libFuzzer when the compiler has it, else with tests/support/SeededFuzzDriver.cpp
 // (see tests/platform/audiofile/CMakeLists.txt).
 
 #include "platform/audiofile/AudioFileReader.h"
+#include "tests/support/FuzzInput.h"
 
 #include <sndfile.h>
 
@@ -26,37 +27,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "reader contract broken: %s\n", what);
-        std::abort();
-    }
-}
-
-// One private folder for the whole run, in memory where there is a /dev/shm; removed at exit.
-struct Folder {
-    std::string path;
-    std::string file;
-    Folder() {
-        std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/orvane-fuzz.XXXXXX"
-                                                              : "/tmp/orvane-fuzz.XXXXXX";
-        Check(::mkdtemp(pattern.data()) != nullptr, "a private folder");
-        path = pattern;
-        file = path + "/input.wav";
-    }
-    ~Folder() {
-        ::unlink(file.c_str());
-        ::rmdir(path.c_str());
-    }
-};
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Check(fd >= 0, "the input file opens");
-    Check(size == 0 || ::write(fd, data, size) == ssize_t(size), "the input file is written");
-    ::close(fd);
-}
 
 // A few hundred frames of a two-channel tone in the given format, as bytes.
 std::string Seed(const std::string& folder, int format, int rate) {
@@ -160,7 +130,7 @@ void CheckReader(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const Folder folder;
+    static const FuzzFolder folder("input.wav");
     static const std::vector<std::string> seeds = Seeds(folder.path);
     const std::string file = MakeFile(seeds, data, size);
     WriteAll(folder.file, reinterpret_cast<const uint8_t*>(file.data()), file.size());
