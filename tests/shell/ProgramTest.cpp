@@ -1,7 +1,7 @@
 // The whole program with real capture on the private sound server: a tone played into a device
 // shows up where it belongs on the spectrum, Start/Stop never runs two workers, closing and a
 // device change while capturing are safe, an analysis choice reaches the running worker, and
-// Refresh follows an unplugged device.
+// Refresh follows an unplugged device and lists a JACK server's clients after the devices.
 #include "capture/ScopeTarget.h"
 #include "display/ViewOScopeCtrl.h"
 #include "display/ViewScopeFrame.h"
@@ -16,6 +16,7 @@
 #include "shell/OrvaneApp.h"
 #include "tests/support/PrivateDevice.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/ToneClient.h"
 
 #include <QImage>
 #include <QMdiArea>
@@ -347,6 +348,30 @@ private slots:
         // The saved device is gone: nothing is selected and nothing is shown.
         QCOMPARE(list->GetCurSel(), -1);
         QCOMPARE(list->GetEditText(), QString());
+    }
+
+    // With a JACK server running (the private jackd of scripts/test.sh, JACK_DEFAULT_SERVER), the
+    // Device box offers its clients with audio outputs after the sound server's devices; our own
+    // client, which has inputs only, never lists itself.
+    void deviceBoxListsEveryJackClientAfterTheSoundServersDevices() {
+        const QString server = qEnvironmentVariable("JACK_DEFAULT_SERVER");
+        if (server.isEmpty())
+            QFAIL("JACK_DEFAULT_SERVER names no private jackd: run through scripts/test.sh");
+        ToneClient tone(server.toStdString(), "orvane-shell-tone", {{1000, 0.5}, {2000, 0.5}});
+        QVERIFY(tone.IsValid());
+        _messages.shown.clear();
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_REFRESH, nullptr));
+        QStringList items;
+        for (int i = 0; i < DeviceList()->GetCount(); ++i)
+            items.append(DeviceList()->GetItem(i));
+        const QString ours = QStringLiteral("JACK: ") + QString::fromStdString(tone.Name());
+        const qsizetype system = items.indexOf(QStringLiteral("JACK: system"));
+        QVERIFY2(system >= 0, qPrintable(items.join(u',')));
+        QCOMPARE(items.indexOf(ours), system + 1);
+        for (qsizetype i = 0; i < system; ++i)
+            QVERIFY2(!items[i].startsWith(QStringLiteral("JACK: ")), qPrintable(items[i]));
+        QVERIFY(!items.contains(QStringLiteral("JACK: orvane")));
+        QVERIFY(_messages.shown.isEmpty());
     }
 };
 
