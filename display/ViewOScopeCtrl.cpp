@@ -97,7 +97,7 @@ void ViewOScopeCtrl::TakeScope(const SpectrumRecord& record) {
         return;
     _pRenderer->TakeResult(record, Options());
     if (_pacer.Take())
-        DrawWaiting();
+        DrawWaiting(Clock::now());
 }
 
 std::optional<ViewOScopeCtrl::Clock::time_point> ViewOScopeCtrl::FlushScope(Clock::time_point now) {
@@ -105,7 +105,7 @@ std::optional<ViewOScopeCtrl::Clock::time_point> ViewOScopeCtrl::FlushScope(Cloc
         return std::nullopt;
     if (const std::optional<Clock::time_point> due = _pacer.Due(now))
         return due;
-    DrawWaiting();
+    DrawWaiting(now);
     return std::nullopt;
 }
 
@@ -117,10 +117,10 @@ void ViewOScopeCtrl::SetSampleRate(uint32_t hertz) {
 void ViewOScopeCtrl::DrawScope(const SpectrumRecord& record) {
     TakeScope(record);
     if (_pacer.AnyWaiting())
-        DrawWaiting();
+        DrawWaiting(Clock::now());
 }
 
-void ViewOScopeCtrl::DrawWaiting() {
+void ViewOScopeCtrl::DrawWaiting(Clock::time_point now) {
     {
         const std::lock_guard lock(_mxFrame);
         const quint64 published = _surface.PublishedFrames();
@@ -128,7 +128,7 @@ void ViewOScopeCtrl::DrawWaiting() {
         if (_surface.PublishedFrames() != published)
             _bShownResults.store(true, std::memory_order_release);
     }
-    _pacer.Drawn(Clock::now());
+    _pacer.Drawn(now);
 }
 
 void ViewOScopeCtrl::Redraw() {

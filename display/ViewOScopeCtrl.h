@@ -178,7 +178,9 @@ protected:
 private:
     // UI thread: reads the refresh rate of the window's screen.
     void UpdateFrameInterval();
-    void DrawWaiting();
+    // Draws the results waiting as the frame of the period that holds now (the time the caller
+    // decided to draw: the drawing itself may take it into the next period).
+    void DrawWaiting(Clock::time_point now);
     // Applies the window's client size and pixel ratio to the surface and redraws (UI thread).
     void ResizeSurface();
     // Redraw's body; the caller holds _mxFrame. settled: called from the event loop, so the

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -184,18 +185,24 @@ TEST_F(JackSourceTest, BlocksCarryEveryChannelInterleaved) {
     EXPECT_EQ(source.Format()._nChannels, 2);
     const size_t window = tone.Rate() / 10; // whole cycles of both tones
     std::vector<std::vector<float>> got(2);
-    int blocks = 0;
+    bool connected = false;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (got[0].size() < 2 * tone.Period() + window &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (got[0].size() < window && std::chrono::steady_clock::now() < deadline) {
         queue.WaitForBlock(100ms);
         while (SampleBlock* b = queue.Take()) {
             EXPECT_EQ(b->_format, SampleFormat::Float32);
             EXPECT_EQ(b->_nChannels, 2);
             EXPECT_EQ(b->_iSampleRate, tone.Rate());
             EXPECT_NE(b->_stCaptured.time_since_epoch().count(), 0);
-            // Periods before the connections hold silence: skip the first two.
-            if (blocks++ >= 2)
+            // Periods before both connections were made hold silence on a channel (a
+            // connection is made between periods, however late it comes): they are skipped.
+            connected = connected || [&] {
+                float most[2] = {0, 0};
+                for (int i = 0; i < b->FrameCount() * 2; ++i)
+                    most[i % 2] = std::max(most[i % 2], std::abs(b->Floats()[i]));
+                return most[0] > tones[0].amplitude / 2 && most[1] > tones[1].amplitude / 2;
+            }();
+            if (connected)
                 for (int i = 0; i < b->FrameCount(); ++i)
                     for (int c = 0; c < 2; ++c)
                         got[c].push_back(b->Floats()[i * 2 + c]);
