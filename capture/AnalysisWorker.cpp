@@ -54,9 +54,11 @@ void AnalysisWorker::SetTarget(ScopeTarget* pTarget) {
         _queue.Wake();
 }
 
-void AnalysisWorker::Start() {
+void AnalysisWorker::Start(std::vector<std::string> channelNames) {
     // Never two loops on the same analyser and displays.
     Join();
+    _vNames = std::move(channelNames);
+    _nFramesTaken.store(0);
     _bEndRequested.store(false);
     _bRunning.store(true);
     try {
@@ -146,6 +148,8 @@ bool AnalysisWorker::Turn() {
     if (pBlock == nullptr) {
         return false;
     }
+    _nFramesTaken.fetch_add(static_cast<uint64_t>(std::max(pBlock->FrameCount(), 0)),
+                            std::memory_order_relaxed);
     if (_pSink != nullptr)
         _pSink->TakeBlock(*pBlock);
     Analyse(pBlock);
@@ -215,7 +219,7 @@ bool AnalysisWorker::Analyse(const SampleBlock* pBlock) {
     if (count <= 0)
         return false;
     const uint32_t packed = _choice.load();
-    const ChannelChoice choice = Unpack(packed).For(pBlock->_nChannels);
+    ChannelChoice choice = Unpack(packed).For(pBlock->_nChannels);
     if (packed != _appliedChoice) {
         // Another channel: what was averaged and held was of the one before.
         _appliedChoice = packed;
@@ -223,44 +227,57 @@ bool AnalysisWorker::Analyse(const SampleBlock* pBlock) {
         for (auto& pChannel : _vChannels)
             pChannel->Init(_analyser.SampleRate());
     }
-    const bool mono16 = pBlock->_nChannels == 1 && pBlock->_format == SampleFormat::Int16;
-    if (choice._kind != ChannelChoice::Kind::All) {
-        if (mono16 ||
-            (choice._kind == ChannelChoice::Kind::Mix && pBlock->_format == SampleFormat::Int16)) {
-            // 16-bit samples as they came, and the mix rounded to 16 bits as the sound layer
-            // always mixed it: today's picture, exactly.
-            const int16_t* pSamples = pBlock->Samples();
-            if (!mono16) {
-                _vChannel16.resize(static_cast<size_t>(count));
-                MixToMono(pBlock->_pData, _vChannel16.size(),
-                          static_cast<unsigned>(pBlock->_nChannels), _vChannel16.data());
-                pSamples = _vChannel16.data();
-            }
-            if (!_analyser.Process(pSamples, static_cast<uint32_t>(count)))
-                return false;
-            return Hand(_analyser, pBlock, SpectrumRecord::kMix, pSamples);
+    _vChannelRecords.clear();
+    if (choice._kind == ChannelChoice::Kind::All) {
+        // Each channel with an analyser of its own; their records go with the mix's.
+        const auto n = static_cast<size_t>(pBlock->_nChannels);
+        while (_vChannels.size() < n) {
+            _vChannels.push_back(std::make_unique<SpectrumAnalyser>(_pMailbox));
+            _vChannels.back()->Init(_analyser.SampleRate());
         }
-        const int channel = Extract(pBlock, choice, choice._nChannel);
-        if (!_analyser.Process(_vChannel.data(), static_cast<uint32_t>(count)))
-            return false;
-        return Hand(_analyser, pBlock, channel, _vChannel16.data());
+        while (_vNames.size() < n)
+            _vNames.push_back(std::to_string(_vNames.size() + 1));
+        for (size_t c = 1; c <= n; ++c) {
+            Extract(pBlock, choice, static_cast<int>(c));
+            SpectrumAnalyser& analyser = *_vChannels[c - 1];
+            if (!analyser.Process(_vChannel.data(), static_cast<uint32_t>(count)))
+                continue;
+            SpectrumRecord record = Record(analyser, pBlock, static_cast<int>(c), nullptr);
+            record._channelName = _vNames[c - 1];
+            _vChannelRecords.push_back(record);
+        }
+        choice = ChannelChoice{};
     }
-    while (_vChannels.size() < static_cast<size_t>(pBlock->_nChannels)) {
-        _vChannels.push_back(std::make_unique<SpectrumAnalyser>(_pMailbox));
-        _vChannels.back()->Init(_analyser.SampleRate());
+    const bool mono16 = pBlock->_nChannels == 1 && pBlock->_format == SampleFormat::Int16;
+    const int16_t* pSamples = pBlock->Samples();
+    int channel = SpectrumRecord::kMix;
+    bool analysed = false;
+    if (mono16 ||
+        (choice._kind == ChannelChoice::Kind::Mix && pBlock->_format == SampleFormat::Int16)) {
+        // 16-bit samples as they came, and the mix rounded to 16 bits as the sound layer always
+        // mixed it: today's picture, exactly.
+        if (!mono16) {
+            _vChannel16.resize(static_cast<size_t>(count));
+            MixToMono(pBlock->_pData, _vChannel16.size(), static_cast<unsigned>(pBlock->_nChannels),
+                      _vChannel16.data());
+            pSamples = _vChannel16.data();
+        }
+        analysed = _analyser.Process(pSamples, static_cast<uint32_t>(count));
+    } else {
+        channel = Extract(pBlock, choice, choice._nChannel);
+        pSamples = _vChannel16.data();
+        analysed = _analyser.Process(_vChannel.data(), static_cast<uint32_t>(count));
     }
-    bool any = false;
-    for (int c = 1; c <= pBlock->_nChannels; ++c) {
-        Extract(pBlock, choice, c);
-        SpectrumAnalyser& analyser = *_vChannels[static_cast<size_t>(c - 1)];
-        if (analyser.Process(_vChannel.data(), static_cast<uint32_t>(count)))
-            any = Hand(analyser, pBlock, c, _vChannel16.data()) || any;
-    }
-    return any;
+    if (!analysed)
+        return false;
+    SpectrumRecord record = Record(_analyser, pBlock, channel, pSamples);
+    record._vChannels = _vChannelRecords;
+    Deliver(record);
+    return true;
 }
 
-bool AnalysisWorker::Hand(SpectrumAnalyser& analyser, const SampleBlock* pBlock, int channel,
-                          const int16_t* pSamples) {
+SpectrumRecord AnalysisWorker::Record(const SpectrumAnalyser& analyser, const SampleBlock* pBlock,
+                                      int channel, const int16_t* pSamples) {
     SpectrumRecord record;
     record._vMagnitude = analyser.Magnitudes();
     record._vLevel = analyser.Levels();
@@ -272,9 +289,8 @@ bool AnalysisWorker::Hand(SpectrumAnalyser& analyser, const SampleBlock* pBlock,
     record._iSampleRate = analyser.SampleRate();
     record._iChannel = channel;
     record._pSamples = pSamples;
-    record._nSamples = static_cast<uint32_t>(pBlock->FrameCount());
+    record._nSamples = pSamples != nullptr ? static_cast<uint32_t>(pBlock->FrameCount()) : 0;
     record._stCaptured = pBlock->_stCaptured;
     record._stQueued = pBlock->_stQueued;
-    Deliver(record);
-    return true;
+    return record;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,17 +68,21 @@ public:
     // Which channels of each block are analysed, from the next block on (any thread; the
     // caller clamped it). Mix, a single channel, mid or side: one record per block
     // (SpectrumRecord::_iChannel says which; a choice the block's channels cannot give is
-    // analysed as the mix, ChannelChoice::For). All: one record per channel per block, in
-    // channel order, each channel with an analyser of its own (averages and held peaks of its
-    // own). A change starts every analysis afresh (samples, averages, held peaks).
+    // analysed as the mix, ChannelChoice::For). All: the mix's record, carrying the records of
+    // every channel (SpectrumRecord::_vChannels), each channel with an analyser of its own
+    // (averages and held peaks of its own). A change starts every analysis afresh (samples,
+    // averages, held peaks).
     void SetChannel(ChannelChoice choice);
-    // Ends and joins a previous loop if one exists, then begins a new one.
-    void Start();
+    // Ends and joins a previous loop if one exists, then begins a new one. channelNames: the
+    // source's names of its channels, for the records of All ("1 Left").
+    void Start(std::vector<std::string> channelNames = {});
     // Asks the loop to end and waits until it has ended. Results a target still holds are shown
     // first. After it returns the worker touches nothing any more until the next Start.
     void Join();
     // True from Start until Join.
     bool IsRunning() const;
+    // The frames of the blocks taken since Start (any thread).
+    uint64_t FramesTaken() const { return _nFramesTaken.load(std::memory_order_relaxed); }
     // The analysers of the channels with All, channel n at n - 1 (empty before All was used).
     // Only while the loop does not run.
     std::vector<const SpectrumAnalyser*> ChannelAnalysers() const;
@@ -96,9 +101,10 @@ private:
     // Takes channel choice of the block into _vChannel (16-bit scale) and, for the record,
     // _vChannel16; returns the record's channel number.
     int Extract(const SampleBlock* pBlock, ChannelChoice choice, int channel);
-    // Analyses _vChannel with analyser and hands the result to the target as channel channel.
-    bool Hand(SpectrumAnalyser& analyser, const SampleBlock* pBlock, int channel,
-              const int16_t* pSamples);
+    // The record of analyser's current frame, of channel, with the block's samples pSamples
+    // (nullptr: none).
+    static SpectrumRecord Record(const SpectrumAnalyser& analyser, const SampleBlock* pBlock,
+                                 int channel, const int16_t* pSamples);
     // Hands record to the current target.
     void Deliver(const SpectrumRecord& record);
 
@@ -108,6 +114,7 @@ private:
     std::atomic<ScopeTarget*> _pTarget{nullptr}; // written by the UI thread, read once per block
     std::atomic<bool> _bEndRequested{false};     // set by Start/Join/~ before joining the loop
     std::atomic<bool> _bRunning{false};          // set by Start, cleared when the loop ends
+    std::atomic<uint64_t> _nFramesTaken{0};      // set by Start, added to by the loop
     std::thread _thread;                         // UI thread only
 
     // The worker thread's alone (the next loop starts only after this one was joined).
@@ -122,6 +129,9 @@ private:
     uint32_t _appliedChoice = 0;      // the packed choice of the last block
     std::vector<float> _vChannel;     // the analysed channel of the block, 16-bit scale
     std::vector<int16_t> _vChannel16; // the same, rounded, for the record's waveform
-    // With All: one analyser per channel, made when first needed.
+    // With All: one analyser per channel, made when first needed, the records of a block's
+    // channels and the channels' names (numbers where the source named none).
     std::vector<std::unique_ptr<SpectrumAnalyser>> _vChannels;
+    std::vector<SpectrumRecord> _vChannelRecords;
+    std::vector<std::string> _vNames;
 };

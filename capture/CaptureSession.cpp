@@ -32,7 +32,10 @@ bool CaptureSession::Start() {
     _analyser.Init(_pSource->Format()._iSampleRate);
     if (!_pSource->Start(_queue))
         return false;
-    _worker.Start();
+    std::vector<std::string> names;
+    for (const QString& name : _pSource->Format()._vChannelNames)
+        names.push_back(name.toStdString());
+    _worker.Start(std::move(names));
     return true;
 }
 

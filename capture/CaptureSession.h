@@ -70,6 +70,8 @@ public:
     bool IsRecording() const;
     // True from a successful Start until Stop.
     bool IsAnalysing() const { return _worker.IsRunning(); }
+    // The frames received since Start (any thread).
+    uint64_t FramesReceived() const { return _worker.FramesTaken(); }
     // Blocks recorded and not yet analysed (diagnostics; stale as soon as it returns).
     int32_t QueuedBlocks() const { return _queue.Count(); }
 

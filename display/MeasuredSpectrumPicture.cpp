@@ -63,37 +63,39 @@ bool MeasuredSpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures&
     return true;
 }
 
-bool MeasuredSpectrumPicture::BuildReadout(DrawSurface& surface,
-                                           const std::optional<Label>& readout) {
-    _readout.reset();
-    _rcReadout = QRect();
-    _vReadoutText.clear();
-    if (!readout)
-        return true;
-    const QRect rect = readout->box.toAlignedRect() & QRect(0, 0, _figures.width, _figures.height);
-    const auto runs = surface.TextPixels(readout->text, readout->box, readout->format);
-    if (!runs)
-        return false;
-    _vReadoutText.assign(size_t(rect.width()) * size_t(std::max(rect.height(), 0)), 0);
-    for (const QRect& run : *runs) {
-        const QRect inside = run & rect;
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            for (int x = inside.left(); x <= inside.right(); ++x)
-                _vReadoutText[size_t(y - rect.top()) * size_t(rect.width()) +
-                              size_t(x - rect.left())] = 1;
+bool MeasuredSpectrumPicture::BuildReadouts(DrawSurface& surface, std::span<const Label> readouts) {
+    _vReadouts.resize(readouts.size());
+    for (size_t i = 0; i < readouts.size(); ++i) {
+        const Label& label = readouts[i];
+        DrawnReadout& drawn = _vReadouts[i];
+        const QRect rect = label.box.toAlignedRect() & QRect(0, 0, _figures.width, _figures.height);
+        const auto runs = surface.TextPixels(label.text, label.box, label.format);
+        if (!runs) {
+            _vReadouts.clear();
+            return false;
+        }
+        drawn.text.assign(size_t(rect.width()) * size_t(std::max(rect.height(), 0)), 0);
+        for (const QRect& run : *runs) {
+            const QRect inside = run & rect;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    drawn.text[size_t(y - rect.top()) * size_t(rect.width()) +
+                               size_t(x - rect.left())] = 1;
+        }
+        drawn.label = label;
+        drawn.rect = rect;
+        drawn.rgb = label.colour.isValid() ? label.colour.rgb() : _rgbText;
     }
-    _readout = readout;
-    _rcReadout = rect;
     return true;
 }
 
 QRgb MeasuredSpectrumPicture::Value(int x, int y) const {
-    if (x >= _rcReadout.left() && x <= _rcReadout.right() && y >= _rcReadout.top() &&
-        y <= _rcReadout.bottom())
-        return _vReadoutText[size_t(y - _rcReadout.top()) * size_t(_rcReadout.width()) +
-                             size_t(x - _rcReadout.left())]
-                   ? _rgbText
-                   : _rgbBox;
+    for (auto r = _vReadouts.rbegin(); r != _vReadouts.rend(); ++r)
+        if (r->rect.contains(x, y))
+            return r->text[size_t(y - r->rect.top()) * size_t(r->rect.width()) +
+                           size_t(x - r->rect.left())]
+                       ? r->rgb
+                       : _rgbBox;
     const uint8_t code = _backdrop.Row(y)[x];
     if (code == kLabel)
         return _rgbLabel;
@@ -138,9 +140,13 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
     const bool whole = !(figures == _figures) || _vAreaTop.size() != size_t(w);
     if (whole && !BuildBackdrop(surface, figures))
         return false;
-    const std::optional<Label> oldReadout = _readout;
-    const QRect oldReadoutRect = _rcReadout;
-    if ((whole || !(data.readout == _readout)) && !BuildReadout(surface, data.readout)) {
+    bool sameReadouts = _vReadouts.size() == data.readouts.size();
+    for (size_t i = 0; sameReadouts && i < data.readouts.size(); ++i)
+        sameReadouts = _vReadouts[i].label == data.readouts[i];
+    _vOldReadouts.clear();
+    if (!sameReadouts)
+        _vOldReadouts.swap(_vReadouts);
+    if ((whole || !sameReadouts) && !BuildReadouts(surface, data.readouts)) {
         Forget();
         return false;
     }
@@ -188,9 +194,11 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
     if (right >= left)
         surface.MarkWritten(QRect(left, std::max(top, 0), right - left + 1,
                                   std::min(bottom, h) - std::max(top, 0)));
-    if (!(oldReadout == _readout)) {
-        WriteRect(surface, oldReadoutRect);
-        WriteRect(surface, _rcReadout);
+    if (!sameReadouts) {
+        for (const DrawnReadout& r : _vOldReadouts)
+            WriteRect(surface, r.rect);
+        for (const DrawnReadout& r : _vReadouts)
+            WriteRect(surface, r.rect);
     }
     return true;
 }
@@ -231,10 +239,12 @@ void MeasuredSpectrumPicture::DrawThrough(DrawSurface& surface, const Figures& f
     for (const Label& label : figures.labels)
         surface.DrawText(label.text, label.box,
                          label.marker ? figures.markerColour : _colours.label, label.format);
-    if (data.readout) {
-        const QRectF box = data.readout->box;
+    for (const Label& readout : data.readouts) {
+        const QRectF box = readout.box;
         const QPointF edge[2] = {box.topLeft(), box.topRight()};
         surface.FillAreaUnderPolyline(edge, 2, float(box.bottom()), _colours.readoutBox);
-        surface.DrawText(data.readout->text, box, _colours.readoutText, data.readout->format);
+        surface.DrawText(readout.text, box,
+                         readout.colour.isValid() ? readout.colour : _colours.readoutText,
+                         readout.format);
     }
 }

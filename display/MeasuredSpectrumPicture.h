@@ -38,6 +38,7 @@ public:
         QRectF box;
         LabelFormat format;
         bool marker = false; // drawn in the marker colour, else in the label colour
+        QColor colour;       // a readout's text colour; invalid: the readout text colour
         bool operator==(const Label&) const = default;
     };
     // The fixed figures: grid lines at these columns and rows (1 pixel), the labels, 3-pixel
@@ -68,7 +69,9 @@ public:
     struct Data {
         const std::vector<int>* areaTop = nullptr;
         std::span<const Trace> traces;
-        std::optional<Label> readout; // its box is filled, the text drawn in it
+        // Readouts over everything, a later one over an earlier one: each box is filled, its
+        // text drawn in it.
+        std::span<const Label> readouts;
     };
 
     explicit MeasuredSpectrumPicture(Colours colours);
@@ -89,7 +92,7 @@ private:
     enum Code : uint8_t { kPlain, kGrid, kLabel, kMarker };
 
     bool BuildBackdrop(DrawSurface& surface, const Figures& figures);
-    bool BuildReadout(DrawSurface& surface, const std::optional<Label>& readout);
+    bool BuildReadouts(DrawSurface& surface, std::span<const Label> readouts);
     QRgb Value(int x, int y) const;
     // Writes rows [lo, hi) of column x (of the frame being drawn).
     void WriteColumn(int x, int lo, int hi);
@@ -108,10 +111,15 @@ private:
         std::vector<Span> spans; // width entries, empty spans where the trace has none
         QRgb rgb = 0;
     };
-    std::vector<DrawnTrace> _vTraces;   // as drawn, bottom layer first
-    std::optional<Label> _readout;      // as drawn
-    QRect _rcReadout;                   // its pixels
-    std::vector<uint8_t> _vReadoutText; // 1 where its text lies, row by row over _rcReadout
-    std::vector<int> _vOldTop;          // scratch: the state a frame replaces
+    std::vector<DrawnTrace> _vTraces; // as drawn, bottom layer first
+    struct DrawnReadout {
+        Label label;
+        QRect rect;                // its pixels
+        std::vector<uint8_t> text; // 1 where its text lies, row by row over rect
+        QRgb rgb = 0;              // of the text
+    };
+    std::vector<DrawnReadout> _vReadouts;    // as drawn
+    std::vector<DrawnReadout> _vOldReadouts; // scratch
+    std::vector<int> _vOldTop;               // scratch: the state a frame replaces
     std::vector<DrawnTrace> _vOldTraces;
 };

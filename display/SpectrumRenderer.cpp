@@ -5,6 +5,7 @@
 #include "display/geometry/FrequencyTicks.h"
 #include "display/geometry/LabelPlacement.h"
 #include "display/geometry/PolylineColumns.h"
+#include "display/geometry/Rgb.h"
 #include "dsp/AnalysisOptions.h"
 #include "dsp/Dbfs.h"
 #include "dsp/SpectrumRecord.h"
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -86,9 +88,30 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         trace.colour = colour;
         trace.levels.assign(levels.begin(), levels.end());
     };
-    addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
-    addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
     w.peak = record._peak;
+    w.channels.resize(record._vChannels.size());
+    if (record._vChannels.empty()) {
+        addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
+        addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
+        return;
+    }
+    // Every channel on its own: each its level (its average while averaging is on) in its
+    // colour, its held peaks in a dimmer one.
+    for (size_t i = 0; i < record._vChannels.size(); ++i) {
+        const SpectrumRecord& channel = record._vChannels[i];
+        Waiting::Channel& c = w.channels[i];
+        const Rgb rgb = Contrast::kChannelColours[size_t(std::max(channel._iChannel - 1, 0)) %
+                                                  std::size(Contrast::kChannelColours)];
+        const Rgb held = Contrast::Dimmed(rgb, Contrast::kDisplayBackground);
+        c.name =
+            QString::fromUtf8(channel._channelName.data(), qsizetype(channel._channelName.size()));
+        c.colour = QColor(rgb.r, rgb.g, rgb.b);
+        c.peak = channel._peak;
+        addTrace(QString(), QColor(held.r, held.g, held.b), channel._vPeakLevel);
+        addTrace(c.name, c.colour,
+                 channel._vAverageLevel.empty() ? channel._vLevel : channel._vAverageLevel);
+        c.trace = w.nTraces - 1;
+    }
 }
 
 void SpectrumRenderer::MakeOutline(Waiting& w, float width, float height) {
@@ -118,15 +141,17 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
     }
     const float width = _surface.Width();
     const float height = _surface.Height();
+    // Channels drawn each on its own have traces and a legend: the measured picture's.
+    const bool measured = options.ChangesPicture() || !_vWaiting[taken - 1].channels.empty();
     for (size_t k = 0; k < taken; ++k) {
         Waiting& w = _vWaiting[k];
         const bool clearRequested = _bClearScreen.exchange(false);
         w.cleared = _stLastClear.NextFrame(clearRequested, _iRefreshInterval.load(), w.seconds);
-        if (!options.ChangesPicture())
+        if (!measured)
             MakeOutline(w, width, height);
     }
     KeepForReadout(_vWaiting[taken - 1], options);
-    if (options.ChangesPicture()) {
+    if (measured) {
         _picture.Forget();
         DrawMeasured(taken, options);
         _surface.EndDraw();
@@ -177,7 +202,7 @@ void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
         PrepareMeasured(idle, options);
         std::fill(_vEnvelope.begin(), _vEnvelope.end(), _measuredKey.height);
         _vTraces.clear();
-        DrawMeasuredPicture(std::nullopt);
+        DrawMeasuredPicture({});
         return;
     }
     _measured.Forget();
@@ -288,7 +313,8 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
         const QString text = Text(tick.text);
         const float w = _surface.TextWidth(text, kLabelFormatBottom);
         const float left = LabelPlacement::Inside(tick.x, w, width);
-        f.labels.push_back({text, QRectF(left, 0.0, w, height), kLabelFormatBottom, false});
+        f.labels.push_back(
+            {text, QRectF(left, 0.0, w, height), kLabelFormatBottom, false, QColor()});
     }
 
     // Levels along the left edge.
@@ -303,7 +329,7 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
                 LabelPlacement::Inside(tick.y, lineHeight, height - AmplitudeAxis::kBaseline);
             f.labels.push_back(
                 {text, QRectF(kInset, top, _surface.TextWidth(text, kLabelFormatTop), lineHeight),
-                 kLabelFormatTop, false});
+                 kLabelFormatTop, false, QColor()});
         }
     } else {
         SpectrumGeometry::GridRows(height, f.gridRows);
@@ -336,7 +362,7 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
             f.labels.push_back(
                 {texts[i],
                  QRectF(placed[i].left, kInset + placed[i].row * lineHeight, widths[i], lineHeight),
-                 kLabelFormatTop, true});
+                 kLabelFormatTop, true, QColor()});
     }
 }
 
@@ -407,11 +433,11 @@ void SpectrumRenderer::PrepareMeasured(const Waiting& last, const DisplayOptions
 }
 
 void SpectrumRenderer::DrawMeasuredPicture(
-    const std::optional<MeasuredSpectrumPicture::Label>& readout) {
+    std::span<const MeasuredSpectrumPicture::Label> readouts) {
     MeasuredSpectrumPicture::Data data;
     data.areaTop = &_vEnvelope;
     data.traces = _vTraces;
-    data.readout = readout;
+    data.readouts = readouts;
     if (!_measured.Draw(_surface, _measuredFigures, data))
         _measured.DrawThrough(_surface, _measuredFigures, data);
 }
@@ -430,10 +456,10 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
     const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
     for (size_t k = 0; k < taken; ++k) {
         const Waiting& w = _vWaiting[k];
-        if (w.cleared)
+        if (w.cleared || !w.channels.empty())
             std::fill(_vEnvelope.begin(), _vEnvelope.end(), key.height);
-        if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints)
-            continue; // of another rate or size: its area would not match these axes
+        if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints || !w.channels.empty())
+            continue; // of other axes (its area would not match them), or of channels: no area
         // A linear area is scaled by the sensitivity set when its result was taken.
         AreaTops(w.magnitudes, w.nPoints,
                  dbfs ? amplitude : AmplitudeAxis::Linear(float(key.height), w.sensitivity),
@@ -450,21 +476,34 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
         _vTraces.push_back({&_vTraceSpans[i], trace.colour});
     }
 
-    std::optional<MeasuredSpectrumPicture::Label> readout;
-    if (options._bPeakReadout) {
-        QString text =
-            last.peak._bValid
-                ? QStringLiteral("Peak %1  %2 dBFS")
-                      .arg(Text(FrequencyTicks::FrequencyText(last.peak._dFrequency, 1)),
-                           Text(QString::number(last.peak._dLevel, 'f', 1).toStdString()))
-                : QStringLiteral("Peak: none");
+    // The peak readout, or with channels on their own a legend entry per channel (with the
+    // channel's peak while the readout is on), one under the other at the top right.
+    _vReadouts.clear();
+    const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
+    const auto addReadout = [&](QString text, const QColor& colour) {
         text.replace(QLatin1Char(' '), QChar(0x00A0));
-        const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
         const float w = _surface.TextWidth(text, kLabelFormatTop) + 2.0f * kInset;
-        const QRectF box(std::max(0.0f, float(key.width) - w - kInset), kInset, w, lineHeight);
-        readout = MeasuredSpectrumPicture::Label{text, box, kLabelFormatTop, false};
+        const QRectF box(std::max(0.0f, float(key.width) - w - kInset),
+                         kInset + float(_vReadouts.size()) * lineHeight, w, lineHeight);
+        _vReadouts.push_back({text, box, kLabelFormatTop, false, colour});
+    };
+    const auto peakText = [](const PeakReading& peak) {
+        return peak._bValid ? QStringLiteral("%1  %2 dBFS")
+                                  .arg(Text(FrequencyTicks::FrequencyText(peak._dFrequency, 1)),
+                                       Text(QString::number(peak._dLevel, 'f', 1).toStdString()))
+                            : QStringLiteral("none");
+    };
+    if (last.channels.empty() && options._bPeakReadout) {
+        addReadout(last.peak._bValid ? QStringLiteral("Peak ") + peakText(last.peak)
+                                     : QStringLiteral("Peak: none"),
+                   QColor());
     }
-    DrawMeasuredPicture(readout);
+    for (const Waiting::Channel& channel : last.channels)
+        addReadout(options._bPeakReadout
+                       ? channel.name + QStringLiteral("  ") + peakText(channel.peak)
+                       : channel.name,
+                   channel.colour);
+    DrawMeasuredPicture(_vReadouts);
 }
 
 void SpectrumRenderer::KeepForReadout(const Waiting& last, const DisplayOptions& options) {
@@ -477,6 +516,11 @@ void SpectrumRenderer::KeepForReadout(const Waiting& last, const DisplayOptions&
     _readable.sampleRate = last.sampleRate;
     _readable.nPoints = last.nPoints;
     _readable.sensitivity = last.sensitivity;
+    _readable.channels.resize(last.channels.size());
+    for (size_t i = 0; i < last.channels.size(); ++i) {
+        _readable.channels[i].first = last.channels[i].name;
+        _readable.channels[i].second = last.traces[last.channels[i].trace].levels;
+    }
 }
 
 std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const DisplayOptions& options,
@@ -487,6 +531,7 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
     uint32_t points = 0;
     double binHz = 0.0;
     CursorReadout::Reading r;
+    std::vector<std::pair<QString, double>> channels; // each channel's level in the bin
     {
         const std::lock_guard lock(_csReadable);
         points = _readable.nPoints;
@@ -499,6 +544,9 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
                  : AmplitudeAxis::Linear(height, _readable.sensitivity);
         r = CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
                                 CursorReadout::BinShape::Point, &amplitude, _readable.magnitudes);
+        for (const auto& [name, levels] : _readable.channels)
+            if (r.binLevel && r.bin < levels.size())
+                channels.emplace_back(name, levels[r.bin]);
     }
     // The readout names levels in dBFS on either scale.
     if (r.binLevel)
@@ -514,7 +562,14 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
     };
     QString text =
         Text(FrequencyTicks::FrequencyText(r.hz, decimals)) + QStringLiteral("  ") + level(pointer);
-    if (r.binLevel)
+    if (!channels.empty()) { // the channels' own levels: the mix is not drawn
+        text += QStringLiteral("  (bin %1, %2")
+                    .arg(r.bin)
+                    .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)));
+        for (const auto& [name, db] : channels)
+            text += QStringLiteral("; %1: %2").arg(name, level(db));
+        text += QLatin1Char(')');
+    } else if (r.binLevel)
         text +=
             QStringLiteral("  (bin %1, %2: %3)")
                 .arg(r.bin)

@@ -19,6 +19,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 // The spectrum display's renderer (see ViewOScopeCtrlFreq for the picture). Each result taken
@@ -95,6 +97,16 @@ private:
         std::vector<SpectrumTrace> traces;
         size_t nTraces = 0;
         PeakReading peak;
+        // With every channel analysed on its own: one legend entry per channel (its trace's
+        // legend and colour) and the channel's strongest peak; the traces are the channels'
+        // and the mix shows no area. Empty otherwise.
+        struct Channel {
+            QString name;
+            QColor colour;
+            PeakReading peak;
+            size_t trace = 0; // of its level in traces
+        };
+        std::vector<Channel> channels;
     };
     // What the figures of a measured frame depend on, besides the markers.
     struct MeasuredKey {
@@ -116,7 +128,7 @@ private:
     // size, sensitivity or options restart the pile.
     void PrepareMeasured(const Waiting& last, const DisplayOptions& options);
     // Draws the pile, the traces and the readout as they stand.
-    void DrawMeasuredPicture(const std::optional<MeasuredSpectrumPicture::Label>& readout);
+    void DrawMeasuredPicture(std::span<const MeasuredSpectrumPicture::Label> readouts);
     // The figures of a measured frame (axes, labels, markers) for key.
     void CollectMeasuredFigures(const MeasuredKey& key);
     // _vMinY, _vMaxY: per column, the extents of the polyline through values placed at the axis's
@@ -178,6 +190,7 @@ private:
     // The rows of each trace of the frame, and the traces as the picture draws them.
     std::vector<std::vector<MeasuredSpectrumPicture::Span>> _vTraceSpans;
     std::vector<MeasuredSpectrumPicture::Trace> _vTraces;
+    std::vector<MeasuredSpectrumPicture::Label> _vReadouts;
 
     MarkerList _vMarkers;
 
@@ -187,6 +200,8 @@ private:
         uint32_t sampleRate = 0;
         uint32_t nPoints = 0;
         int32_t sensitivity = 0;
+        // With channels on their own: each one's name and the levels drawn (dBFS).
+        std::vector<std::pair<QString, std::vector<double>>> channels;
     };
     mutable std::mutex _csReadable; // guards _readable (worker writes, UI reads)
     Readable _readable;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "dsp/PeakReadout.h"
 #include "dsp/WindowFunction.h"
@@ -44,6 +45,11 @@ struct SpectrumRecord {
     WindowKind _window = WindowKind::Rectangular;
     uint32_t _iSampleRate = 0; // hertz, the rate the block was captured at
     int _iChannel = kMix;
+    // With every channel analysed on its own (the channel choice "all"), the record is the mix's
+    // and these are the records of the block's channels, channel 1 first, each with its name
+    // ("1 Left"); they carry no samples. Empty otherwise.
+    std::span<const SpectrumRecord> _vChannels;
+    std::string_view _channelName;
 
     // When the block's last sample was captured, as the source reports it; epoch 0 when the
     // source cannot tell.

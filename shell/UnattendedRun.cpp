@@ -18,6 +18,8 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr double kDefaultSeconds = 5.0;
+// How much longer than its seconds a run waits for its audio before it ends with what came.
+constexpr std::chrono::seconds kLateStart{10};
 
 void SayError(const QString& text) {
     std::fputs(qPrintable(QStringLiteral("orvane: ") + text + u'\n'), stderr);
@@ -236,14 +240,38 @@ void Begin(CMainFrame& frame, const StartOptions& options) {
         ExitSoon(1);
         return;
     }
-    const int ms = static_cast<int>(options.seconds.value_or(kDefaultSeconds) * 1000.0);
-    QTimer::singleShot(ms, &frame, [&frame, options] {
-        if (frame.SoundCard().IsRecording())
+    // The run lasts as many seconds of audio as asked, however long the stream takes to start
+    // (a loaded machine may take a second or more); a source that stalls ends it late, with what
+    // it gave and the reason.
+    const double seconds = options.seconds.value_or(kDefaultSeconds);
+    const auto wanted = static_cast<uint64_t>(std::ceil(seconds * frame.SoundCard().SampleRate()));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000.0)) +
+                          kLateStart;
+    auto* poll = new QTimer(&frame);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, &frame, [&frame, options, poll, wanted, deadline] {
+        CaptureSession& session = frame.SoundCard();
+        const uint64_t received = session.FramesReceived();
+        const bool stalled = std::chrono::steady_clock::now() >= deadline;
+        if (received < wanted && !stalled && session.IsRecording())
+            return;
+        poll->stop();
+        if (session.IsRecording())
             frame.OnStartStop(); // stops capture and joins the worker: the results stay still
         bool ok = FinishRecording(frame) && !g_bRecordingFailed;
+        if (session.FramesReceived() < wanted && !g_bRecordingFailed) {
+            SayError(QStringLiteral("Only %1 s of the %2 s asked for came from \"%3\"; the results "
+                                    "hold what came.")
+                         .arg(double(session.FramesReceived()) / session.SampleRate(), 0, 'f', 2)
+                         .arg(options.seconds.value_or(kDefaultSeconds))
+                         .arg(session.SourceName()));
+            ok = false;
+        }
         ok = WriteResults(frame, options) && ok;
         QCoreApplication::exit(ok ? 0 : 1);
     });
+    poll->start();
 }
 
 } // namespace UnattendedRun

@@ -40,3 +40,10 @@ std::optional<Rgb> Pick(std::span<const Rgb> candidates, Rgb background, double 
 }
 
 } // namespace Contrast
+
+Rgb Contrast::Dimmed(Rgb colour, Rgb background) {
+    const auto mix = [](uint8_t c, uint8_t b) {
+        return uint8_t(std::lround(0.6 * double(c) + 0.4 * double(b)));
+    };
+    return {mix(colour.r, background.r), mix(colour.g, background.g), mix(colour.b, background.b)};
+}

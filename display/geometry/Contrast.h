@@ -21,6 +21,18 @@ inline constexpr Rgb kMaroon{128, 0, 0};
 // maroon, light enough for a dark background, then white.
 inline constexpr Rgb kMarkerColours[] = {{255, 64, 64}, {255, 128, 128}, {255, 255, 255}};
 
+// The channels' colours when every channel is drawn, channel 1 first: each reads at kReadableRatio
+// or more on the background (its legend entry is text in it), and no two are alike.
+inline constexpr Rgb kChannelColours[] = {{255, 201, 14},  {80, 200, 255},  {255, 110, 110},
+                                          {120, 230, 120}, {220, 140, 255}, {255, 128, 40},
+                                          {180, 255, 60},  {240, 240, 240}};
+// What a line needs against the background to be seen (WCAG 2's non-text contrast).
+inline constexpr double kLineRatio = 3.0;
+
+// colour taken 40 % of the way to background: a channel's held peaks, a line beside its brighter
+// level line.
+Rgb Dimmed(Rgb colour, Rgb background);
+
 // The relative luminance of a colour, 0 (black) to 1 (white): each channel c / 255 made linear
 // (c / 12.92 up to 0.04045, else ((c + 0.055) / 1.055)^2.4), weighted 0.2126 R + 0.7152 G +
 // 0.0722 B.

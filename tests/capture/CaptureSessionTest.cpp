@@ -98,8 +98,13 @@ TEST(CaptureSession, EachChannelChoiceReadsItsOwnSignal) {
         {"mix", kLeft, kRight, {SpectrumRecord::kMix}, {Db(kLeft / 2)}},
         {"mid", kMidL, kMidR, {SpectrumRecord::kMid}, {Db((kMidL + kMidR) / 2)}},
         {"side", kMidL, kMidR, {SpectrumRecord::kSide}, {Db((kMidL - kMidR) / 2)}},
-        {"all", kLeft, kRight, {1, 2}, {0.0, NAN}},
-        {"all", kMidL, kMidR, {1, 2}, {Db(kMidL), Db(kMidR)}},
+        // The mix's record, then each channel's.
+        {"all", kLeft, kRight, {SpectrumRecord::kMix, 1, 2}, {Db(kLeft / 2), 0.0, NAN}},
+        {"all",
+         kMidL,
+         kMidR,
+         {SpectrumRecord::kMix, 1, 2},
+         {Db((kMidL + kMidR) / 2), Db(kMidL), Db(kMidR)}},
         // Channel 3 of two: the mix, and the record says so.
         {"3", kLeft, kRight, {SpectrumRecord::kMix}, {Db(kLeft / 2)}},
     };
@@ -127,6 +132,10 @@ TEST(CaptureSession, EachChannelChoiceReadsItsOwnSignal) {
         for (size_t r = 0; r < records.size(); ++r) {
             SCOPED_TRACE(r);
             EXPECT_EQ(records[r].channel, c.channels[r]);
+            // A channel of All says its name; others have none.
+            EXPECT_EQ(records[r].name, std::string_view(c.channels.size() > 1 && r > 0
+                                                            ? r == 1 ? "1 Left" : "2 Right"
+                                                            : ""));
             ASSERT_EQ(records[r].levels.size(), 512u);
             if (std::isnan(c.expected[r])) {
                 EXPECT_LE(*std::max_element(records[r].levels.begin(), records[r].levels.end()),

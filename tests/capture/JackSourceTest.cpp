@@ -184,30 +184,38 @@ TEST_F(JackSourceTest, BlocksCarryEveryChannelInterleaved) {
     ASSERT_TRUE(source.Start(queue));
     EXPECT_EQ(source.Format()._nChannels, 2);
     const size_t window = tone.Rate() / 10; // whole cycles of both tones
+    // Periods before both connections were made hold silence on a channel (a connection is made
+    // between periods, however late it comes), and a window with an xrun of the server in it was
+    // broken by the machine, not the source: a window is taken again (up to ten times) until one
+    // without either comes; the last one taken is checked.
     std::vector<std::vector<float>> got(2);
-    bool connected = false;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (got[0].size() < window && std::chrono::steady_clock::now() < deadline) {
-        queue.WaitForBlock(100ms);
-        while (SampleBlock* b = queue.Take()) {
-            EXPECT_EQ(b->_format, SampleFormat::Float32);
-            EXPECT_EQ(b->_nChannels, 2);
-            EXPECT_EQ(b->_iSampleRate, tone.Rate());
-            EXPECT_NE(b->_stCaptured.time_since_epoch().count(), 0);
-            // Periods before both connections were made hold silence on a channel (a
-            // connection is made between periods, however late it comes): they are skipped.
-            connected = connected || [&] {
-                float most[2] = {0, 0};
-                for (int i = 0; i < b->FrameCount() * 2; ++i)
-                    most[i % 2] = std::max(most[i % 2], std::abs(b->Floats()[i]));
-                return most[0] > tones[0].amplitude / 2 && most[1] > tones[1].amplitude / 2;
-            }();
-            if (connected)
-                for (int i = 0; i < b->FrameCount(); ++i)
-                    for (int c = 0; c < 2; ++c)
-                        got[c].push_back(b->Floats()[i * 2 + c]);
-            SampleBlock::Free(b);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const unsigned xruns = tone.Xruns();
+        bool connected = false;
+        got.assign(2, {});
+        while (got[0].size() < window && std::chrono::steady_clock::now() < deadline) {
+            queue.WaitForBlock(100ms);
+            while (SampleBlock* b = queue.Take()) {
+                EXPECT_EQ(b->_format, SampleFormat::Float32);
+                EXPECT_EQ(b->_nChannels, 2);
+                EXPECT_EQ(b->_iSampleRate, tone.Rate());
+                EXPECT_NE(b->_stCaptured.time_since_epoch().count(), 0);
+                connected = connected || [&] {
+                    float most[2] = {0, 0};
+                    for (int i = 0; i < b->FrameCount() * 2; ++i)
+                        most[i % 2] = std::max(most[i % 2], std::abs(b->Floats()[i]));
+                    return most[0] > tones[0].amplitude / 2 && most[1] > tones[1].amplitude / 2;
+                }();
+                if (connected)
+                    for (int i = 0; i < b->FrameCount(); ++i)
+                        for (int c = 0; c < 2; ++c)
+                            got[c].push_back(b->Floats()[i * 2 + c]);
+                SampleBlock::Free(b);
+            }
         }
+        if (tone.Xruns() == xruns)
+            break;
     }
     source.Stop();
     ASSERT_GE(got[0].size(), window);

@@ -294,17 +294,18 @@ private slots:
         QVERIFY(!scope.ctrl.FlushScope(Clock::now()));
         QCOMPARE(surface.PublishedFrames(), idle);
 
+        // The pacer is handed the time (the worker reads the clock): a fixed one, a third into
+        // a refresh period, so that how long drawing takes on this machine plays no part.
+        const Clock::time_point period = Clock::time_point(1000 * interval);
+        const Clock::time_point first = period + interval / 3;
         scope.ctrl.TakeScope(scope.record);
-        const Clock::time_point first = Clock::now();
         QVERIFY(!scope.ctrl.FlushScope(first)); // the first frame at once
         QCOMPARE(surface.PublishedFrames(), idle + 1);
         scope.ctrl.TakeScope(scope.record);
         scope.ctrl.TakeScope(scope.record);
-        const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(Clock::now());
-        QVERIFY(due.has_value());
-        // The start of the refresh period after the first frame's.
-        QVERIFY(*due > first && *due <= first + interval + std::chrono::milliseconds(5));
-        QCOMPARE(due->time_since_epoch() % interval, Clock::duration::zero());
+        // Due at the start of the next period.
+        const std::optional<Clock::time_point> due = scope.ctrl.FlushScope(first + interval / 3);
+        QCOMPARE(due, std::optional(period + interval));
         QCOMPARE(scope.ctrl.FlushScope(*due - std::chrono::microseconds(1)), due);
         QCOMPARE(surface.PublishedFrames(), idle + 1); // not yet
         QVERIFY(!scope.ctrl.FlushScope(*due));
@@ -313,7 +314,7 @@ private slots:
         QVERIFY(!scope.ctrl.FlushScope(*due + interval));
         QCOMPARE(surface.PublishedFrames(), idle + 2);
         scope.ctrl.TakeScope(scope.record);
-        QVERIFY(!scope.ctrl.FlushScope(Clock::now() + 2 * interval)); // a later period: at once
+        QVERIFY(!scope.ctrl.FlushScope(*due + 2 * interval)); // a later period: at once
         QCOMPARE(surface.PublishedFrames(), idle + 3);
     }
 

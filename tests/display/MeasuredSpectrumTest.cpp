@@ -280,15 +280,19 @@ private slots:
         figures.gridRows = {0, 40, 80};
         figures.markers = {150.0f};
         figures.markerColour = QColor(255, 64, 64);
-        figures.labels = {
-            {QStringLiteral("1 kHz"), QRectF(120, 0, 40, 120), {}, false},
-            {QStringLiteral("150"), QRectF(155, 3, 30, 17), {LabelFormat::Paragraph::Near}, true}};
+        figures.labels = {{QStringLiteral("1 kHz"), QRectF(120, 0, 40, 120), {}, false, QColor()},
+                          {QStringLiteral("150"),
+                           QRectF(155, 3, 30, 17),
+                           {LabelFormat::Paragraph::Near},
+                           true,
+                           QColor()}};
         QRandomGenerator random(7);
         std::vector<int> tops(300);
         std::vector<MeasuredSpectrumPicture::Span> average(300), peak(300);
         const MeasuredSpectrumPicture::Trace traces[] = {{&average, QColor(80, 80, 255)},
                                                          {&peak, QColor(225, 0, 0)}};
-        MeasuredSpectrumPicture::Data data{&tops, traces, std::nullopt};
+        MeasuredSpectrumPicture::Data data{&tops, traces, {}};
+        std::vector<MeasuredSpectrumPicture::Label> readouts;
         for (int frame = 0; frame < 6; ++frame) {
             for (int x = 0; x < 300; ++x) {
                 tops[size_t(x)] = random.bounded(121);
@@ -298,13 +302,22 @@ private slots:
                 peak[size_t(x)].lo -= 5;
                 peak[size_t(x)].hi -= 4;
             }
+            // Readouts come, move, change their number and colour, and go; the second lies over
+            // the first.
+            readouts.clear();
             if (frame % 2 == 0)
-                data.readout = MeasuredSpectrumPicture::Label{QStringLiteral("Peak %1").arg(frame),
-                                                              QRectF(180 - 10 * frame, 3, 90, 17),
-                                                              {LabelFormat::Paragraph::Near},
-                                                              false};
-            else
-                data.readout.reset();
+                readouts.push_back({QStringLiteral("Peak %1").arg(frame),
+                                    QRectF(180 - 10 * frame, 3, 90, 17),
+                                    {LabelFormat::Paragraph::Near},
+                                    false,
+                                    QColor()});
+            if (frame % 3 == 0)
+                readouts.push_back({QStringLiteral("2 Right %1").arg(frame),
+                                    QRectF(170 - 5 * frame, 12, 90, 17),
+                                    {LabelFormat::Paragraph::Near},
+                                    false,
+                                    QColor(80, 200, 255 - 20 * frame)});
+            data.readouts = readouts;
             QVERIFY(incremental.BeginDraw());
             QVERIFY(a.Draw(incremental, figures, data));
             incremental.EndDraw();

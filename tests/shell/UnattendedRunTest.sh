@@ -83,8 +83,8 @@ grep -q 'device 0' "$work/err" && fail "no sound server named a device: $(cat "$
 "$orvane" --device "orvane test mic" --record "$work/take.wav" --seconds 2 ||
     fail "--record exited with $?"
 [ "$(soxi -r "$work/take.wav")" = 11025 ] || fail "take.wav: $(soxi "$work/take.wav")"
-# Most of the run: the stream's start and the server's first fragment take part of the 2 s.
-awk -v d="$(soxi -D "$work/take.wav")" 'BEGIN { exit !(d > 0.8 && d < 2.5) }' ||
+# 2 s of audio, however long the stream took to start (and the blocks taken with the last).
+awk -v d="$(soxi -D "$work/take.wav")" 'BEGIN { exit !(d >= 2 && d < 2.5) }' ||
     fail "take.wav lasts $(soxi -D "$work/take.wav") s, not 2"
 (trap '' XFSZ; ulimit -f 40; exec "$orvane" --device "orvane test mic" --record "$work/full.wav" \
     --seconds 4) 2> "$work/err"

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <QThread>
 
-PrivateDevice::PrivateDevice(const QString& tag)
-    : _output(_server, tag, 11025, 1), _bValid(_output.IsValid() && _output.AddSource()) {}
+PrivateDevice::PrivateDevice(const QString& tag, int channels)
+    : _output(_server, tag, 11025, channels), _bValid(_output.IsValid() && _output.AddSource()) {}
 
 bool PrivateDevice::WaitUntilListed(bool present) const {
     for (int i = 0; i < 200; ++i) {

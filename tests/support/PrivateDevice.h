@@ -9,11 +9,11 @@
 #include <vector>
 
 // A recording device of its own for one test on the private sound server (scripts/pulse.sh): a
-// virtual output at 11025 Hz mono and a capture source that hears it, named uniquely so that
-// tests running in parallel never hear each other. Removed again by the destructor.
+// virtual output at 11025 Hz (mono, or stereo) and a capture source that hears it, named uniquely
+// so that tests running in parallel never hear each other. Removed again by the destructor.
 class PrivateDevice {
 public:
-    explicit PrivateDevice(const QString& tag);
+    explicit PrivateDevice(const QString& tag, int channels = 1);
 
     // True when the output and its source loaded.
     bool IsValid() const { return _bValid; }
@@ -21,7 +21,7 @@ public:
     const QString& Description() const { return _output.SourceDescription(); }
     // Waits (up to 10 s) until the server lists the source (present) or no longer lists it.
     bool WaitUntilListed(bool present) const;
-    // Plays 16-bit mono samples at 11025 Hz into the output in the background.
+    // Plays 16-bit frames (interleaved channels) at 11025 Hz into the output in the background.
     bool Play(const std::vector<int16_t>& samples) { return _output.Play(samples); }
     // Removes the source, as when a device is unplugged.
     void Unplug() { _output.RemoveSource(); }

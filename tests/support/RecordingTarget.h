@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,26 +27,18 @@ public:
         int channel = 0;
         Clock::time_point captured{};
         PeakReading peak;
+        std::string name; // of a channel of All
     };
 
+    // A record and then those of its channels (with All), each kept as one.
     void UpdateScope(const SpectrumRecord& record) override {
         if (_nInside.fetch_add(1) != 0)
             _bOverlap.store(true);
         if (_holdFor.count() > 0)
             std::this_thread::sleep_for(_holdFor);
-        Kept kept;
-        kept.magnitudes.assign(record._vMagnitude.begin(), record._vMagnitude.end());
-        kept.levels.assign(record._vLevel.begin(), record._vLevel.end());
-        kept.samples.assign(record._pSamples, record._pSamples + record._nSamples);
-        kept.points = record._nPoints;
-        kept.rate = record._iSampleRate;
-        kept.channel = record._iChannel;
-        kept.captured = record._stCaptured;
-        kept.peak = record._peak;
-        {
-            std::lock_guard<std::mutex> lock(_csKept);
-            _vKept.push_back(std::move(kept));
-        }
+        Keep(record);
+        for (const SpectrumRecord& channel : record._vChannels)
+            Keep(channel);
         _nInside.fetch_sub(1);
     }
 
@@ -70,6 +63,21 @@ public:
     void HoldFor(std::chrono::microseconds hold) { _holdFor = hold; }
 
 private:
+    void Keep(const SpectrumRecord& record) {
+        Kept kept;
+        kept.magnitudes.assign(record._vMagnitude.begin(), record._vMagnitude.end());
+        kept.levels.assign(record._vLevel.begin(), record._vLevel.end());
+        kept.samples.assign(record._pSamples, record._pSamples + record._nSamples);
+        kept.points = record._nPoints;
+        kept.rate = record._iSampleRate;
+        kept.channel = record._iChannel;
+        kept.captured = record._stCaptured;
+        kept.peak = record._peak;
+        kept.name = record._channelName;
+        const std::lock_guard<std::mutex> lock(_csKept);
+        _vKept.push_back(std::move(kept));
+    }
+
     mutable std::mutex _csKept; // guards _vKept
     std::vector<Kept> _vKept;
     std::chrono::microseconds _holdFor{0};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -39,6 +41,28 @@ TEST(Contrast, MarkerColourOnTheDisplayBackground) {
     EXPECT_EQ(Contrast::Pick(dark, Contrast::kDisplayBackground, Contrast::kReadableRatio),
               (Rgb{0, 100, 0}));
     EXPECT_FALSE(Contrast::Pick({}, Contrast::kDisplayBackground, 4.5).has_value());
+}
+
+// Every channel's legend reads on the background, its held-peak line is seen there, and no two
+// channels look alike (at least 60 apart in RGB).
+TEST(Contrast, ChannelColoursReadAndDiffer) {
+    const Rgb bg = Contrast::kDisplayBackground;
+    const auto& colours = Contrast::kChannelColours;
+    ASSERT_EQ(std::size(colours), 8u);
+    for (size_t i = 0; i < std::size(colours); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_GE(Contrast::Ratio(colours[i], bg), Contrast::kReadableRatio);
+        const Rgb held = Contrast::Dimmed(colours[i], bg);
+        EXPECT_GE(Contrast::Ratio(held, bg), Contrast::kLineRatio);
+        EXPECT_LT(Contrast::RelativeLuminance(held), Contrast::RelativeLuminance(colours[i]));
+        for (size_t j = 0; j < i; ++j) {
+            const double dr = colours[i].r - colours[j].r, dg = colours[i].g - colours[j].g,
+                         db = colours[i].b - colours[j].b;
+            EXPECT_GE(std::sqrt(dr * dr + dg * dg + db * db), 60.0) << j + 1;
+        }
+    }
+    // 60 % of the colour, 40 % of the background, rounded.
+    EXPECT_EQ(Contrast::Dimmed(Rgb{255, 201, 14}, bg), (Rgb{153, 121, 34}));
 }
 
 } // namespace

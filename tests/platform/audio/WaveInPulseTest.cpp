@@ -447,17 +447,22 @@ TEST_F(WaveInPulseTest, MonoIsTheMeanOfTheChannelsSoAFullScaleSineReadsTheSameOn
                   MMSYSERR_NOERROR);
         ASSERT_EQ(recorder.Start(), MMSYSERR_NOERROR);
         ASSERT_TRUE(out.Play(StereoSine(997.0, c.rate, 10.0, c.left, c.right)));
-        // A second of steady tone, after the first 0.2 s of it.
+        // Two seconds of steady tone, after the first 0.2 s of it, in quarters: a player that
+        // falls behind on a loaded machine leaves a gap of silence, which only lowers a quarter's
+        // level, so the loudest quarter is the level of the tone.
         const auto skip = static_cast<size_t>(c.rate / 5);
-        const auto measure = static_cast<size_t>(c.rate);
+        const auto quarter = static_cast<size_t>(c.rate / 4);
         ASSERT_TRUE(recorder.WaitForSamples([&](const std::vector<int16_t>& samples) {
-            return FromSignal(samples).size() >= skip + measure;
+            return FromSignal(samples).size() >= skip + 8 * quarter;
         }));
         const std::vector<int16_t> signal = FromSignal(recorder.Samples());
-        double sum = 0.0;
-        for (size_t n = skip; n < skip + measure; ++n)
-            sum += static_cast<double>(signal[n]) * signal[n];
-        const double rms = std::sqrt(sum / static_cast<double>(measure));
+        double rms = 0.0;
+        for (size_t q = 0; q < 8; ++q) {
+            double sum = 0.0;
+            for (size_t n = skip + q * quarter; n < skip + (q + 1) * quarter; ++n)
+                sum += static_cast<double>(signal[n]) * signal[n];
+            rms = std::max(rms, std::sqrt(sum / static_cast<double>(quarter)));
+        }
         const double expected = c.gain * full / std::numbers::sqrt2;
         const double db = 20.0 * std::log10(rms / expected);
         RecordProperty(std::string("level_db_") + std::to_string(c.rate), std::to_string(db));

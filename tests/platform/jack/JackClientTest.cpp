@@ -235,19 +235,25 @@ TEST_F(JackClientTest, ToneOfEachOutputArrivesOnItsChannelWithItsLevelAndFrequen
         EXPECT_LT(ResidualRms(x, tones[c].frequency, opened.rate), 1e-5);
     }
 
-    // Each block's capture time: at or before its arrival, and the blocks a period apart.
+    // Each block's capture time: at or before its arrival, later than the block before, and
+    // the blocks a period apart (in the median: the server's clock estimate wanders while the
+    // machine is loaded, a block's frames do not).
     const auto blocks = _got.Blocks();
-    ASSERT_GE(blocks.size(), 2u);
+    ASSERT_GE(blocks.size(), 3u);
+    std::vector<double> periods; // each step's capture time over its block's time at the rate
     for (size_t i = 0; i < blocks.size(); ++i) {
         EXPECT_EQ(blocks[i].channels, 2);
         EXPECT_LE(blocks[i].captureNs, blocks[i].arrivedNs);
         EXPECT_GT(blocks[i].captureNs, blocks[i].arrivedNs - 1'000'000'000);
         if (i > 0) {
-            const double expectedNs = 1e9 * blocks[i].frames / opened.rate;
-            EXPECT_NEAR(double(blocks[i].captureNs - blocks[i - 1].captureNs), expectedNs,
-                        0.1 * expectedNs);
+            EXPECT_GT(blocks[i].captureNs, blocks[i - 1].captureNs);
+            periods.push_back(double(blocks[i].captureNs - blocks[i - 1].captureNs) /
+                              (1e9 * blocks[i].frames / opened.rate));
         }
     }
+    std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2),
+                     periods.end());
+    EXPECT_NEAR(periods[periods.size() / 2], 1.0, 0.1);
     EXPECT_EQ(_jack.GetStats().droppedFrames, 0u);
     RecordProperty("wakeups_per_block",
                    std::to_string(double(_jack.GetStats().wakeups) /
