@@ -194,6 +194,65 @@ private slots:
         QCOMPARE(CountColour(next, ViewOScopeCtrlFreq::kBrushAverage, next.rect()), 0);
     }
 
+    // Every channel on its own: each channel's level (and its held peaks, dimmer) in its colour,
+    // no area of the mix, a legend entry per channel at the top right in its colour (with its
+    // peak, not the mix's, while the peak readout is on), and the cursor readout names each
+    // channel's level in the pointer's bin.
+    void channelsAreOverlaidWithALegend() {
+        DisplayOptions options = Dbfs(0.0, 90.0);
+        options._bPeakReadout = true;
+        options._bCursorReadout = true;
+        Scope scope(options);
+        QVERIFY(scope.Create());
+        std::vector<double> levels[2], held(kPoints / 2, -200.0);
+        const double at60[2] = {-20.0, -40.0};
+        for (int c = 0; c < 2; ++c) {
+            levels[c].assign(kPoints / 2, -200.0);
+            levels[c][60] = at60[c];
+            SpectrumRecord channel;
+            channel._iChannel = c + 1;
+            channel._channelName = c == 0 ? "1 Left" : "2 Right";
+            channel._nPoints = kPoints;
+            channel._iSampleRate = kRate;
+            channel._vLevel = levels[c];
+            channel._peak = PeakReading{true, 60.0, 1291.99, at60[c]};
+            scope.record._vChannels.push_back(channel);
+        }
+        held[60] = -10.0;
+        scope.record._vChannels[0]._vPeakLevel = held;
+        for (size_t k = 124; k <= 132; ++k)
+            scope.record._vMagnitude[k] = Magnitude(-10.0); // the mix: no area
+        scope.record._peak = PeakReading{true, 128.0, 2756.25, -10.0};
+        const QImage image = scope.Frame();
+
+        const double scale = 290.0 / 90.0;
+        QColor colour[2];
+        for (int c = 0; c < 2; ++c) {
+            const Rgb rgb = Contrast::kChannelColours[c];
+            colour[c] = QColor(rgb.r, rgb.g, rgb.b);
+            QCOMPARE(At(image, 187, int(-at60[c] * scale)), colour[c]);
+        }
+        const Rgb dimmed = Contrast::Dimmed(Contrast::kChannelColours[0], ToRgb(kClear));
+        QCOMPARE(At(image, 187, int(10.0 * scale)), QColor(dimmed.r, dimmed.g, dimmed.b));
+        QCOMPARE(At(image, 395, 150), kClear);
+        const QRect corner(kWidth - 260, 0, 260, 40);
+        for (const QColor& c : colour)
+            QVERIFY(CountColour(image, c, corner) > 20);
+        QCOMPARE(CountColour(image, kWhite, corner), 0);
+
+        const QString text = scope.ctrl.ReadoutAt(QPointF(187.5, 100.0)).value_or(QString());
+        QVERIFY2(text.contains(QStringLiteral("(bin 60, 1.292 kHz; 1 Left: \u221220.0 dBFS; "
+                                              "2 Right: \u221240.0 dBFS)")),
+                 qPrintable(text));
+
+        // The channels gone (another choice), the mix's area and readout are back.
+        scope.record._vChannels.clear();
+        const QImage mix = scope.Frame();
+        QCOMPARE(At(mix, 395, 150), kAmber);
+        QVERIFY(CountColour(mix, kWhite, corner) > 20);
+        QCOMPARE(CountColour(mix, colour[1], corner), 0);
+    }
+
     // Labelled markers are drawn in a colour that reads on the background (today's maroon does
     // not), with their frequency beside the line.
     void markerLabelsAreReadable() {

@@ -21,6 +21,7 @@ struct TestRecord {
     const int16_t* _pSamples = nullptr;
     uint32_t _nPoints = 512;
     uint32_t _iSampleRate = 11025;
+    std::vector<SpectrumRecord> _vChannels; // the records of every channel, made by the test
 
     // A 512-point record at sampleRate with every magnitude 0 (512 of them; the view takes 256).
     void Init(uint32_t sampleRate) {
@@ -51,6 +52,7 @@ struct TestRecord {
         r._nSamples = _pSamples ? 512 : 0;
         r._nPoints = _nPoints;
         r._iSampleRate = _iSampleRate;
+        r._vChannels = _vChannels;
         return r;
     }
     operator SpectrumRecord() const { return Record(); }
