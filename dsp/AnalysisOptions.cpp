@@ -29,6 +29,12 @@ PeakHoldMode AnalysisOptions::PeakHoldFromInt(int code) {
                : AnalysisOptions{}._peakHold;
 }
 
+WeightingKind AnalysisOptions::WeightingFromInt(int code) {
+    return code >= 0 && code <= static_cast<int>(WeightingKind::C)
+               ? static_cast<WeightingKind>(code)
+               : AnalysisOptions{}._weighting;
+}
+
 uint32_t AnalysisOptions::PointsFromInt(int points) {
     uint32_t n = kMinPoints;
     while (n < kMaxPoints && static_cast<int64_t>(n) * 2 <= points) {
@@ -48,5 +54,6 @@ AnalysisOptions AnalysisOptions::Clamped() const {
     c._nAverageFrames = std::clamp(_nAverageFrames, kMinAverageFrames, kMaxAverageFrames);
     c._peakHold = PeakHoldFromInt(static_cast<int>(_peakHold));
     c._dDecay = ClampOr(_dDecay, kMinDecay, kMaxDecay, defaults._dDecay);
+    c._weighting = WeightingFromInt(static_cast<int>(_weighting));
     return c;
 }

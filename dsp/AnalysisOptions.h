@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dsp/FrequencyWeighting.h"
 #include "dsp/WindowFunction.h"
 
 // The integer codes of both enums are stable: they are what the profile stores.
@@ -36,6 +37,8 @@ struct AnalysisOptions {
     uint32_t _nAverageFrames = 8; // frames (linear averaging)
     PeakHoldMode _peakHold = PeakHoldMode::Off;
     double _dDecay = 20.0; // dB per second (PeakHoldMode::Decay)
+    // The frequency weighting every level takes (Z: none).
+    WeightingKind _weighting = WeightingKind::Z;
 
     bool operator==(const AnalysisOptions&) const = default;
 
@@ -55,5 +58,6 @@ struct AnalysisOptions {
     static WindowKind WindowFromInt(int code);
     static AveragingMode AveragingFromInt(int code);
     static PeakHoldMode PeakHoldFromInt(int code);
+    static WeightingKind WeightingFromInt(int code);
     static uint32_t PointsFromInt(int points);
 };

@@ -61,6 +61,7 @@ SpectrumAnalyser::~SpectrumAnalyser() = default;
 
 void SpectrumAnalyser::Init(uint32_t sampleRate) {
     _iSampleRate = sampleRate;
+    FillWeights();
     _ring.Clear();
     _averager.Reset();
     _peakHold.Reset();
@@ -71,6 +72,7 @@ void SpectrumAnalyser::Apply(const AnalysisOptions& options) {
     const AnalysisOptions o = options.Clamped();
     const uint32_t bins = o._nPoints / 2;
     const bool newShape = o._window != _options._window || o._nPoints != _options._nPoints;
+    const bool newWeighting = newShape || o._weighting != _options._weighting;
 
     // Everything that may throw is built first, so that a failure leaves the analyser as it was.
     std::unique_ptr<RealFft> pFft;
@@ -133,6 +135,18 @@ void SpectrumAnalyser::Apply(const AnalysisOptions& options) {
         _peakHold.SetDecay(o._dDecay);
     }
     _options = o;
+    if (newWeighting)
+        FillWeights();
+}
+
+void SpectrumAnalyser::FillWeights() {
+    const WeightingKind kind = _options._weighting;
+    if (kind == WeightingKind::Z || _iSampleRate == 0) {
+        _vWeight.clear();
+        return;
+    }
+    _vWeight.resize(Bins());
+    FrequencyWeighting::FillPowerGains(kind, BinFrequency(1), Bins(), _vWeight.data());
 }
 
 void SpectrumAnalyser::Clear() {
@@ -213,6 +227,12 @@ template <typename T> bool SpectrumAnalyser::ProcessAny(const T* pSamples, uint3
     for (uint32_t k = 0; k < bins; ++k) {
         power[k] = out[k].real() * out[k].real() + out[k].imag() * out[k].imag();
     }
+    // The weighting scales every bin's power before anything reads it; the peak readout fits
+    // the transform itself and takes the weighting at the frequency it reads.
+    if (!_vWeight.empty()) {
+        for (uint32_t k = 0; k < bins; ++k)
+            power[k] *= _vWeight[k];
+    }
     const double scale = _dMagnitudeScale;
     double* magnitude = _vMagnitude.data();
     for (uint32_t k = 0; k < bins; ++k) {
@@ -230,6 +250,10 @@ template <typename T> bool SpectrumAnalyser::ProcessAny(const T* pSamples, uint3
         ToLevels(_peakHold.Held(), _vPeakLevel);
     }
     _peak = _pReadout->Read(out, power, _iSampleRate);
+    if (!_vWeight.empty() && _peak._bValid)
+        _peak._dLevel = std::max(
+            _peak._dLevel + FrequencyWeighting::GainDb(_options._weighting, _peak._dFrequency),
+            Dbfs::kFloor);
     _bHasResult = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,9 @@ class AnalysisOptionsMailbox;
 //  - Averages() and Peaks(): the same scale applied to PowerAverager's and PeakHold's powers
 //    (empty while those are off); a frame lasts (block length) / rate seconds;
 //  - Peak(): PeakReadout's reading of the strongest peak of the current frame.
+// With a frequency weighting (AnalysisOptions::_weighting) each bin's power is multiplied by the
+// weighting's power gain at the bin's frequency first, so every magnitude, level, average, held
+// peak and the peak's level are weighted; Z changes nothing.
 // Changing the window or size forgets averages and held peaks; changing the averaging forgets
 // the averages; changing the peak-hold mode forgets the held peaks (a new decay keeps them).
 //
@@ -93,11 +97,16 @@ public:
     std::span<const double> Averages() const { return _vAverageLevel; }
     std::span<const double> Peaks() const { return _vPeakLevel; }
     const PeakReading& Peak() const { return _peak; }
+    // The power |X[k]|^2 of the unscaled transform of the windowed frame that reads level dBFS
+    // (the inverse of Levels()' scale): what band sums and distortion readings take.
+    double PowerOf(double level) const { return std::pow(10.0, (level - _dLevelOffset) / 10.0); }
 
 private:
     template <typename T> bool ProcessAny(const T* pSamples, uint32_t count);
     void TakeFromMailbox();
     void ToLevels(const std::vector<double>& power, std::vector<double>& levels) const;
+    // The weighting's power gain of each bin for the options and rate (none for Z).
+    void FillWeights();
 
     const AnalysisOptionsMailbox* _pMailbox;
     uint64_t _nSeenVersion = 0; // mailbox version last applied
@@ -108,6 +117,7 @@ private:
     bool _bHasResult = false;
 
     SampleRing _ring;
+    std::vector<double> _vWeight; // see FillWeights
     std::unique_ptr<RealFft> _pFft;
     std::vector<double> _vWindow;  // w[n], n < N
     double _dLevelOffset = 0.0;    // -20*log10(N * a0 / 2 * 32767)

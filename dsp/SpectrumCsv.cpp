@@ -4,8 +4,12 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "dsp/Dbfs.h"
+#include "dsp/OctaveBands.h"
 #include "dsp/SpectrumAnalyser.h"
+#include "dsp/WindowFunction.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
     const bool peaks = !first.Peaks().empty();
     const bool averages = !first.Averages().empty();
     const bool numbered = channels.size() > 1;
+    const WeightingKind weighting = first.Options()._weighting;
     std::string line = "frequency_hz";
     const auto columns = [&](const char* name) {
         for (size_t c = 0; c < channels.size(); ++c) {
@@ -45,6 +50,11 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
             line += name;
             if (numbered) {
                 line += '_' + std::to_string(c + 1);
+            }
+            if (weighting != WeightingKind::Z) {
+                line += '(';
+                line += FrequencyWeighting::Letter(weighting);
+                line += ')';
             }
         }
     };
@@ -73,6 +83,69 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
             if (averages) {
                 AppendLevel(line, pChannel->Averages()[k]);
             }
+        }
+        line += '\n';
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool WriteBandsCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> channels,
+                   int fraction) {
+    if (channels.empty() || !OctaveBands::IsValidFraction(fraction)) {
+        return false;
+    }
+    const SpectrumAnalyser& first = *channels[0];
+    const uint32_t n = first.Points();
+    const OctaveBands bands(fraction, first.SampleRate(), n);
+    const double scale =
+        OctaveBands::PowerScale(WindowFunction(first.Options()._window), n, Dbfs::kFullScale);
+    const WeightingKind weighting = first.Options()._weighting;
+    // Per channel: the averages while averaging is on (what a band is read from), else the
+    // frame's levels, then the held peaks.
+    std::vector<std::vector<double>> columns;
+    std::string line = "band_centre_hz,nominal";
+    const auto add = [&](const char* name, auto levelsOf) {
+        for (size_t c = 0; c < channels.size(); ++c) {
+            const SpectrumAnalyser& channel = *channels[c];
+            const std::span<const double> levels = levelsOf(channel);
+            if (levels.empty()) {
+                return;
+            }
+            std::vector<double> power(levels.size());
+            for (size_t k = 0; k < levels.size(); ++k) {
+                power[k] = channel.PowerOf(levels[k]);
+            }
+            columns.emplace_back(bands.Bands().size());
+            bands.Levels(power.data(), nullptr, scale, columns.back().data());
+            line += ',';
+            line += name;
+            if (channels.size() > 1) {
+                line += '_' + std::to_string(c + 1);
+            }
+            if (weighting != WeightingKind::Z) {
+                line += '(';
+                line += FrequencyWeighting::Letter(weighting);
+                line += ')';
+            }
+        }
+    };
+    add("level_dbfs",
+        [](const SpectrumAnalyser& a) { return a.Averages().empty() ? a.Levels() : a.Averages(); });
+    add("peak_dbfs", [](const SpectrumAnalyser& a) { return a.Peaks(); });
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    for (size_t b = 0; b < bands.Bands().size(); ++b) {
+        const OctaveBand& band = bands.Bands()[b];
+        char text[64];
+        line.assign(text, std::to_chars(text, text + sizeof text, band._dCentre,
+                                        std::chars_format::fixed, 3)
+                              .ptr);
+        line += ',';
+        line += band._sNominal;
+        for (const std::vector<double>& column : columns) {
+            AppendLevel(line, column[b]);
         }
         line += '\n';
         out.write(line.data(), static_cast<std::streamsize>(line.size()));

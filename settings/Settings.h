@@ -61,6 +61,8 @@ inline constexpr const char* kChannelDefault = "mix";
 // Clear Screen.
 inline constexpr IntSetting PeakHold{"ANALYSIS", "PEAKHOLD", 0, 0, 2};
 inline constexpr IntSetting PeakDecayTenths{"ANALYSIS", "PEAKDECAY", 200, 1, 2000};
+// Frequency weighting of every level: 0 Z (none), 1 A, 2 C (IEC 61672-1).
+inline constexpr IntSetting Weighting{"ANALYSIS", "WEIGHTING", 0, 0, 2};
 
 // How the displays draw, section "DISPLAY". The defaults are the displays as they have always
 // looked; every other value is opt-in (display/geometry/DisplayOptions.h).
@@ -87,7 +89,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &ApplicationLook, &StatusBarShown, &AnalysisWindow,  &FftSize,          &Averaging,
     &AverageTimeMs,   &AverageFrames,  &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
     &DbTop,           &DbRange,        &FrequencyScale,  &RoundTicks,       &MarkerLabels,
-    &CursorReadout,   &PeakReadout,    &FrameRate,
+    &CursorReadout,   &PeakReadout,    &FrameRate,       &Weighting,
 };
 
 } // namespace Settings

@@ -17,6 +17,7 @@ AnalysisOptions Load() {
     options._nAverageFrames = static_cast<uint32_t>(Profile::Get(Settings::AverageFrames));
     options._peakHold = AnalysisOptions::PeakHoldFromInt(Profile::Get(Settings::PeakHold));
     options._dDecay = Profile::Get(Settings::PeakDecayTenths) / 10.0;
+    options._weighting = AnalysisOptions::WeightingFromInt(Profile::Get(Settings::Weighting));
     return options.Clamped();
 }
 
@@ -29,12 +30,13 @@ void Save(const AnalysisOptions& options) {
     Profile::Set(Settings::AverageFrames, static_cast<int>(o._nAverageFrames));
     Profile::Set(Settings::PeakHold, static_cast<int>(o._peakHold));
     Profile::Set(Settings::PeakDecayTenths, static_cast<int>(std::lround(o._dDecay * 10.0)));
+    Profile::Set(Settings::Weighting, static_cast<int>(o._weighting));
 }
 
 bool IsMeasuring(const AnalysisOptions& options) {
     const AnalysisOptions o = options.Clamped();
     return !o.IsClassicTransform() || o._averaging != AveragingMode::Off ||
-           o._peakHold != PeakHoldMode::Off;
+           o._peakHold != PeakHoldMode::Off || o._weighting != WeightingKind::Z;
 }
 
 bool ApplyCommand(int id, AnalysisOptions& options) {
@@ -72,6 +74,15 @@ bool ApplyCommand(int id, AnalysisOptions& options) {
         break;
     case Cmd::ID_ANALYSIS_PEAK_INFINITE:
         options._peakHold = PeakHoldMode::Infinite;
+        break;
+    case Cmd::ID_ANALYSIS_WEIGHTING_Z:
+        options._weighting = WeightingKind::Z;
+        break;
+    case Cmd::ID_ANALYSIS_WEIGHTING_A:
+        options._weighting = WeightingKind::A;
+        break;
+    case Cmd::ID_ANALYSIS_WEIGHTING_C:
+        options._weighting = WeightingKind::C;
         break;
     default:
         return false;

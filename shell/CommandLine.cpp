@@ -1,6 +1,8 @@
 #include "shell/CommandLine.h"
 
 #include "dsp/ChannelChoice.h"
+#include "dsp/FrequencyWeighting.h"
+#include "dsp/OctaveBands.h"
 #include "settings/Settings.h"
 
 #include <QCommandLineOption>
@@ -63,6 +65,9 @@ const QString kFftSize = QStringLiteral("fft-size");
 const QString kAverageMs = QStringLiteral("average-ms");
 const QString kPeakHold = QStringLiteral("peak-hold");
 const QString kChannel = QStringLiteral("channel");
+const QString kWeighting = QStringLiteral("weighting");
+const QString kBands = QStringLiteral("bands");
+const QString kReport = QStringLiteral("report");
 
 // The --window words and the codes Settings::AnalysisWindow stores for them.
 struct WindowWord {
@@ -107,6 +112,20 @@ void AddRunOptions(QCommandLineParser& parser) {
                         "channels), 1 to %1, all (each analysed on its own), mid or side.")
              .arg(ChannelChoice::kMaxChannel),
          QStringLiteral("which")});
+    parser.addOption({kWeighting,
+                      QStringLiteral("Weight every level with the A, C or Z (none) frequency "
+                                     "weighting of IEC 61672-1 in this run only: a, c or z."),
+                      QStringLiteral("letter")});
+    parser.addOption({kBands,
+                      QStringLiteral("With --export-csv, write the spectrum as 1/N-octave bands "
+                                     "(N: 1, 3, 6, 12 or 24) instead of its bins."),
+                      QStringLiteral("n")});
+    parser.addOption({kReport,
+                      QStringLiteral("Record for the time given by --seconds (or analyse the "
+                                     "audio file), write the measurement to <file> as JSON "
+                                     "(peak, THD, THD+N, SNR, SINAD, Leq, integrated loudness) "
+                                     "and exit."),
+                      QStringLiteral("file")});
 }
 
 // The integer in [min, max] that text reads as, or nullopt.
@@ -169,6 +188,28 @@ QString ReadRunOptions(const QCommandLineParser& parser, StartOptions& options) 
                 .arg(ChannelChoice::kMaxChannel)
                 .arg(parser.value(kChannel));
         options.channel = QString::fromStdString(choice->Text());
+    }
+    if (parser.isSet(kWeighting)) {
+        const QString text = parser.value(kWeighting).trimmed();
+        WeightingKind kind = WeightingKind::Z;
+        if (!FrequencyWeighting::FromLetter(text.toStdString(), &kind))
+            return QStringLiteral("--weighting needs a, c or z, not '%1'.").arg(text);
+        options.weighting = static_cast<int>(kind);
+    }
+    if (parser.isSet(kBands)) {
+        const QString text = parser.value(kBands);
+        const std::optional<int> bands = IntIn(text, 1, 24);
+        if (!bands || !OctaveBands::IsValidFraction(*bands))
+            return QStringLiteral("--bands needs 1, 3, 6, 12 or 24, not '%1'.").arg(text);
+        if (!parser.isSet(QStringLiteral("export-csv")))
+            return QStringLiteral("--bands needs --export-csv: it says how the CSV holds the "
+                                  "spectrum.");
+        options.bands = *bands;
+    }
+    if (parser.isSet(kReport)) {
+        options.report = parser.value(kReport);
+        if (options.report.isEmpty())
+            return QStringLiteral("--report needs a value that is not empty.");
     }
     return QString();
 }

@@ -28,6 +28,12 @@ struct StartOptions {
     bool peakHold = false;        // --peak-hold: peaks held until the run ends
     QString channel; // --channel: "mix", "1".."8", "all", "mid" or "side" as Settings::Channel
                      // stores it; empty when not given
+    std::optional<int> weighting; // --weighting: the code Settings::Weighting stores
+    // What a headless run writes besides: bands, --bands: the CSV holds 1/bands-octave bands
+    // (1, 3, 6, 12 or 24; 0: the bins), only with --export-csv; report, --report: the JSON of
+    // the measurement (MeasurementReport) to this file, empty when not given.
+    int bands = 0;
+    QString report;
     // Audio files. audioFile: the file argument, to analyse instead of a device (empty when not
     // given). from/to: the span of it to analyse, in seconds from its start: finite, from >= 0,
     // to > from (to past the file's end means up to the end); only with an audio file.

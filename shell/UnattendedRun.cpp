@@ -3,8 +3,10 @@
 #include "capture/AudioFileSource.h"
 #include "capture/BlockRecorder.h"
 #include "capture/DeviceDiscovery.h"
+#include "capture/MeasurementSink.h"
 #include "display/ViewScopeFrame.h"
 #include "dsp/AnalysisOptions.h"
+#include "dsp/MeasurementReport.h"
 #include "dsp/SpectrumCsv.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/core/Profile.h"
@@ -48,14 +50,16 @@ QStringList DeviceNames() {
     return list ? list->names : QStringList();
 }
 
-bool WriteCsv(CMainFrame& frame, const QString& path) {
+bool WriteCsv(CMainFrame& frame, const QString& path, int bands) {
     const std::vector<const SpectrumAnalyser*> analyses = frame.SoundCard().Analyses();
     if (!analyses.front()->HasResult()) {
         SayError(QStringLiteral("no sound arrived: nothing to write to %1").arg(path));
         return false;
     }
     std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    if (!out || !WriteSpectrumCsv(out, analyses) || !(out.flush())) {
+    const bool written =
+        bands > 0 ? WriteBandsCsv(out, analyses, bands) : WriteSpectrumCsv(out, analyses);
+    if (!out || !written || !(out.flush())) {
         SayError(QStringLiteral("cannot write %1").arg(path));
         return false;
     }
@@ -88,11 +92,40 @@ void ExitSoon(int code) {
     QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
 }
 
+// The meters of --report: made before capture starts, fed by the worker, read after it has
+// stopped; lives until the process ends (after the main frame and its worker), as the sinks
+// that hand blocks to them and to a recording.
+std::unique_ptr<MeasurementSink> g_pMeters;
+BlockSinks g_sinks;
+
+bool WriteReport(CMainFrame& frame, const QString& path) {
+    const SpectrumAnalyser& analysis = *frame.SoundCard().Analyses().front();
+    if (!analysis.HasResult()) {
+        SayError(QStringLiteral("no sound arrived: nothing to write to %1").arg(path));
+        return false;
+    }
+    MeasurementReport report = MeasurementReport::Read(analysis);
+    if (g_pMeters) {
+        report._oLeq = g_pMeters->Leq();
+        report._oLufs = g_pMeters->Lufs();
+    }
+    const std::string json = report.Json();
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out.write(json.data(), static_cast<std::streamsize>(json.size()));
+    if (!out || !(out.flush())) {
+        SayError(QStringLiteral("cannot write %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
 // Writes what options ask for from the analysis as it stands; false when any of it failed.
 bool WriteResults(CMainFrame& frame, const StartOptions& options) {
     bool ok = true;
     if (!options.exportCsv.isEmpty())
-        ok = WriteCsv(frame, options.exportCsv) && ok;
+        ok = WriteCsv(frame, options.exportCsv, options.bands) && ok;
+    if (!options.report.isEmpty())
+        ok = WriteReport(frame, options.report) && ok;
     if (!options.savePicture.isEmpty())
         ok = SavePicture(frame, options.savePicture) && ok;
     return ok;
@@ -102,6 +135,19 @@ bool WriteResults(CMainFrame& frame, const StartOptions& options) {
 // stopped; lives until the process ends (after the main frame and its worker).
 std::unique_ptr<BlockRecorder> g_pRecorder;
 bool g_bRecordingFailed = false; // UI thread: the recording has stopped on an error, said once
+
+// Hands the worker the meters of --report (with the recording, if one was prepared) before
+// capture starts, for the format it will record.
+void AttachSinks(CMainFrame& frame, const StartOptions& options) {
+    if (!options.report.isEmpty()) {
+        const CaptureSession& session = frame.SoundCard();
+        g_pMeters =
+            std::make_unique<MeasurementSink>(session.Format()._nChannels, session.SampleRate(),
+                                              frame.GetAnalysisOptions()._weighting);
+        g_sinks.Add(g_pMeters.get());
+    }
+    frame.SoundCard().SetBlockSink(g_sinks.Empty() ? nullptr : &g_sinks);
+}
 
 // A whole file (or its span) analysed flat out: every frame averaged (mean power), peaks held.
 void BeginAudioFile(CMainFrame& frame, const StartOptions& options) {
@@ -125,6 +171,7 @@ void BeginAudioFile(CMainFrame& frame, const StartOptions& options) {
     if (const QString note = source->Format()._strNote; !note.isEmpty())
         SayNote(note);
     frame.OpenAudioFile(std::move(source));
+    AttachSinks(frame, options);
     QObject::connect(&frame, &CMainFrame::CaptureEnded, &frame,
                      [&frame, options](CaptureSession::DeviceEvent event) {
                          if (event != CaptureSession::DeviceEvent::EndOfFile) {
@@ -161,7 +208,7 @@ void PrepareRecording(CMainFrame& frame, const StartOptions& options) {
             g_bRecordingFailed = true;
         });
     });
-    frame.SoundCard().SetBlockSink(g_pRecorder.get());
+    g_sinks.Add(g_pRecorder.get());
 }
 
 // Closes the recording after capture has stopped; false when it failed (said once).
@@ -214,11 +261,13 @@ void ApplyRunOptions(const StartOptions& options) {
         Profile::OverrideForThisRun(Settings::PeakHold, static_cast<int>(PeakHoldMode::Infinite));
     if (!options.channel.isEmpty())
         Profile::OverrideForThisRun(Settings::Channel, options.channel);
+    if (options.weighting)
+        Profile::OverrideForThisRun(Settings::Weighting, *options.weighting);
 }
 
 bool IsUnattended(const StartOptions& options) {
     return !options.exportCsv.isEmpty() || !options.savePicture.isEmpty() ||
-           !options.record.isEmpty();
+           !options.record.isEmpty() || !options.report.isEmpty();
 }
 
 void QuietMessages() {
@@ -233,6 +282,7 @@ void Begin(CMainFrame& frame, const StartOptions& options) {
     }
     if (!options.record.isEmpty())
         PrepareRecording(frame, options);
+    AttachSinks(frame, options);
     frame.OnStartStop();
     if (!frame.SoundCard().IsRecording()) {
         // The reason is on stderr already.

@@ -81,6 +81,40 @@ near "$work/middle.csv" $f1 average_dbfs "$(db 0.3535534)" 0.3
 near "$work/middle.csv" $f2 average_dbfs "$(db 0.3535534)" 0.3
 near "$work/middle.csv" $f2 peak_dbfs "$(db 0.5)" 0.02
 
+# --report: a tone of amplitude 0.5 with its 2nd and 3rd harmonics at -40 and -60 dBc, in float,
+# through the Blackman-Harris window at 65536 points: the peak, THD (closed form
+# 10 log10((0.005^2 + 0.0005^2) / 0.5^2)), Leq of the whole file and its loudness; with
+# --weighting a the CSV's columns say so and a 100 Hz tone reads A(100 Hz) = -19.1 dB (IEC
+# 61672-1) lower; --bands 3 writes the third-octave bands, the tone's level in its band.
+# field FILE KEY: the JSON value of KEY.
+field() { sed -n "s/^ *\"$2\": \([^,]*\),\{0,1\}$/\1/p" "$1"; }
+# within VALUE EXPECTED TOLERANCE WHAT
+within() {
+    awk -v g="$1" -v e="$2" -v t="$3" 'BEGIN { exit !(g != "" && g != "null" && g >= e - t && g <= e + t) }' ||
+        fail "$4 is '$1', not $2 ± $3"
+}
+"$tonefile" "$work/thd.wav" $rate 3 "1000@0.5+2000@0.005+3000@0.0005" || fail "ToneFile could not write"
+"$orvane" --window blackman-harris --fft-size 65536 --report "$work/thd.json" "$work/thd.wav" ||
+    fail "--report: exit $?"
+within "$(field "$work/thd.json" peak_hz)" 1000 0.01 peak_hz
+within "$(field "$work/thd.json" peak_db)" "$(db 0.5)" 0.02 peak_db
+within "$(field "$work/thd.json" thd_db)" -39.957 0.2 thd_db
+within "$(field "$work/thd.json" leq_db)" "$(db 0.5)" 0.05 leq_db
+# A 1 kHz sine in one channel reads 3.01 dB under its level (ITU-R BS.1770): -9.03 LUFS at 0.5.
+within "$(field "$work/thd.json" lufs_integrated)" -9.03 0.1 lufs_integrated
+[ "$(field "$work/thd.json" weighting)" = '"Z"' ] || fail "weighting: $(cat "$work/thd.json")"
+"$tonefile" "$work/low.wav" $rate 3 "100@0.5" || fail "ToneFile could not write"
+"$orvane" --window hann --fft-size 16384 --weighting a --report "$work/low.json" \
+    --export-csv "$work/low.csv" "$work/low.wav" || fail "--weighting a: exit $?"
+head -n 1 "$work/low.csv" | grep -q '^frequency_hz,level_dbfs(A),peak_dbfs(A),average_dbfs(A)$' ||
+    fail "weighted header: $(head -n 1 "$work/low.csv")"
+within "$(field "$work/low.json" peak_db)" "$(awk 'BEGIN { print 20 * log(0.5) / log(10) - 19.1 }')" 0.1 "A-weighted peak_db"
+"$orvane" --window hann --fft-size 8192 --export-csv "$work/bands.csv" --bands 3 "$work/thd.wav" ||
+    fail "--bands 3: exit $?"
+head -n 1 "$work/bands.csv" | grep -q '^band_centre_hz,nominal,level_dbfs,peak_dbfs$' ||
+    fail "bands header: $(head -n 1 "$work/bands.csv")"
+within "$(awk -F, '$2 == "1000" { print $3 }' "$work/bands.csv")" "$(db 0.5)" 0.1 "the 1000 Hz band"
+
 # refused CODE TEXT ARGS...: the run ends with CODE and stderr holds TEXT.
 refused() {
     local code=$1 text=$2

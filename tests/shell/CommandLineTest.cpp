@@ -131,6 +131,33 @@ TEST(CommandLine, RunOptionsGiveTheValuesTheSettingsStore) {
     }
 }
 
+// What a measurement run weights and writes: the weighting's stored code, the bands of the CSV,
+// the report's file.
+TEST(CommandLine, MeasurementOptions) {
+    const struct {
+        QStringList arguments;
+        std::optional<int> weighting; // Settings::Weighting's code
+        int bands;
+        QString report;
+    } cases[] = {
+        {{}, std::nullopt, 0, ""},
+        {{"--weighting", "a"}, 1, 0, ""},
+        {{"--weighting", "C"}, 2, 0, ""},
+        {{"--weighting=z"}, 0, 0, ""},
+        {{"--export-csv", "b.csv", "--bands", "3"}, std::nullopt, 3, ""},
+        {{"--export-csv", "b.csv", "--bands", "24"}, std::nullopt, 24, ""},
+        {{"--report", "r.json", "--weighting", "a"}, 1, 0, "r.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine::Result result = Parse(c.arguments);
+        ASSERT_EQ(result.outcome, CommandLine::Outcome::Start) << result.text.toStdString();
+        EXPECT_EQ(result.options.weighting, c.weighting);
+        EXPECT_EQ(result.options.bands, c.bands);
+        EXPECT_EQ(result.options.report, c.report);
+    }
+}
+
 struct ErrorCase {
     QStringList arguments;
     QString named; // what the message must name
@@ -173,6 +200,12 @@ TEST(CommandLine, RefusesAWrongCommandLineWithExitCode2AndSaysWhy) {
         {{"--channel", "01"}, "'01'"},
         {{"--channel", "left"}, "'left'"},
         {{"--channel", "+1"}, "'+1'"},
+        {{"--weighting", "b"}, "'b'"},
+        {{"--weighting", "aa"}, "'aa'"},
+        {{"--export-csv", "a.csv", "--bands", "2"}, "'2'"},
+        {{"--export-csv", "a.csv", "--bands", "third"}, "'third'"},
+        {{"--bands", "3"}, "--export-csv"},
+        {{"--report="}, "--report"},
         {{"--device", "Mic", "--", "--list-devices"}, "--list-devices"},
         // A wrong command line is reported even when help or the version was asked for.
         {{"--help", "--bogus"}, "bogus"},

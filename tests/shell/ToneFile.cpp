@@ -1,7 +1,8 @@
 // Writes an audio file of known tones for the tests of the program, through libsndfile:
 //   ToneFile PATH RATE SECONDS CHANNEL [CHANNEL...]
 // one CHANNEL per channel, each "F@A" (a sine of F hertz and amplitude A, full scale 1.0, phase 0
-// at frame 0) or "F@A/G@B" (F@A for the first half of the file, G@B for the second). The
+// at frame 0), a sum of sines "F@A+G@B+..." (a tone and its harmonics), or "X/Y" (X for the
+// first half of the file, Y for the second). The
 // container follows the extension: ".wav" 32-bit float, ".flac" 24-bit, ".ogg" Vorbis.
 // Exit 0, or 1 with the reason on stderr.
 #include <sndfile.h>
@@ -14,22 +15,31 @@
 
 namespace {
 
-struct Tone {
+struct Partial {
     double frequency = 0;
     double amplitude = 0;
 };
+using Tone = std::vector<Partial>;
 
 struct Channel {
     Tone first, second;
 };
 
 bool ParseTone(const std::string& text, Tone& tone) {
-    const size_t at = text.find('@');
-    if (at == std::string::npos)
-        return false;
-    tone.frequency = std::atof(text.substr(0, at).c_str());
-    tone.amplitude = std::atof(text.substr(at + 1).c_str());
-    return true;
+    tone.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t plus = text.find('+', start);
+        const std::string part = text.substr(start, plus - start);
+        const size_t at = part.find('@');
+        if (at == std::string::npos)
+            return false;
+        tone.push_back(
+            {std::atof(part.substr(0, at).c_str()), std::atof(part.substr(at + 1).c_str())});
+        if (plus == std::string::npos)
+            return true;
+        start = plus + 1;
+    }
 }
 
 int Format(const std::string& path) {
@@ -87,9 +97,10 @@ int main(int argc, char** argv) {
     std::vector<float> frame(channels.size());
     for (long n = 0; n < frames; ++n) {
         for (size_t c = 0; c < channels.size(); ++c) {
-            const Tone& t = n < half ? channels[c].first : channels[c].second;
-            frame[c] = static_cast<float>(t.amplitude *
-                                          std::sin(2.0 * M_PI * t.frequency * double(n) / rate));
+            double sum = 0;
+            for (const Partial& p : n < half ? channels[c].first : channels[c].second)
+                sum += p.amplitude * std::sin(2.0 * M_PI * p.frequency * double(n) / rate);
+            frame[c] = static_cast<float>(sum);
         }
         if (sf_writef_float(file, frame.data(), 1) != 1) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(file));

@@ -194,10 +194,19 @@ TEST_F(WaveInPulseTest, DeviceListHoldsTheInputsThenOneMonitorPerOutputByFriendl
     for (int i = 0;
          i < 200 && _server.Pactl({QStringLiteral("get-default-sink")}) != out.SinkName(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::optional<uint32_t> defaultMonitor = _waveIn.DefaultMonitorDevice();
+    // The index is into the list as it stands: other tests' devices come and go on the same
+    // server meanwhile, so it is read again until the list stayed the same around it.
+    std::optional<uint32_t> defaultMonitor;
+    QStringList around;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        around = _waveIn.FriendlyNames().value_or(QStringList());
+        defaultMonitor = _waveIn.DefaultMonitorDevice();
+        if (_waveIn.FriendlyNames().value_or(QStringList()) == around)
+            break;
+    }
     _server.Pactl({QStringLiteral("set-default-sink"), previousDefault});
     ASSERT_TRUE(defaultMonitor.has_value());
-    EXPECT_EQ(*defaultMonitor, static_cast<uint32_t>(IndexOf(out.MonitorFriendlyName())));
+    EXPECT_EQ(around.value(static_cast<qsizetype>(*defaultMonitor)), out.MonitorFriendlyName());
 }
 
 TEST_F(WaveInPulseTest, OpenReportsWhyItCannotOpen) {

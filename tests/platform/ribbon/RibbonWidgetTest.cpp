@@ -775,6 +775,7 @@ private slots:
                     {"S", "FFT Size"},
                     {"V", "Averaging"},
                     {"P", "Peak Hold"},
+                    {"Y", "Weighting"},
                     {"Z", "Freeze"},
                     {"G", "Save Picture"},
                     {"C", "Copy Picture"},
