@@ -286,6 +286,7 @@ SpectrumRecord AnalysisWorker::Record(const SpectrumAnalyser& analyser, const Sa
     record._peak = analyser.Peak();
     record._nPoints = analyser.Points();
     record._window = analyser.Options()._window;
+    record._weighting = analyser.Options()._weighting;
     record._iSampleRate = analyser.SampleRate();
     record._iChannel = channel;
     record._pSamples = pSamples;

@@ -8,6 +8,7 @@
 #include "display/geometry/Rgb.h"
 #include "dsp/AnalysisOptions.h"
 #include "dsp/Dbfs.h"
+#include "dsp/NoteName.h"
 #include "dsp/SpectrumRecord.h"
 
 #include <QFontMetricsF>
@@ -89,6 +90,7 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         trace.levels.assign(levels.begin(), levels.end());
     };
     w.peak = record._peak;
+    w.weighting = record._weighting;
     w.channels.resize(record._vChannels.size());
     if (record._vChannels.empty()) {
         addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
@@ -487,11 +489,8 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
                          kInset + float(_vReadouts.size()) * lineHeight, w, lineHeight);
         _vReadouts.push_back({text, box, kLabelFormatTop, false, colour});
     };
-    const auto peakText = [](const PeakReading& peak) {
-        return peak._bValid ? QStringLiteral("%1  %2 dBFS")
-                                  .arg(Text(FrequencyTicks::FrequencyText(peak._dFrequency, 1)),
-                                       Text(QString::number(peak._dLevel, 'f', 1).toStdString()))
-                            : QStringLiteral("none");
+    const auto peakText = [&](const PeakReading& peak) {
+        return PeakText(peak, last.weighting, options._dA4);
     };
     if (last.channels.empty() && options._bPeakReadout) {
         addReadout(last.peak._bValid ? QStringLiteral("Peak ") + peakText(last.peak)
@@ -504,6 +503,22 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
                        : channel.name,
                    channel.colour);
     DrawMeasuredPicture(_vReadouts);
+}
+
+QString SpectrumRenderer::PeakText(const PeakReading& peak, WeightingKind weighting, double a4) {
+    if (!peak._bValid)
+        return QStringLiteral("none");
+    QString text = Text(FrequencyTicks::FrequencyText(peak._dFrequency, 1)) + QStringLiteral("  ") +
+                   Text(QString::number(peak._dLevel, 'f', 1).toStdString()) +
+                   QStringLiteral(" dBFS");
+    if (weighting != WeightingKind::Z)
+        text += QStringLiteral("(%1)").arg(QLatin1String(FrequencyWeighting::Letter(weighting)));
+    const NoteReading note = NoteName(a4).Read(peak._dFrequency);
+    if (note._bValid)
+        text += QStringLiteral("  ") + QString::fromStdString(note._sName) + QChar(0x00A0) +
+                Text(QString::asprintf("%+.1f", note._dCents).toStdString()) +
+                QStringLiteral(" ct");
+    return text;
 }
 
 void SpectrumRenderer::KeepForReadout(const Waiting& last, const DisplayOptions& options) {

@@ -6,6 +6,7 @@
 #include "display/SpectrumTrace.h"
 #include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
+#include "dsp/FrequencyWeighting.h"
 #include "dsp/PeakReadout.h"
 #include "markers/MarkerList.h"
 #include "settings/Settings.h"
@@ -77,6 +78,11 @@ public:
     std::optional<QString> ReadoutAt(QPointF clientPos, const DisplayOptions& options, float width,
                                      float height) const;
 
+    // A peak as the peak readout and the channels' legend name it: its frequency, its level in
+    // dBFS with the weighting's letter ("dBFS(A)"; none for Z) and the nearest note with its
+    // cents by A4 = a4 hertz ("1 kHz  -6.0 dBFS  B5 +21.3 ct"); "none" without a peak.
+    static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4);
+
     void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
     void DrawFrame(const DisplayOptions& options) override;
     void DrawIdleFrame(const DisplayOptions& options) override;
@@ -88,8 +94,9 @@ private:
         std::vector<double> magnitudes; // the first N / 2 (fewer when the transform had fewer)
         uint32_t sampleRate = 0;
         uint32_t nPoints = 0;
-        int32_t sensitivity = 0;      // as set when the result was taken
-        int64_t seconds = 0;          // the UTC clock when it was taken
+        int32_t sensitivity = 0; // as set when the result was taken
+        int64_t seconds = 0;     // the UTC clock when it was taken
+        WeightingKind weighting = WeightingKind::Z;
         bool cleared = false;         // decided by DrawFrame
         std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
         // Of the measurement analysis: the traces over the area (the first nTraces; the rest are

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "dsp/FrequencyWeighting.h"
 #include "dsp/PeakReadout.h"
 #include "dsp/WindowFunction.h"
 
@@ -43,7 +44,8 @@ struct SpectrumRecord {
 
     uint32_t _nPoints = 0; // N, the transform size
     WindowKind _window = WindowKind::Rectangular;
-    uint32_t _iSampleRate = 0; // hertz, the rate the block was captured at
+    WeightingKind _weighting = WeightingKind::Z; // of every level and of the peak's
+    uint32_t _iSampleRate = 0;                   // hertz, the rate the block was captured at
     int _iChannel = kMix;
     // With every channel analysed on its own (the channel choice "all"), the record is the mix's
     // and these are the records of the block's channels, channel 1 first, each with its name

@@ -82,6 +82,8 @@ inline constexpr IntSetting PeakReadout{"DISPLAY", "PEAKREADOUT", 0, 0, 1};
 // The most frames a second the displays draw: 0 as many as the screen refreshes (60 at most), or
 // fewer, to spare the machine.
 inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
+// The pitch of A4 in hertz the peak readout names notes by.
+inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 
 // Every integer setting above, for what must treat them all alike (checks of the table itself).
 inline constexpr const IntSetting* kIntSettings[] = {
@@ -89,7 +91,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &ApplicationLook, &StatusBarShown, &AnalysisWindow,  &FftSize,          &Averaging,
     &AverageTimeMs,   &AverageFrames,  &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
     &DbTop,           &DbRange,        &FrequencyScale,  &RoundTicks,       &MarkerLabels,
-    &CursorReadout,   &PeakReadout,    &FrameRate,       &Weighting,
+    &CursorReadout,   &PeakReadout,    &FrameRate,       &Weighting,        &PitchA4,
 };
 
 } // namespace Settings

@@ -19,6 +19,7 @@ DisplayOptions Load() {
     options._bCursorReadout = Profile::Get(Settings::CursorReadout) != 0;
     options._bPeakReadout = Profile::Get(Settings::PeakReadout) != 0;
     options._nFrameRate = Profile::Get(Settings::FrameRate);
+    options._dA4 = Profile::Get(Settings::PitchA4);
     return options.Clamped();
 }
 
@@ -33,6 +34,7 @@ void Save(const DisplayOptions& options) {
     Profile::Set(Settings::CursorReadout, o._bCursorReadout ? 1 : 0);
     Profile::Set(Settings::PeakReadout, o._bPeakReadout ? 1 : 0);
     Profile::Set(Settings::FrameRate, o._nFrameRate);
+    Profile::Set(Settings::PitchA4, static_cast<int>(std::lround(o._dA4)));
 }
 
 namespace {

@@ -7,6 +7,7 @@ bool DisplayOptions::ChangesPicture() const {
     DisplayOptions picture = *this;
     picture._bCursorReadout = false;
     picture._nFrameRate = 0;
+    picture._dA4 = DisplayOptions{}._dA4; // names notes only in a readout that is on
     return !picture.IsClassic();
 }
 
@@ -18,6 +19,7 @@ DisplayOptions DisplayOptions::Clamped() const {
     if (o._frequency != FrequencyScale::Linear && o._frequency != FrequencyScale::Logarithmic)
         o._frequency = defaults._frequency;
     o._nFrameRate = std::clamp(o._nFrameRate, 0, kMostFramesPerSecond);
+    o._dA4 = std::isnan(o._dA4) ? defaults._dA4 : std::clamp(o._dA4, 415.0, 466.0);
     o._dTopDb =
         std::isnan(o._dTopDb) ? defaults._dTopDb : std::clamp(o._dTopDb, kMinTopDb, kMaxTopDb);
     if (std::isnan(o._dRangeDb)) {

@@ -26,6 +26,8 @@ struct DisplayOptions {
     // The most frames a second the displays draw, 0 for as many as the screen refreshes. The
     // picture is the same at any rate: a frame shows every result since the last one.
     int _nFrameRate = 0;
+    // The pitch of A4 in hertz that the peak readout names notes by (415 to 466).
+    double _dA4 = 440.0;
 
     bool operator==(const DisplayOptions&) const = default;
 
@@ -36,6 +38,7 @@ struct DisplayOptions {
     bool ChangesPicture() const;
     // A copy with every value in range: top clamped to [kMinTopDb, kMaxTopDb], range to one of
     // AmplitudeAxis::kRangesDb (the nearest; NaN gives the default), the frame rate to
-    // [0, kMostFramesPerSecond], unknown enum values to their defaults.
+    // [0, kMostFramesPerSecond], A4 to [415, 466] Hz (NaN gives the default), unknown enum values
+    // to their defaults.
     DisplayOptions Clamped() const;
 };

@@ -1,4 +1,5 @@
 #include "display/MeasuredSpectrumPicture.h"
+#include "display/SpectrumRenderer.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/geometry/Contrast.h"
 #include "markers/MarkerFile.h"
@@ -251,6 +252,38 @@ private slots:
         QCOMPARE(At(mix, 395, 150), kAmber);
         QVERIFY(CountColour(mix, kWhite, corner) > 20);
         QCOMPARE(CountColour(mix, colour[1], corner), 0);
+    }
+
+    // The peak as the readout names it: frequency, level with the weighting's letter, and the
+    // nearest note with its cents by the chosen A4 (1200 log2(f / A4) cents from A4).
+    void peakTextNamesLevelWeightingAndNote_data() {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("db");
+        QTest::addColumn<int>("weighting");
+        QTest::addColumn<double>("a4");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("A4") << 440.0 << -6.02 << 0 << 440.0
+                            << QStringLiteral("440 Hz  \u22126.0 dBFS  A4 +0.0 ct");
+        // 1200 log2(1000 / 440) = 1421.31 cents: B5 (1400) and 21.3 cents.
+        QTest::newRow("1 kHz, A-weighted")
+            << 1000.0 << -25.16 << 1 << 440.0
+            << QStringLiteral("1 kHz  \u221225.2 dBFS(A)  B5 +21.3 ct");
+        // 1200 log2(440 / 415) = 101.27 cents: A#4 of a baroque A.
+        QTest::newRow("baroque A") << 440.0 << -20.0 << 2 << 415.0
+                                   << QStringLiteral("440 Hz  \u221220.0 dBFS(C)  A#4 +1.3 ct");
+    }
+    void peakTextNamesLevelWeightingAndNote() {
+        QFETCH(double, hz);
+        QFETCH(double, db);
+        QFETCH(int, weighting);
+        QFETCH(double, a4);
+        QFETCH(QString, text);
+        const PeakReading peak{true, 0.0, hz, db};
+        QCOMPARE(SpectrumRenderer::PeakText(peak, static_cast<WeightingKind>(weighting), a4)
+                     .replace(QChar(0x00A0), QLatin1Char(' ')),
+                 text);
+        QCOMPARE(SpectrumRenderer::PeakText(PeakReading{}, WeightingKind::Z, 440.0),
+                 QStringLiteral("none"));
     }
 
     // Labelled markers are drawn in a colour that reads on the background (today's maroon does
