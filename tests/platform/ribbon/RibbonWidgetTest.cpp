@@ -771,22 +771,14 @@ private slots:
         const struct {
             const char* letter;
             const char* button;
-        } tips[] = {{"W", "Window"},
-                    {"S", "FFT Size"},
-                    {"V", "Averaging"},
-                    {"P", "Peak Hold"},
-                    {"Y", "Weighting"},
-                    {"Z", "Freeze"},
-                    {"G", "Save Picture"},
-                    {"C", "Copy Picture"},
-                    {"A", "Amplitude"},
-                    {"O", "Top"},
-                    {"F", "Frequency"},
-                    {"R", "Round Ticks"},
-                    {"M", "Marker Labels"},
-                    {"U", "Cursor Readout"},
-                    {"K", "Peak Readout"},
-                    {"E", "Frame Rate"},
+        } tips[] = {{"W", "Window"},        {"S", "FFT Size"},
+                    {"V", "Averaging"},     {"P", "Peak Hold"},
+                    {"Y", "Weighting"},     {"Z", "Freeze"},
+                    {"G", "Save Picture"},  {"C", "Copy Picture"},
+                    {"A", "Amplitude"},     {"O", "Top"},
+                    {"F", "Frequency"},     {"R", "Round Ticks"},
+                    {"M", "Marker Labels"}, {"U", "Cursor Readout"},
+                    {"K", "Peak Readout"},  {"E", "Frame Rate"},
                     {"H", "Rate"}};
         QList<QLabel*> badges;
         for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
