@@ -216,10 +216,39 @@ void ViewOScopeCtrl::UpdateFrameInterval() {
 void ViewOScopeCtrl::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     UpdateFrameInterval();
+    if (QWindow* pWindow = window()->windowHandle(); pWindow != _pWatchedWindow) {
+        if (_pWatchedWindow)
+            _pWatchedWindow->removeEventFilter(this);
+        _pWatchedWindow = pWindow;
+        if (pWindow) {
+            pWindow->installEventFilter(this);
+            connect(pWindow, &QWindow::visibilityChanged, this, &ViewOScopeCtrl::UpdateOnScreen);
+            connect(pWindow, &QObject::destroyed, this, [this] { _pWatchedWindow = nullptr; });
+        }
+    }
+    UpdateOnScreen();
     // Once the showing is over: a window showing its tabs shows each of them before it brings
     // the right one to the front.
     if (_bIdlePending)
         QMetaObject::invokeMethod(this, &ViewOScopeCtrl::OnBroughtToFront, Qt::QueuedConnection);
+}
+
+void ViewOScopeCtrl::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    UpdateOnScreen();
+}
+
+bool ViewOScopeCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _pWatchedWindow && event->type() == QEvent::Expose)
+        UpdateOnScreen();
+    return QFrame::eventFilter(watched, event);
+}
+
+void ViewOScopeCtrl::UpdateOnScreen() {
+    const QWindow* pWindow = _pWatchedWindow;
+    _surface.SetOnScreen(isVisible() && pWindow && pWindow->isExposed() &&
+                         pWindow->visibility() != QWindow::Minimized &&
+                         pWindow->visibility() != QWindow::Hidden);
 }
 
 void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -165,19 +166,26 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Watches the top-level window's exposure (minimised, on another workspace, covered whole).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Client size in logical pixels from the last resize; written by the UI thread, read by the
     // worker at the start of each frame.
     std::atomic<float> _fWidth{0.0f};
     std::atomic<float> _fHeight{0.0f};
 
-    RibbonBar* _pRibbon; // not owned
+    QWindow* _pWatchedWindow = nullptr; // the top-level window whose exposure is watched
+    RibbonBar* _pRibbon;                // not owned
     DrawSurface _surface;
     ScopeRenderer* _pRenderer = nullptr; // Attach; the display owns it
 
 private:
     // UI thread: reads the refresh rate of the window's screen.
     void UpdateFrameInterval();
+    // UI thread: tells the surface whether the picture can be seen (the widget shown, its
+    // top-level window exposed and not minimised).
+    void UpdateOnScreen();
     // Draws the results waiting as the frame of the period that holds now (the time the caller
     // decided to draw: the drawing itself may take it into the next period).
     void DrawWaiting(Clock::time_point now);

@@ -211,14 +211,26 @@ void DrawSurface::EndDraw() {
         _nPaintedFrame = _nPublishedFrames.load(std::memory_order_relaxed);
     if (_frameLock.owns_lock())
         _frameLock.unlock();
-    if (!changed)
-        return;
+    if (!changed || !_bOnScreen.load(std::memory_order_relaxed))
+        return; // nobody sees the window: the picture waits for it, the repaint is not asked
 
     if (_pWindow && !_bRepaintQueued.exchange(true)) {
         // Runs on the window's (UI) thread; the worker itself never touches the widget.
         QMetaObject::invokeMethod(
             _pWindow, [this] { RequestRepaint(); }, Qt::QueuedConnection);
     }
+}
+
+void DrawSurface::SetOnScreen(bool onScreen) {
+    if (_bOnScreen.exchange(onScreen) == onScreen || !onScreen || !_pWindow)
+        return;
+    bool pending = false;
+    {
+        std::lock_guard lock(_mxPicture);
+        pending = _pendingDamage.all || !_pendingDamage.rects.empty();
+    }
+    if (pending && !_bRepaintQueued.exchange(true))
+        RequestRepaint();
 }
 
 void DrawSurface::RequestRepaint() {

@@ -88,6 +88,14 @@ public:
     // number + 1.
     quint64 PublishedFrames() const { return _nPublishedFrames.load(std::memory_order_acquire); }
 
+    // ---- UI thread ----
+
+    // Whether the window can be seen (not minimised, not on another workspace, not covered
+    // whole): frames drawn while it cannot are kept in the picture and ask for no repaint; when
+    // it can again, what they changed is repainted at once.
+    void SetOnScreen(bool onScreen);
+    bool OnScreen() const { return _bOnScreen.load(std::memory_order_relaxed); }
+
     // ---- drawing thread ----
 
     // Begins a frame; applies a pending resize. Returns false when the surface has no area, in
@@ -239,6 +247,7 @@ private:
     qreal _dPendingDpr = 1.0;
 
     std::atomic<bool> _bRepaintQueued{false}; // a queued repaint request has not run yet
+    std::atomic<bool> _bOnScreen{true};       // see SetOnScreen
 
     QPoint _origin; // UI thread: the picture's top-left corner in the window
 };

@@ -318,6 +318,29 @@ private slots:
         QCOMPARE(surface.PublishedFrames(), idle + 3);
     }
 
+    // A window nobody sees (minimised, here) asks for no repaint: its frames go into the picture
+    // (the waterfall's rows go on) and are painted at once when it shows again.
+    void framesWhileMinimisedArePaintedWhenShown() {
+        DisplayHarness<ViewOScopeCtrlWater> scope(QSize(300, 200), nullptr);
+        QVERIFY(scope.Create());
+        const DrawSurface& surface = scope.ctrl.Surface();
+        QVERIFY(surface.OnScreen());
+        scope.Frame();
+        QTRY_COMPARE(surface.PaintedFrame(), surface.PublishedFrames()); // the window is painted
+        scope.host.showMinimized();
+        QTRY_VERIFY(!surface.OnScreen());
+        const quint64 painted = surface.PaintedFrame();
+        const int row = scope.ctrl.Row();
+        for (int i = 0; i < 3; ++i)
+            scope.Frame();
+        QCoreApplication::processEvents();
+        QCOMPARE(scope.ctrl.Row(), row + 3);
+        QCOMPARE(surface.PaintedFrame(), painted); // no repaint was asked
+        scope.host.showNormal();
+        QTRY_VERIFY(surface.OnScreen());
+        QTRY_COMPARE(surface.PaintedFrame(), surface.PublishedFrames());
+    }
+
     // A chosen frame rate makes the refresh periods longer; choosing one redraws nothing, as
     // the picture does not change with it (a change of scale does redraw).
     void aChosenFrameRateSpacesTheFrames() {
