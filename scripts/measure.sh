@@ -31,22 +31,26 @@
 #
 # Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
 #                          [--server pulseaudio|pipewire|jack] [--frame-rate N]
+#                          [--state shown|minimised|frozen]
 #   defaults: 30 seconds, rates 11025 48000 192000 (jack: 48000 only), sizes 811x450 1280x800,
 #   pulseaudio, and the program's default frame rate (a frame at every screen refresh that has new
 #   data); --frame-rate measures with the displays' Frame Rate choice of N frames a second at most
-#   (JAAA draws about 12 a second).
+#   (JAAA draws about 12 a second); --state measures the program's window minimised or frozen
+#   (the Freeze command) instead of shown, alone (no JAAA beside it: nothing is compared).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 die() { echo "measure: $*" >&2; exit 1; }
 
-seconds=30 rates="" sizes="811x450 1280x800" jaaa=1 server=pulseaudio frames=""
+seconds=30 rates="" sizes="811x450 1280x800" jaaa=1 server=pulseaudio frames="" state=shown
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
         --rates) [ $# -ge 2 ] || die "--rates needs a list"; rates=$2; shift 2 ;;
         --sizes) [ $# -ge 2 ] || die "--sizes needs a list"; sizes=$2; shift 2 ;;
         --no-jaaa) jaaa=0; shift ;;
+        --state) [ $# -ge 2 ] || die "--state needs shown, minimised or frozen"; state=$2; jaaa=0
+                 shift 2 ;;
         --server) [ $# -ge 2 ] || die "--server needs pulseaudio, pipewire or jack"; server=$2; shift 2 ;;
         --frame-rate) [ $# -ge 2 ] || die "--frame-rate needs a number"; frames=$2; shift 2 ;;
         -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
@@ -273,7 +277,7 @@ for size in $sizes; do
         result=$(DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 \
             ORVANE_MEASURE_PIDS="$sound_pids,x:$x_pid" ORVANE_LAUNCH_NS=$(date +%s%N) \
             "$ORVANE_DEMO_BIN" --device "$ORVANE_PULSE_DEVICE" --tabs spectrum --seconds "$seconds" \
-            --size "$size" --out "$ORVANE_DEMO_WORK/shots-$rate-$size") ||
+            --size "$size" --state "$state" --out "$ORVANE_DEMO_WORK/shots-$rate-$size") ||
             die "the analyser run at $rate Hz in $size failed (see above)"
         stop_started
         value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$result"; }
@@ -296,7 +300,7 @@ for size in $sizes; do
         wakes+=("$rate Hz $size: $(awk '/^wakeups_per_second_/ { sub(/^wakeups_per_second_/, "", $1); w[$1] = $2 }
             /^cpu_percent_thread_/ { sub(/^cpu_percent_thread_/, "", $1); c[$1] = $2 }
             END { for (t in w) printf "%s %s/s %s%%, ", t, w[t], (t in c ? c[t] : 0) }' <<<"$result" | sed 's/, $//')")
-        [ "$(value latency_samples)" -gt 0 ] ||
+        [ "$(value latency_samples)" -gt 0 ] || [ "$state" != shown ] ||
             { echo "measure: no frame reached the screen at $rate Hz in $size" >&2; failed=1; }
         first=$(value start_to_first_frame_ms) shown=$(value window_shown_ms)
         awk -v v="${first:-9999}" 'BEGIN { exit !(v < 250) }' ||

@@ -373,6 +373,10 @@ int main(int argc, char** argv) {
                       QStringLiteral("1280x800")});
     parser.addOption({QStringLiteral("tabs"), QStringLiteral("Tabs to show, in order."),
                       QStringLiteral("list"), QStringLiteral("spectrum,waveform,waterfall")});
+    parser.addOption({QStringLiteral("state"),
+                      QStringLiteral("The window while it is measured: shown (default), "
+                                     "minimised, or frozen (the Freeze command on)."),
+                      QStringLiteral("state"), QStringLiteral("shown")});
     parser.process(qapp);
 
     const bool measure = qEnvironmentVariable("ORVANE_MEASURE") == QLatin1String("1");
@@ -383,6 +387,10 @@ int main(int argc, char** argv) {
     const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
     if (size.size() != 2 || size[0].toInt() <= 0 || size[1].toInt() <= 0)
         return Fail(QStringLiteral("--size needs WIDTHxHEIGHT"));
+    const QString state = parser.value(QStringLiteral("state"));
+    if (state != QLatin1String("shown") && state != QLatin1String("minimised") &&
+        state != QLatin1String("frozen"))
+        return Fail(QStringLiteral("--state needs shown, minimised or frozen"));
     const QDir out(parser.value(QStringLiteral("out")));
     if (!out.mkpath(QStringLiteral(".")))
         return Fail(QStringLiteral("cannot create %1").arg(out.absolutePath()));
@@ -488,6 +496,12 @@ int main(int argc, char** argv) {
         CountingTarget* counter = counters.count(target) ? counters[target].get() : nullptr;
         // The tab change repaints the whole window once; the measured time starts after it.
         RunFor(measure ? 1000 : 0);
+        if (state == QLatin1String("minimised")) {
+            frame.showMinimized();
+            RunFor(500);
+        } else if (state == QLatin1String("frozen") && !frame.IsFrozen()) {
+            frame.Router().OnCmdMsg(Cmd::ID_FREEZE, nullptr);
+        }
         const uint64_t before = counter ? counter->Results() : 0;
         std::map<QString, std::optional<double>> othersBefore;
         for (const auto& [name, pid] : watchedPids)
