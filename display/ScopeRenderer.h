@@ -47,6 +47,10 @@ public:
     // Draws the results taken since the last frame as one frame (opening and publishing the
     // surface's frame itself); nothing when none were taken.
     virtual void DrawFrame(const DisplayOptions& options) = 0;
+    // The same frame when nobody can see the window: what was taken becomes the display's state
+    // without a picture being drawn, where the next frame shows it whole. The default draws it,
+    // as a display whose picture is a history (the waterfall's rows) must.
+    virtual void SkipFrame(const DisplayOptions& options) { DrawFrame(options); }
     // The idle frame: the picture as it stands without a new result, drawn anew at the surface's
     // current size (the backdrop, and the data kept that is still valid at that size). Called
     // with the surface open for drawing (between BeginDraw, which returned true, and EndDraw).

@@ -85,6 +85,8 @@ public:
 
     void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
     void DrawFrame(const DisplayOptions& options) override;
+    // The next frame draws the newest result; the pile of the results skipped is not kept.
+    void SkipFrame(const DisplayOptions&) override { _nTaken = 0; }
     void DrawIdleFrame(const DisplayOptions& options) override;
     void SetSampleRate(uint32_t hertz) override;
 

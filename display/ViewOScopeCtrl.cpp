@@ -123,10 +123,15 @@ void ViewOScopeCtrl::DrawScope(const SpectrumRecord& record) {
 void ViewOScopeCtrl::DrawWaiting(Clock::time_point now) {
     {
         const std::lock_guard lock(_mxFrame);
-        const quint64 published = _surface.PublishedFrames();
-        _pRenderer->DrawFrame(Options());
-        if (_surface.PublishedFrames() != published)
-            _bShownResults.store(true, std::memory_order_release);
+        if (_surface.OnScreen()) {
+            const quint64 published = _surface.PublishedFrames();
+            _pRenderer->DrawFrame(Options());
+            if (_surface.PublishedFrames() != published)
+                _bShownResults.store(true, std::memory_order_release);
+        } else {
+            // Nobody sees it: the results become the display's state, drawn when it is seen.
+            _pRenderer->SkipFrame(Options());
+        }
     }
     _pacer.Drawn(now);
 }

@@ -33,6 +33,13 @@ void WaveformRenderer::DrawFrame(const DisplayOptions&) {
     _surface.EndDraw();
 }
 
+void WaveformRenderer::SkipFrame(const DisplayOptions&) {
+    if (std::exchange(_bTaken, false)) {
+        std::swap(_vShown, _vSamples);
+        _iShownSensitivity = _iTakenSensitivity;
+    }
+}
+
 void WaveformRenderer::DrawIdleFrame(const DisplayOptions&) {
     DrawTrace();
 }

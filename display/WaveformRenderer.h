@@ -32,6 +32,7 @@ public:
 
     void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
     void DrawFrame(const DisplayOptions& options) override;
+    void SkipFrame(const DisplayOptions& options) override;
     void DrawIdleFrame(const DisplayOptions& options) override;
 
 private:

@@ -357,7 +357,8 @@ for size in $sizes; do
         total[jaaa-$size]=$sum
         row jaaa 48000 "$got" "$self" "$sound" "$x" "$sum" - - - - - - "$shown" - - - -
         stop_started
-        unset JACK_DEFAULT_SERVER JACK_NO_START_SERVER JACK_NO_AUDIO_RESERVATION
+        export JACK_DEFAULT_SERVER=orvane-none # as the private session had it: no server
+        unset JACK_NO_AUDIO_RESERVATION
     fi
 done
 

@@ -19,7 +19,9 @@ orvane_private_session() {
     export PULSE_CLIENTCONFIG="$dir/client.conf"
     echo "autospawn = no" >"$PULSE_CLIENTCONFIG" || return 1
     export PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR"
-    export JACK_NO_START_SERVER=1
+    # A JACK server name nobody runs: what lists JACK clients here finds none rather than the
+    # user's own jackd ("default"); a script that starts a private jackd names it instead.
+    export JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER=orvane-none
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
     unset PIPEWIRE_REMOTE DISPLAY WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=offscreen

@@ -531,7 +531,8 @@ int main(int argc, char** argv) {
         }
         const uint64_t analysed = counter ? counter->Results() - before : 0;
         results += analysed;
-        if (counter && analysed == 0)
+        // A frozen picture takes no results (the analysis goes on behind it).
+        if (counter && analysed == 0 && state != QLatin1String("frozen"))
             return Fail(
                 QStringLiteral("no sound reached the %1 tab in %2 s").arg(tab).arg(seconds));
         const QString file = out.filePath(tab + QStringLiteral(".png"));

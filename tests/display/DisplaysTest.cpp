@@ -341,6 +341,25 @@ private slots:
         QTRY_COMPARE(surface.PaintedFrame(), surface.PublishedFrames());
     }
 
+    // A spectrum nobody sees draws nothing at all (its picture is the newest result, which the
+    // next frame in sight draws).
+    void spectrumWhileMinimisedDrawsNothing() {
+        DisplayHarness<ViewOScopeCtrlFreq> scope(QSize(300, 200), nullptr);
+        QVERIFY(scope.Create());
+        const DrawSurface& surface = scope.ctrl.Surface();
+        scope.host.showMinimized();
+        QTRY_VERIFY(!surface.OnScreen());
+        const quint64 published = surface.PublishedFrames();
+        scope.record._vMagnitude[20] = 10000.0;
+        scope.Frame();
+        QCOMPARE(surface.PublishedFrames(), published);
+        scope.host.showNormal();
+        QTRY_VERIFY(surface.OnScreen());
+        const QImage shown = scope.Frame();
+        QCOMPARE(surface.PublishedFrames(), published + 1);
+        QVERIFY(shown.pixelColor(int(20 * 300.0 / 256), 199) == ScopeRenderer::kBrushFill);
+    }
+
     // A chosen frame rate makes the refresh periods longer; choosing one redraws nothing, as
     // the picture does not change with it (a change of scale does redraw).
     void aChosenFrameRateSpacesTheFrames() {

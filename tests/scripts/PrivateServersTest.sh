@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The private sound servers of scripts/pulse.sh and scripts/pipewire.sh beside a user's own, as on
 # a desktop: a "user's" PulseAudio, then a "user's" PipeWire (with its session manager and
-# PulseAudio service), each on a session bus of its own in a runtime folder of its own. The
+# PulseAudio service), then (with scripts/jack.sh) a "user's" jackd, each on a session bus of its
+# own in a runtime folder of its own. The
 # private server starts (twice, as the tests that restart it do) with the user's bus, runtime
 # folder and server named in its environment as a desktop session names them; both servers must
 # answer, and the user's must have seen nothing of ours: no new client, sink, source or stream,
@@ -153,4 +154,41 @@ for kind in pulseaudio pipewire; do
     for pid in "${user_pids[@]}"; do wait "$pid" 2>/dev/null; done
     user_pids=()
 done
+# The same for JACK, once scripts/jack.sh is there: the user's jackd under the default name, the
+# private one under a name of its own, as test.sh names it after its run. jack_evmon, a client of
+# the user's server, tells every client that comes and goes.
+if [ -x "$scripts/jack.sh" ]; then
+    if user_session jack; then
+        events="$work/jack/events"
+        stdbuf -oL jack_evmon >"$events" 2>&1 &
+        user_pids+=("$!")
+        until_ok 10 sh -c 'jack_lsp >/dev/null && grep -q "^Client lsp unregistered" "$1"' - "$events" ||
+            fail "jack: the user's server reports no clients"
+        seen=$(wc -l <"$events")
+        before=$(bus_serial)
+        for round in 1 2; do
+            (
+                export XDG_RUNTIME_DIR="$work/private/run" HOME="$work/private/home"
+                export JACK_DEFAULT_SERVER="orvane-test-$$"
+                mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+                "$scripts/jack.sh" start || fail "jack: the private server did not start (round $round)"
+                [ "$("$scripts/jack.sh" status)" = "$JACK_DEFAULT_SERVER" ] ||
+                    fail "jack: the private server does not answer (round $round)"
+                "$scripts/jack.sh" stop
+                exit "$failed"
+            ) || failed=1
+        done
+        after=$(bus_serial)
+        [ $((after - before)) = 1 ] ||
+            fail "jack: $((after - before - 1)) connection(s) to the user's session bus"
+        jack_lsp >/dev/null || fail "jack: the user's server no longer answers"
+        until_ok 10 sh -c '[ "$(tail -n +"$2" "$1" | grep -c "^Client lsp unregistered")" -ge 1 ]' - \
+            "$events" "$((seen + 1))" || fail "jack: the user's server reports no more clients"
+        # The one that came is the jack_lsp above.
+        clients=$(tail -n +"$((seen + 1))" "$events" | grep -E "^Client .* registered$")
+        [ "$clients" = "Client lsp registered" ] || fail "jack: the user's server saw clients of ours: ${clients//$'\n'/, }"
+    else
+        fail "jack: the user's server did not start"
+    fi
+fi
 exit "$failed"
