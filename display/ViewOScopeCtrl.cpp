@@ -238,11 +238,6 @@ void ViewOScopeCtrl::showEvent(QShowEvent* event) {
         QMetaObject::invokeMethod(this, &ViewOScopeCtrl::OnBroughtToFront, Qt::QueuedConnection);
 }
 
-void ViewOScopeCtrl::hideEvent(QHideEvent* event) {
-    QFrame::hideEvent(event);
-    UpdateOnScreen();
-}
-
 bool ViewOScopeCtrl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _pWatchedWindow && event->type() == QEvent::Expose)
         UpdateOnScreen();
@@ -250,9 +245,13 @@ bool ViewOScopeCtrl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ViewOScopeCtrl::UpdateOnScreen() {
+    // A display behind another tab gets no results (the worker feeds the one in front), and one
+    // in a window that was never shown draws for a picture to be saved: only the window's own
+    // exposure counts.
     const QWindow* pWindow = _pWatchedWindow;
-    _surface.SetOnScreen(isVisible() && pWindow && pWindow->isExposed() &&
-                         pWindow->visibility() != QWindow::Minimized &&
+    if (!pWindow)
+        return;
+    _surface.SetOnScreen(pWindow->isExposed() && pWindow->visibility() != QWindow::Minimized &&
                          pWindow->visibility() != QWindow::Hidden);
 }
 

@@ -166,7 +166,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     // Watches the top-level window's exposure (minimised, on another workspace, covered whole).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -183,8 +182,8 @@ protected:
 private:
     // UI thread: reads the refresh rate of the window's screen.
     void UpdateFrameInterval();
-    // UI thread: tells the surface whether the picture can be seen (the widget shown, its
-    // top-level window exposed and not minimised).
+    // UI thread: tells the surface whether the picture can be seen (its top-level window exposed
+    // and not minimised).
     void UpdateOnScreen();
     // Draws the results waiting as the frame of the period that holds now (the time the caller
     // decided to draw: the drawing itself may take it into the next period).
