@@ -19,10 +19,10 @@ void MeasurementSink::TakeBlock(const SampleBlock& block) {
         return; // not the format the meters were made for
     const auto frames = static_cast<size_t>(block.FrameCount());
     const auto n = static_cast<size_t>(_nChannels);
-    _vFrames.resize(frames * n);
     if (block._format == SampleFormat::Float32) {
         _vFrames.assign(block.Floats(), block.Floats() + frames * n);
     } else {
+        _vFrames.resize(frames * n);
         for (size_t i = 0; i < frames * n; ++i)
             _vFrames[i] = float(block.Samples()[i]) / 32767.0f;
     }

@@ -302,15 +302,16 @@ void Begin(CMainFrame& frame, const StartOptions& options) {
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, &frame, [&frame, options, poll, wanted, deadline] {
         CaptureSession& session = frame.SoundCard();
-        const uint64_t received = session.FramesReceived();
+        const bool cut = session.FramesReceived() < wanted;
         const bool stalled = std::chrono::steady_clock::now() >= deadline;
-        if (received < wanted && !stalled && session.IsRecording())
+        const bool ended = !session.IsRecording(); // the frame has said why
+        if (cut && !stalled && !ended)
             return;
         poll->stop();
-        if (session.IsRecording())
+        if (!ended)
             frame.OnStartStop(); // stops capture and joins the worker: the results stay still
-        bool ok = FinishRecording(frame) && !g_bRecordingFailed;
-        if (session.FramesReceived() < wanted && !g_bRecordingFailed) {
+        bool ok = FinishRecording(frame) && !g_bRecordingFailed && !(cut && ended);
+        if (cut && !ended && !g_bRecordingFailed) {
             SayError(QStringLiteral("Only %1 s of the %2 s asked for came from \"%3\"; the results "
                                     "hold what came.")
                          .arg(double(session.FramesReceived()) / session.SampleRate(), 0, 'f', 2)
