@@ -9,6 +9,8 @@
 #include "dsp/Dbfs.h"
 #include "dsp/OctaveBands.h"
 #include "dsp/SpectrumAnalyser.h"
+#include "dsp/TargetCurve.h"
+#include "dsp/TraceDifference.h"
 #include "dsp/WindowFunction.h"
 
 namespace {
@@ -34,7 +36,8 @@ bool WriteSpectrumCsv(std::ostream& out, const SpectrumAnalyser& analyser) {
     return WriteSpectrumCsv(out, one);
 }
 
-bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> channels) {
+bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> channels,
+                      const TracePtr& reference) {
     if (channels.empty()) {
         return false;
     }
@@ -65,9 +68,36 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
     if (averages) {
         columns("average_dbfs");
     }
+    const size_t bins = first.Levels().size();
+    // The reference at every bin, and each channel's difference from it.
+    std::vector<double> referenceLevels;
+    std::vector<std::vector<double>> differences;
+    if (reference) {
+        line += ",reference_db";
+        for (size_t c = 0; c < channels.size(); ++c) {
+            line += numbered ? ",difference_db_" + std::to_string(c + 1) : ",difference_db";
+        }
+        std::vector<double> hz(bins);
+        for (uint32_t k = 0; k < bins; ++k) {
+            hz[k] = first.BinFrequency(k);
+        }
+        referenceLevels.resize(bins);
+        reference->LevelsAt(hz, referenceLevels);
+        const TargetCurve target = TargetCurve::FromTrace(reference, 0.0);
+        for (const SpectrumAnalyser* pChannel : channels) {
+            differences.emplace_back(bins);
+            TraceDifference::Fill(hz, pChannel->Levels(), target, differences.back());
+        }
+    }
+    const auto appendIfKnown = [](std::string& to, double value) {
+        if (std::isfinite(value)) {
+            AppendLevel(to, value);
+        } else {
+            to += ',';
+        }
+    };
     line += '\n';
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    const size_t bins = first.Levels().size();
     for (uint32_t k = 0; k < bins; ++k) {
         char text[64];
         line.assign(text, std::to_chars(text, text + sizeof text, first.BinFrequency(k)).ptr);
@@ -82,6 +112,12 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
         for (const SpectrumAnalyser* pChannel : channels) {
             if (averages) {
                 AppendLevel(line, pChannel->Averages()[k]);
+            }
+        }
+        if (reference) {
+            appendIfKnown(line, referenceLevels[k]);
+            for (const std::vector<double>& difference : differences) {
+                appendIfKnown(line, difference[k]);
             }
         }
         line += '\n';

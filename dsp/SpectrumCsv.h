@@ -3,6 +3,8 @@
 #include <ostream>
 #include <span>
 
+#include "dsp/Trace.h"
+
 class SpectrumAnalyser;
 
 // Writes the analyser's current result as CSV: the header
@@ -23,7 +25,13 @@ bool WriteSpectrumCsv(std::ostream& out, const SpectrumAnalyser& analyser);
 //   frequency_hz,level_dbfs_1,...,level_dbfs_C[,peak_dbfs_1,...][,average_dbfs_1,...]
 // and one row per bin. With one channel, exactly the single-channel file above. False, writing
 // nothing, for no channel.
-bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> channels);
+//
+// With a reference trace, two more kinds of column end each row: reference_db, the reference's
+// level at the bin's frequency (interpolated on log frequency), and difference_db[_C], each
+// channel's level minus it (TraceDifference); both are empty fields where the reference has no
+// level (outside its frequencies, at 0 Hz).
+bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> channels,
+                      const TracePtr& reference = nullptr);
 
 // The same result summed into 1/fraction-octave bands (OctaveBands: fraction 1, 3, 6, 12 or 24,
 // the bands below half the rate): the header

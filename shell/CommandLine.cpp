@@ -68,6 +68,7 @@ const QString kChannel = QStringLiteral("channel");
 const QString kWeighting = QStringLiteral("weighting");
 const QString kBands = QStringLiteral("bands");
 const QString kReport = QStringLiteral("report");
+const QString kReference = QStringLiteral("reference");
 
 // The --window words and the codes Settings::AnalysisWindow stores for them.
 struct WindowWord {
@@ -125,6 +126,12 @@ void AddRunOptions(QCommandLineParser& parser) {
                                      "audio file), write the measurement to <file> as JSON "
                                      "(peak, THD, THD+N, SNR, SINAD, Leq, integrated loudness) "
                                      "and exit."),
+                      QStringLiteral("file")});
+    parser.addOption({kReference,
+                      QStringLiteral("With --export-csv, add a reference trace's level "
+                                     "(reference_db) and the spectrum's difference from it "
+                                     "(difference_db) to every row: our CSV, or text lines of "
+                                     "frequency and level (.txt, .frd)."),
                       QStringLiteral("file")});
 }
 
@@ -205,6 +212,14 @@ QString ReadRunOptions(const QCommandLineParser& parser, StartOptions& options) 
             return QStringLiteral("--bands needs --export-csv: it says how the CSV holds the "
                                   "spectrum.");
         options.bands = *bands;
+    }
+    if (parser.isSet(kReference)) {
+        options.reference = parser.value(kReference);
+        if (options.reference.isEmpty())
+            return QStringLiteral("--reference needs a value that is not empty.");
+        if (!parser.isSet(QStringLiteral("export-csv")) || options.bands > 0)
+            return QStringLiteral("--reference needs --export-csv (without --bands): the CSV's "
+                                  "rows carry its levels.");
     }
     if (parser.isSet(kReport)) {
         options.report = parser.value(kReport);

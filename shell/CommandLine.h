@@ -34,6 +34,9 @@ struct StartOptions {
     // the measurement (MeasurementReport) to this file, empty when not given.
     int bands = 0;
     QString report;
+    // reference: --reference, a trace file (our CSV, or frequency/level text) whose level and
+    // each channel's difference from it the CSV adds; only with --export-csv, not with --bands.
+    QString reference;
     // Audio files. audioFile: the file argument, to analyse instead of a device (empty when not
     // given). from/to: the span of it to analyse, in seconds from its start: finite, from >= 0,
     // to > from (to past the file's end means up to the end); only with an audio file.

@@ -8,6 +8,7 @@
 #include "dsp/AnalysisOptions.h"
 #include "dsp/MeasurementReport.h"
 #include "dsp/SpectrumCsv.h"
+#include "dsp/TraceReader.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -50,6 +52,9 @@ QStringList DeviceNames() {
     return list ? list->names : QStringList();
 }
 
+// The trace of --reference, read before the run starts.
+TracePtr g_pReference;
+
 bool WriteCsv(CMainFrame& frame, const QString& path, int bands) {
     const std::vector<const SpectrumAnalyser*> analyses = frame.SoundCard().Analyses();
     if (!analyses.front()->HasResult()) {
@@ -57,8 +62,8 @@ bool WriteCsv(CMainFrame& frame, const QString& path, int bands) {
         return false;
     }
     std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    const bool written =
-        bands > 0 ? WriteBandsCsv(out, analyses, bands) : WriteSpectrumCsv(out, analyses);
+    const bool written = bands > 0 ? WriteBandsCsv(out, analyses, bands)
+                                   : WriteSpectrumCsv(out, analyses, g_pReference);
     if (!out || !written || !(out.flush())) {
         SayError(QStringLiteral("cannot write %1").arg(path));
         return false;
@@ -276,6 +281,19 @@ void QuietMessages() {
 }
 
 void Begin(CMainFrame& frame, const StartOptions& options) {
+    if (!options.reference.isEmpty()) {
+        // Read first: a reference that cannot be read ends the run before anything is recorded.
+        TraceReader::Result read =
+            TraceReader::Load(std::filesystem::path(options.reference.toStdString()));
+        if (!read._pTrace) {
+            SayError(QString::fromStdString(read._sError));
+            ExitSoon(1);
+            return;
+        }
+        if (!read._sNote.empty())
+            SayNote(QString::fromStdString(read._sNote));
+        g_pReference = std::move(read._pTrace);
+    }
     if (!options.audioFile.isEmpty()) {
         BeginAudioFile(frame, options);
         return;

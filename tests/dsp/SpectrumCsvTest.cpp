@@ -11,6 +11,7 @@
 
 #include "DspReference.h"
 #include "dsp/SpectrumAnalyser.h"
+#include "dsp/Trace.h"
 
 namespace {
 
@@ -146,6 +147,33 @@ TEST(SpectrumCsv, EachChannelHasItsOwnColumns) {
     }
     const SpectrumAnalyser* const none[] = {nullptr};
     EXPECT_FALSE(WriteSpectrumCsv(out, std::span<const SpectrumAnalyser* const>(none, 0)));
+}
+
+// A reference adds its level at every bin (interpolated on log frequency: between 1 kHz at -10 dB
+// and 10 kHz at -30 dB it falls 20 dB a decade) and the level's difference from it; both are
+// empty where the reference has no level.
+TEST(SpectrumCsv, AReferenceAddsItsLevelAndTheDifference) {
+    SpectrumAnalyser analyser;
+    analyser.Init(48000);
+    const auto x = DspReference::Tone(-6.0, 3000.0, 48000.0, 512, 0.0); // bin 32
+    analyser.Process(x.data(), 512);
+    std::string error;
+    const TracePtr reference =
+        Trace::Make("hand", {1000.0, 10000.0}, {-10.0, -30.0}, {}, TraceFacts{}, &error);
+    ASSERT_TRUE(reference) << error;
+    const SpectrumAnalyser* const one[] = {&analyser};
+    std::ostringstream out;
+    ASSERT_TRUE(WriteSpectrumCsv(out, one, reference));
+    const std::vector<std::string> lines = Split(out.str(), '\n');
+    ASSERT_EQ(lines.size(), 257u);
+    EXPECT_EQ(lines[0], "frequency_hz,level_dbfs,reference_db,difference_db");
+    const double expected = -10.0 - 20.0 * std::log10(3000.0 / 1000.0);
+    const std::vector<std::string> tone = Split(lines[33], ',');
+    ASSERT_EQ(tone.size(), 4u);
+    EXPECT_NEAR(std::strtod(tone[2].c_str(), nullptr), expected, 0.005);
+    EXPECT_NEAR(std::strtod(tone[3].c_str(), nullptr), -6.0 - expected, 0.01);
+    // 937.5 Hz (bin 10) is below the reference's first point: empty fields.
+    EXPECT_EQ(lines[11].substr(lines[11].size() - 2), ",,");
 }
 
 TEST(SpectrumCsv, AFailedStreamIsReported) {

@@ -115,6 +115,21 @@ head -n 1 "$work/bands.csv" | grep -q '^band_centre_hz,nominal,level_dbfs,peak_d
     fail "bands header: $(head -n 1 "$work/bands.csv")"
 within "$(awk -F, '$2 == "1000" { print $3 }' "$work/bands.csv")" "$(db 0.5)" 0.1 "the 1000 Hz band"
 
+# --reference: the file's spectrum against its own stored CSV differs by nothing at the tone; a
+# reference that is no trace ends the run with 1, naming the file, and writes no CSV.
+"$orvane" --window hann --fft-size 8192 --export-csv "$work/ref.csv" "$work/thd.wav" ||
+    fail "the reference's run: exit $?"
+"$orvane" --window hann --fft-size 8192 --export-csv "$work/diff.csv" --reference "$work/ref.csv" \
+    "$work/thd.wav" || fail "--reference: exit $?"
+head -n 1 "$work/diff.csv" | grep -q ',reference_db,difference_db$' ||
+    fail "reference header: $(head -n 1 "$work/diff.csv")"
+within "$(awk -F, '$1 == "1001.953125" { print $NF }' "$work/diff.csv")" 0 0.1 "the difference at the tone"
+echo "no trace here" > "$work/bad-ref.txt"
+"$orvane" --export-csv "$work/bad.csv" --reference "$work/bad-ref.txt" "$work/thd.wav" 2> "$work/err"
+[ $? -eq 1 ] || fail "a bad reference did not end with 1"
+grep -q "bad-ref.txt" "$work/err" || fail "the bad reference is not named: $(cat "$work/err")"
+[ ! -e "$work/bad.csv" ] || fail "a CSV was written with a bad reference"
+
 # refused CODE TEXT ARGS...: the run ends with CODE and stderr holds TEXT.
 refused() {
     local code=$1 text=$2

@@ -206,6 +206,8 @@ TEST(CommandLine, RefusesAWrongCommandLineWithExitCode2AndSaysWhy) {
         {{"--export-csv", "a.csv", "--bands", "third"}, "'third'"},
         {{"--bands", "3"}, "--export-csv"},
         {{"--report="}, "--report"},
+        {{"--reference", "r.csv"}, "--export-csv"},
+        {{"--export-csv", "a.csv", "--bands", "3", "--reference", "r.csv"}, "--bands"},
         {{"--device", "Mic", "--", "--list-devices"}, "--list-devices"},
         // A wrong command line is reported even when help or the version was asked for.
         {{"--help", "--bogus"}, "bogus"},
