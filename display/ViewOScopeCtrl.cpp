@@ -33,7 +33,14 @@ ViewOScopeCtrl::ViewOScopeCtrl(RibbonBar* pRibbon, QWidget* parent)
     setAutoFillBackground(false);
 }
 
-ViewOScopeCtrl::~ViewOScopeCtrl() = default;
+ViewOScopeCtrl::~ViewOScopeCtrl() {
+    // The window may be this widget's own, closed by the base destructor: it must not call
+    // back into what is already gone.
+    if (_pWatchedWindow) {
+        _pWatchedWindow->removeEventFilter(this);
+        _pWatchedWindow->disconnect(this);
+    }
+}
 
 bool ViewOScopeCtrl::Create(QWidget* parentFrame) {
     if (IsCreated())
@@ -222,9 +229,13 @@ void ViewOScopeCtrl::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     UpdateFrameInterval();
     if (QWindow* pWindow = window()->windowHandle(); pWindow != _pWatchedWindow) {
-        if (_pWatchedWindow)
+        if (_pWatchedWindow) {
             _pWatchedWindow->removeEventFilter(this);
+            _pWatchedWindow->disconnect(this);
+        }
         _pWatchedWindow = pWindow;
+        _bEverSeen = false;
+        _surface.SetOnScreen(true);
         if (pWindow) {
             pWindow->installEventFilter(this);
             connect(pWindow, &QWindow::visibilityChanged, this, &ViewOScopeCtrl::UpdateOnScreen);
@@ -246,13 +257,16 @@ bool ViewOScopeCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 void ViewOScopeCtrl::UpdateOnScreen() {
     // A display behind another tab gets no results (the worker feeds the one in front), and one
-    // in a window that was never shown draws for a picture to be saved: only the window's own
-    // exposure counts.
+    // in a window that was never on screen draws for a picture to be saved: only the exposure of
+    // a window that has been on screen counts.
     const QWindow* pWindow = _pWatchedWindow;
     if (!pWindow)
         return;
-    _surface.SetOnScreen(pWindow->isExposed() && pWindow->visibility() != QWindow::Minimized &&
-                         pWindow->visibility() != QWindow::Hidden);
+    const bool seen = pWindow->isExposed() && pWindow->visibility() != QWindow::Minimized &&
+                      pWindow->visibility() != QWindow::Hidden;
+    _bEverSeen = _bEverSeen || seen;
+    if (_bEverSeen)
+        _surface.SetOnScreen(seen);
 }
 
 void ViewOScopeCtrl::resizeEvent(QResizeEvent* event) {

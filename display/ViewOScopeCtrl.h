@@ -175,6 +175,7 @@ protected:
     std::atomic<float> _fHeight{0.0f};
 
     QWindow* _pWatchedWindow = nullptr; // the top-level window whose exposure is watched
+    bool _bEverSeen = false;            // that window has been on screen
     RibbonBar* _pRibbon;                // not owned
     DrawSurface _surface;
     ScopeRenderer* _pRenderer = nullptr; // Attach; the display owns it
