@@ -40,6 +40,8 @@ inline constexpr IntSetting ApplicationLook{kWorkspaceSection, "ApplicationLook"
 // Whether the main window shows its status bar: 1 shown, 0 hidden. Written by the Status Bar
 // command, read when the window is built.
 inline constexpr IntSetting StatusBarShown{kWorkspaceSection, "StatusBar", 1, 0, 1};
+// The folder Save Picture last saved in; empty (or gone): the user's Pictures folder.
+inline constexpr StringSetting PictureFolder{kWorkspaceSection, "PictureFolder"};
 
 // Measurement analysis, section "ANALYSIS". The defaults are the analysis the program has always
 // done (a 512-point rectangular transform, no averaging, no peak hold); every other value is

@@ -27,10 +27,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -346,10 +348,15 @@ void CMainFrame::OnSavePicture() {
     const QImage picture = ActivePicture();
     if (picture.isNull())
         return; // the command is disabled until the display shows data
+    // "Orvane spectrum 2026-12-17 13.45.02.png" in the folder saved in last, else in Pictures.
     const QString title = _pMdiArea->activeSubWindow()->windowTitle();
-    const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
-            .filePath(title + QStringLiteral(".png"));
+    QString folder = Profile::Get(Settings::PictureFolder, QString());
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("Orvane %1 %2.png")
+            .arg(title.toLower(),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
     const QString path =
         _choosePicturePath
             ? _choosePicturePath(suggested)
@@ -357,9 +364,12 @@ void CMainFrame::OnSavePicture() {
                                            QStringLiteral("PNG images (*.png)"));
     if (path.isEmpty())
         return;
-    if (!picture.save(path, "PNG"))
+    if (!picture.save(path, "PNG")) {
         AppMessageBox().Show(QStringLiteral("The picture could not be saved to %1.").arg(path),
                              MessageBoxLayer::Icon::Error);
+        return;
+    }
+    Profile::Set(Settings::PictureFolder, QFileInfo(path).absolutePath());
 }
 
 void CMainFrame::OnCopyPicture() {

@@ -30,7 +30,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,9 +42,11 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -874,14 +878,27 @@ private slots:
         QCOMPARE(surface.Snapshot(), held);
         QVERIFY(Frame().statusBar()->currentMessage().startsWith(QStringLiteral("Frozen")));
 
-        const QString path = _profileDir.filePath(QStringLiteral("picture.png"));
-        Frame().SetPicturePathChooser([&path](const QString& suggested) {
-            return suggested.endsWith(QStringLiteral("SineWave.png")) ? path : QString();
+        // Suggested: the display and the time in the Pictures folder, then the folder saved in.
+        const QDir folder(_profileDir.filePath(QStringLiteral("shots")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("picture.png"));
+        QStringList suggestions;
+        Frame().SetPicturePathChooser([&](const QString& suggested) {
+            suggestions << suggested;
+            return suggestions.size() == 1 ? path : QString();
         });
         CmdUI save(Cmd::ID_SAVE_PICTURE);
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_PICTURE, &save) && save.IsEnabled());
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_PICTURE, nullptr));
         QCOMPARE(QImage(path).convertToFormat(held.format()), held);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_PICTURE, nullptr));
+        QCOMPARE(suggestions.size(), 2);
+        const QRegularExpression name(QStringLiteral(
+            "/Orvane sinewave \\d{4}-\\d{2}-\\d{2} \\d{2}\\.\\d{2}\\.\\d{2}\\.png$"));
+        QVERIFY2(suggestions[0].contains(name), qPrintable(suggestions[0]));
+        QCOMPARE(QFileInfo(suggestions[0]).absolutePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        QCOMPARE(QFileInfo(suggestions[1]).absolutePath(), folder.absolutePath());
         QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_COPY_PICTURE, nullptr));
         QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(held.format()), held);
 
