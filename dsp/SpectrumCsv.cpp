@@ -29,6 +29,22 @@ void AppendLevel(std::string& line, double level) {
     line.append(text, result.ptr);
 }
 
+// ",level_dbfs_2(A)": a column's name, numbered by channel when there are several, with the
+// letter of a weighting other than Z.
+void AppendColumn(std::string& line, const char* name, size_t channel, bool numbered,
+                  WeightingKind weighting) {
+    line += ',';
+    line += name;
+    if (numbered) {
+        line += '_' + std::to_string(channel + 1);
+    }
+    if (weighting != WeightingKind::Z) {
+        line += '(';
+        line += FrequencyWeighting::Letter(weighting);
+        line += ')';
+    }
+}
+
 } // namespace
 
 bool WriteSpectrumCsv(std::ostream& out, const SpectrumAnalyser& analyser) {
@@ -49,16 +65,7 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
     std::string line = "frequency_hz";
     const auto columns = [&](const char* name) {
         for (size_t c = 0; c < channels.size(); ++c) {
-            line += ',';
-            line += name;
-            if (numbered) {
-                line += '_' + std::to_string(c + 1);
-            }
-            if (weighting != WeightingKind::Z) {
-                line += '(';
-                line += FrequencyWeighting::Letter(weighting);
-                line += ')';
-            }
+            AppendColumn(line, name, c, numbered, weighting);
         }
     };
     columns("level_dbfs");
@@ -75,7 +82,7 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
     if (reference) {
         line += ",reference_db";
         for (size_t c = 0; c < channels.size(); ++c) {
-            line += numbered ? ",difference_db_" + std::to_string(c + 1) : ",difference_db";
+            AppendColumn(line, "difference_db", c, numbered, WeightingKind::Z);
         }
         std::vector<double> hz(bins);
         for (uint32_t k = 0; k < bins; ++k) {
@@ -155,16 +162,7 @@ bool WriteBandsCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> c
             }
             columns.emplace_back(bands.Bands().size());
             bands.Levels(power.data(), nullptr, scale, columns.back().data());
-            line += ',';
-            line += name;
-            if (channels.size() > 1) {
-                line += '_' + std::to_string(c + 1);
-            }
-            if (weighting != WeightingKind::Z) {
-                line += '(';
-                line += FrequencyWeighting::Letter(weighting);
-                line += ')';
-            }
+            AppendColumn(line, name, c, channels.size() > 1, weighting);
         }
     };
     add("level_dbfs",
