@@ -65,6 +65,7 @@ bool MeasuredSpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures&
 
 bool MeasuredSpectrumPicture::BuildReadouts(DrawSurface& surface, std::span<const Label> readouts) {
     _vReadouts.resize(readouts.size());
+    _rcReadouts = QRect();
     for (size_t i = 0; i < readouts.size(); ++i) {
         const Label& label = readouts[i];
         DrawnReadout& drawn = _vReadouts[i];
@@ -72,6 +73,7 @@ bool MeasuredSpectrumPicture::BuildReadouts(DrawSurface& surface, std::span<cons
         const auto runs = surface.TextPixels(label.text, label.box, label.format);
         if (!runs) {
             _vReadouts.clear();
+            _rcReadouts = QRect();
             return false;
         }
         drawn.text.assign(size_t(rect.width()) * size_t(std::max(rect.height(), 0)), 0);
@@ -85,17 +87,23 @@ bool MeasuredSpectrumPicture::BuildReadouts(DrawSurface& surface, std::span<cons
         drawn.label = label;
         drawn.rect = rect;
         drawn.rgb = label.colour.isValid() ? label.colour.rgb() : _rgbText;
+        _rcReadouts |= rect;
     }
     return true;
 }
 
 QRgb MeasuredSpectrumPicture::Value(int x, int y) const {
-    for (auto r = _vReadouts.rbegin(); r != _vReadouts.rend(); ++r)
-        if (r->rect.contains(x, y))
-            return r->text[size_t(y - r->rect.top()) * size_t(r->rect.width()) +
-                           size_t(x - r->rect.left())]
-                       ? r->rgb
-                       : _rgbBox;
+    // Every pixel written asks: the readouts' common bounds first, inline.
+    if (x >= _rcReadouts.left() && x <= _rcReadouts.right() && y >= _rcReadouts.top() &&
+        y <= _rcReadouts.bottom()) {
+        for (auto r = _vReadouts.rbegin(); r != _vReadouts.rend(); ++r) {
+            const QRect& rc = r->rect;
+            if (x >= rc.left() && x <= rc.right() && y >= rc.top() && y <= rc.bottom())
+                return r->text[size_t(y - rc.top()) * size_t(rc.width()) + size_t(x - rc.left())]
+                           ? r->rgb
+                           : _rgbBox;
+        }
+    }
     const uint8_t code = _backdrop.Row(y)[x];
     if (code == kLabel)
         return _rgbLabel;
@@ -143,9 +151,11 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
     bool sameReadouts = _vReadouts.size() == data.readouts.size();
     for (size_t i = 0; sameReadouts && i < data.readouts.size(); ++i)
         sameReadouts = _vReadouts[i].label == data.readouts[i];
-    _vOldReadouts.clear();
+    // Where the readouts were: their pixels go back to what lies under them.
+    _vOldReadoutRects.clear();
     if (!sameReadouts)
-        _vOldReadouts.swap(_vReadouts);
+        for (const DrawnReadout& r : _vReadouts)
+            _vOldReadoutRects.push_back(r.rect);
     if ((whole || !sameReadouts) && !BuildReadouts(surface, data.readouts)) {
         Forget();
         return false;
@@ -195,8 +205,8 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
         surface.MarkWritten(QRect(left, std::max(top, 0), right - left + 1,
                                   std::min(bottom, h) - std::max(top, 0)));
     if (!sameReadouts) {
-        for (const DrawnReadout& r : _vOldReadouts)
-            WriteRect(surface, r.rect);
+        for (const QRect& rect : _vOldReadoutRects)
+            WriteRect(surface, rect);
         for (const DrawnReadout& r : _vReadouts)
             WriteRect(surface, r.rect);
     }

@@ -118,8 +118,9 @@ private:
         std::vector<uint8_t> text; // 1 where its text lies, row by row over rect
         QRgb rgb = 0;              // of the text
     };
-    std::vector<DrawnReadout> _vReadouts;    // as drawn
-    std::vector<DrawnReadout> _vOldReadouts; // scratch
-    std::vector<int> _vOldTop;               // scratch: the state a frame replaces
+    std::vector<DrawnReadout> _vReadouts; // as drawn
+    QRect _rcReadouts;                    // the bounds of all of them
+    std::vector<QRect> _vOldReadoutRects; // scratch
+    std::vector<int> _vOldTop;            // scratch: the state a frame replaces
     std::vector<DrawnTrace> _vOldTraces;
 };
