@@ -3,7 +3,8 @@
 #
 # NAME (default: $JACK_DEFAULT_SERVER, which test.sh sets to a name of its run) names the server,
 # so it never meets the user's own ("default") or another run's. It is jackd with the dummy
-# driver (no sound card), 48000 Hz and 1024 frames per period, without realtime scheduling, and
+# driver (no sound card), 48000 Hz and 1024 frames per period (ORVANE_JACK_PERIOD frames when
+# set), without realtime scheduling, and
 # kept away from the desktop: no audio device reservation, no D-Bus, never started by a client.
 # Its pid and log are in $XDG_RUNTIME_DIR/jack/. jackd keeps its sockets and semaphores in
 # /dev/shm (built in, not configurable), named after the server; stop removes what a killed
@@ -38,7 +39,8 @@ start() {
     fi
     mkdir -p "$runtime"
     chmod 700 "$XDG_RUNTIME_DIR" "$runtime"
-    jackd --no-realtime -n "$name" -d dummy -r 48000 -p 1024 </dev/null >"$logfile" 2>&1 &
+    jackd --no-realtime -n "$name" -d dummy -r 48000 -p "${ORVANE_JACK_PERIOD:-1024}" </dev/null \
+        >"$logfile" 2>&1 &
     echo $! >"$pidfile"
     for _ in $(seq 100); do
         answers && return 0

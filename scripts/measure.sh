@@ -23,26 +23,32 @@
 #
 # With --server jack, both programs record from JACK, side by side in the same window of time:
 # Orvane through its JACK client and JAAA (when installed), each on a private jackd of its own
-# (scripts/jack.sh: dummy driver, 48000 Hz, 1024 frames) fed by its own jack_simple_client, each on
-# its own Xvfb with openbox, in windows of the same size; per side it counts the program, its
-# jackd and its X server, and prints the ratio at the screen's picture rate and at Frame Rate 10
-# (or at the --frame-rate given). Exits non-zero when Orvane's total is above 1.2 x JAAA's at the
+# (scripts/jack.sh: dummy driver, 48000 Hz, 1024 frames, or --period N) fed by its own
+# jack_simple_client, each on its own Xvfb with openbox, in windows of the same size; per side it
+# counts the program, its jackd and its X server, and prints the ratio at the screen's picture
+# rate and at Frame Rate 10 (or at the --frame-rate given). Exits non-zero when Orvane's total is above 1.2 x JAAA's at the
 # screen's rate or above 0.8 x at Frame Rate 10.
 #
 # Usage: scripts/measure.sh [--seconds S] [--rates "R ..."] [--sizes "WxH ..."] [--no-jaaa]
 #                          [--server pulseaudio|pipewire|jack] [--frame-rate N]
-#                          [--state shown|minimised|frozen]
+#                          [--state shown|minimised|frozen] [--options classic|every]
+#                          [--period FRAMES]
 #   defaults: 30 seconds, rates 11025 48000 192000 (jack: 48000 only), sizes 811x450 1280x800,
 #   pulseaudio, and the program's default frame rate (a frame at every screen refresh that has new
 #   data); --frame-rate measures with the displays' Frame Rate choice of N frames a second at most
 #   (JAAA draws about 12 a second); --state measures the program's window minimised or frozen
-#   (the Freeze command) instead of shown, alone (no JAAA beside it: nothing is compared).
+#   (the Freeze command) instead of shown, alone (no JAAA beside it: nothing is compared);
+#   --options every measures the program with every analysis and display option on instead of
+#   the classic picture: Hann 8192 points, exponential averaging, falling peaks, A weighting,
+#   every channel overlaid (the virtual microphone's two), dBFS over 90 dB on a logarithmic
+#   frequency axis with round ticks, marker labels, cursor and peak readouts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 die() { echo "measure: $*" >&2; exit 1; }
 
 seconds=30 rates="" sizes="811x450 1280x800" jaaa=1 server=pulseaudio frames="" state=shown
+options=classic
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) [ $# -ge 2 ] || die "--seconds needs a number"; seconds=$2; shift 2 ;;
@@ -53,7 +59,10 @@ while [ $# -gt 0 ]; do
                  shift 2 ;;
         --server) [ $# -ge 2 ] || die "--server needs pulseaudio, pipewire or jack"; server=$2; shift 2 ;;
         --frame-rate) [ $# -ge 2 ] || die "--frame-rate needs a number"; frames=$2; shift 2 ;;
-        -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
+        --options) [ $# -ge 2 ] || die "--options needs classic or every"; options=$2; shift 2 ;;
+        --period) [ $# -ge 2 ] || die "--period needs a frame count"; export ORVANE_JACK_PERIOD=$2
+                  shift 2 ;;
+        -h|--help) sed -n '2,44p' "$0"; exit 0 ;;
         *) die "unknown argument: $1 (see --help)" ;;
     esac
 done
@@ -70,6 +79,34 @@ for size in $sizes; do [[ "$size" =~ ^[0-9]+x[0-9]+$ ]] || die "not a size: $siz
 frame_rates=${frames:-$([ "$server" = jack ] && echo "0 10" || echo 0)}
 frames=${frames:-0}
 [[ "$frames" =~ ^[0-9]+$ ]] && [ "$frames" -le 60 ] || die "--frame-rate needs 0 to 60 (0: the screen's)"
+case "$options" in classic | every) ;; *) die "--options needs classic or every" ;; esac
+[ -z "${ORVANE_JACK_PERIOD:-}" ] || { [ "$server" = jack ] &&
+    [[ "$ORVANE_JACK_PERIOD" =~ ^(16|32|64|128|256|512|1024|2048|4096)$ ]]; } ||
+    die "--period needs --server jack and a power of two from 16 to 4096"
+
+# write_conf RATE FRAME_RATE: the program's settings file for one run, in the private home.
+write_conf() {
+    local conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
+    mkdir -p "$(dirname "$conf")"
+    printf '[SOUNDCARD]\nSAMPLERATE=%s\n[DISPLAY]\nFRAMERATE=%s\n' "$1" "$2" >"$conf"
+    [ "$options" = every ] || return 0
+    cat >>"$conf" <<'EOF'
+AMPLITUDE=1
+DBRANGE=90
+FREQUENCY=1
+ROUNDTICKS=1
+MARKERLABELS=1
+CURSORREADOUT=1
+PEAKREADOUT=1
+[ANALYSIS]
+WINDOW=1
+FFTSIZE=8192
+AVERAGING=1
+PEAKHOLD=1
+WEIGHTING=1
+CHANNEL=all
+EOF
+}
 
 source "$root/scripts/setup.sh"
 orvane_setup || die "cannot install the packages the measurement needs"
@@ -210,9 +247,7 @@ if [ "$server" = jack ]; then
             fi
             start_x
             jack_side "$ours"
-            conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
-            mkdir -p "$(dirname "$conf")"
-            printf '[SOUNDCARD]\nSAMPLERATE=48000\n[DISPLAY]\nFRAMERATE=%s\n' "$fr" >"$conf"
+            write_conf 48000 "$fr"
             out="$ORVANE_DEMO_WORK/orvane-jack-$size-$fr"
             DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 JACK_DEFAULT_SERVER=$ours \
                 JACK_NO_START_SERVER=1 ORVANE_MEASURE_PIDS="sound_jackd:$jack_pid,x:$x_pid" \
@@ -269,9 +304,7 @@ if [ "$server" = jack ]; then
 fi
 for size in $sizes; do
     for rate in $rates; do
-        conf="$XDG_CONFIG_HOME/QorSoft/Orvane.conf"
-        mkdir -p "$(dirname "$conf")"
-        printf '[SOUNDCARD]\nSAMPLERATE=%s\n[DISPLAY]\nFRAMERATE=%s\n' "$rate" "$frames" >"$conf"
+        write_conf "$rate" "$frames"
         sound_at "$rate"
         start_x
         result=$(DISPLAY=$display QT_QPA_PLATFORM=xcb ORVANE_MEASURE=1 \

@@ -137,6 +137,7 @@ private:
     std::atomic<bool> _armed{false};           // Start → callbacks: the fields above are set
     std::atomic<uint64_t> _cycles{0};          // process: cycles run (released at each end)
     std::atomic<jack_time_t> _cycleStartUs{0}; // process: JACK time of the last cycle's start
+    std::atomic<jack_time_t> _cycleRanUs{0};   // process: JACK time the callback last ran
     std::atomic<uint32_t> _period{0};          // buffer-size callback: frames per period
     std::atomic<uint32_t> _captureLatency{0};  // latency callback: our ports' capture latency
     std::atomic<uint64_t> _droppedFrames{0};   // process: frames a full ring refused
@@ -164,6 +165,7 @@ int JackClient::Session::Process(jack_nframes_t nframes, void* arg) noexcept {
     const jack_nframes_t cycleStart = jack_last_frame_time(self->_client);
     self->_cycleStartUs.store(jack_frames_to_time(self->_client, cycleStart),
                               std::memory_order_relaxed);
+    self->_cycleRanUs.store(jack_get_time(), std::memory_order_relaxed);
     // Sample i of the buffer was captured at frame cycleStart − latency + i, the latency being at
     // least the period: data that a client made in this cycle is as new as the hardware's.
     const jack_nframes_t latency =
@@ -343,12 +345,12 @@ void JackClient::Session::Receive() {
             _wake.wait(lock, [this] { return _stop; });
             break;
         }
-        // The next cycle starts one period after the last one began; its block is queued a
-        // little later. Wake then, or an eighth of a period from now if that time has passed
-        // (no cycle yet, or this one late).
+        // The next cycle runs about one period after the last one ran; wake a little later, or
+        // an eighth of a period from now if that time has passed (no cycle yet, or this one
+        // late).
         const int64_t periodNs = int64_t(period) * 1'000'000'000 / std::max<uint32_t>(_rate, 1);
         const int64_t margin = std::max<int64_t>(periodNs / 8, 1'000'000);
-        const jack_time_t lastStart = _cycleStartUs.load(std::memory_order_relaxed);
+        const jack_time_t lastStart = _cycleRanUs.load(std::memory_order_relaxed);
         const int64_t now = SteadyNowNs();
         int64_t due = lastStart ? ToSteadyNs(lastStart) + periodNs + margin : 0;
         if (due <= now)

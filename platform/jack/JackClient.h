@@ -23,8 +23,10 @@
 // blocks of at most kMaxBlockFrames frames (a longer period gives several); it allocates
 // nothing, takes no lock and makes no system call. A receiving thread of the object drains the
 // ring and hands each block to the sink. It never needs a wake-up from the callback: it sleeps
-// until the next period is due (the server's own cycle times say when) plus a small margin, and
-// on an early wake-up polls again after an eighth of a period.
+// until the next period is due plus a small margin, counted from when the callback last ran (not
+// from the server's smoothed frame times: on a late-running driver such as the dummy one they
+// lag reality, and a receiver woken by them woke three or four times a period), and on an early
+// wake-up polls again after an eighth of a period.
 //
 // Capture times: each block carries the steady-clock time (std::chrono::steady_clock,
 // nanoseconds) at which its last sample was captured, from the server's frame time of the cycle
