@@ -283,7 +283,7 @@ SpectrumRecord AnalysisWorker::Record(const SpectrumAnalyser& analyser, const Sa
     record._vLevel = analyser.Levels();
     record._vAverageLevel = analyser.Averages();
     record._vPeakLevel = analyser.Peaks();
-    record._peak = analyser.Peak();
+    record._pPeakSource = &analyser;
     record._nPoints = analyser.Points();
     record._window = analyser.Options()._window;
     record._weighting = analyser.Options()._weighting;

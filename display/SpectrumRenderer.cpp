@@ -61,7 +61,7 @@ void SpectrumRenderer::SetSampleRate(uint32_t hertz) {
     _iSampleRate = hertz;
 }
 
-void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOptions&) {
+void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOptions& options) {
     if (record._iSampleRate != 0)
         _iSampleRate = record._iSampleRate;
     if (_vWaiting.size() <= _nTaken)
@@ -89,7 +89,8 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         trace.colour = colour;
         trace.levels.assign(levels.begin(), levels.end());
     };
-    w.peak = record._peak;
+    // Only a shown readout reads the peak (a fit per record).
+    w.peak = options._bPeakReadout ? record.Peak() : PeakReading{};
     w.weighting = record._weighting;
     w.channels.resize(record._vChannels.size());
     if (record._vChannels.empty()) {
@@ -108,7 +109,7 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         c.name =
             QString::fromUtf8(channel._channelName.data(), qsizetype(channel._channelName.size()));
         c.colour = QColor(rgb.r, rgb.g, rgb.b);
-        c.peak = channel._peak;
+        c.peak = options._bPeakReadout ? channel.Peak() : PeakReading{};
         addTrace(QString(), QColor(held.r, held.g, held.b), channel._vPeakLevel);
         addTrace(c.name, c.colour,
                  channel._vAverageLevel.empty() ? channel._vLevel : channel._vAverageLevel);

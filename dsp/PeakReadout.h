@@ -14,6 +14,16 @@ struct PeakReading {
     double _dLevel = 0.0;     // dBFS of the sine that fits the peak, at least Dbfs::kFloor
 };
 
+// What reads the strongest peak of the frame it holds when asked (reading it fits the window's
+// lobe, which a reader that shows no peak need not pay for).
+class PeakSource {
+public:
+    virtual const PeakReading& Peak() const = 0;
+
+protected:
+    ~PeakSource() = default;
+};
+
 // Reads the strongest peak of a windowed spectrum as the sine that explains it best.
 //
 // Bin j of a transform of A*cos(2*pi*nu*n/N + phi) through the window is exactly

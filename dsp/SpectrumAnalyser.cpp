@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "dsp/AnalysisOptionsMailbox.h"
 #include "dsp/Dbfs.h"
@@ -122,6 +123,7 @@ void SpectrumAnalyser::Apply(const AnalysisOptions& options) {
         _dLevelOffset = -20.0 * std::log10(n * w.CoherentGain() / 2.0 * Dbfs::kFullScale);
         _dMagnitudeScale = 1.0 / (w.CoherentGain() * std::sqrt(n));
         _peak = PeakReading{};
+        _bPeakDue = false;
         _bHasResult = false;
     }
     if (newAveraging) {
@@ -249,11 +251,18 @@ template <typename T> bool SpectrumAnalyser::ProcessAny(const T* pSamples, uint3
         _peakHold.Add(power, frameSeconds);
         ToLevels(_peakHold.Held(), _vPeakLevel);
     }
-    _peak = _pReadout->Read(out, power, _iSampleRate);
+    _bPeakDue = true;
+    _bHasResult = true;
+    return true;
+}
+
+const PeakReading& SpectrumAnalyser::Peak() const {
+    if (!std::exchange(_bPeakDue, false))
+        return _peak;
+    _peak = _pReadout->Read(_pFft->Output(), _vPower.data(), _iSampleRate);
     if (!_vWeight.empty() && _peak._bValid)
         _peak._dLevel = std::max(
             _peak._dLevel + FrequencyWeighting::GainDb(_options._weighting, _peak._dFrequency),
             Dbfs::kFloor);
-    _bHasResult = true;
-    return true;
+    return _peak;
 }

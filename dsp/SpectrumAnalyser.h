@@ -50,7 +50,7 @@ class AnalysisOptionsMailbox;
 // Process reads at the start of each block (see AnalysisOptionsMailbox).
 // Ownership: the mailbox is borrowed and must outlive the analyser; every array is the
 // analyser's; the spans stay valid until the next Process, Apply or Init.
-class SpectrumAnalyser {
+class SpectrumAnalyser final : public PeakSource {
 public:
     // pMailbox: where options and Clear requests come from; nullptr = only Apply and Clear.
     explicit SpectrumAnalyser(const AnalysisOptionsMailbox* pMailbox = nullptr);
@@ -96,7 +96,8 @@ public:
     std::span<const double> Levels() const { return _vLevel; }
     std::span<const double> Averages() const { return _vAverageLevel; }
     std::span<const double> Peaks() const { return _vPeakLevel; }
-    const PeakReading& Peak() const { return _peak; }
+    // The strongest peak of the latest result, read on the first call after it.
+    const PeakReading& Peak() const override;
     // The power |X[k]|^2 of the unscaled transform of the windowed frame that reads level dBFS
     // (the inverse of Levels()' scale): what band sums and distortion readings take.
     double PowerOf(double level) const { return std::pow(10.0, (level - _dLevelOffset) / 10.0); }
@@ -131,5 +132,7 @@ private:
     std::vector<double> _vLevel;        // N/2, dBFS
     std::vector<double> _vAverageLevel; // N/2 while averaging, dBFS
     std::vector<double> _vPeakLevel;    // N/2 while holding peaks, dBFS
-    PeakReading _peak;
+    // Read by Peak() on first ask (the transform's output stays until the next block).
+    mutable PeakReading _peak;
+    mutable bool _bPeakDue = false;
 };

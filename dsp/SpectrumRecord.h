@@ -37,7 +37,11 @@ struct SpectrumRecord {
     std::span<const double> _vLevel;
     std::span<const double> _vAverageLevel;
     std::span<const double> _vPeakLevel;
-    PeakReading _peak; // the strongest peak of this frame
+    // The strongest peak of this frame: read from _pPeakSource on first ask while it is set (the
+    // analyser's, valid as the views are), else _peak as given.
+    const PeakSource* _pPeakSource = nullptr;
+    PeakReading _peak;
+    const PeakReading& Peak() const { return _pPeakSource ? _pPeakSource->Peak() : _peak; }
 
     const int16_t* _pSamples = nullptr;
     uint32_t _nSamples = 0;

@@ -72,7 +72,7 @@ private:
         kept.rate = record._iSampleRate;
         kept.channel = record._iChannel;
         kept.captured = record._stCaptured;
-        kept.peak = record._peak;
+        kept.peak = record.Peak();
         kept.name = record._channelName;
         const std::lock_guard<std::mutex> lock(_csKept);
         _vKept.push_back(std::move(kept));
