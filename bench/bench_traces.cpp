@@ -1,11 +1,25 @@
 // Reference traces: the difference of a live spectrum against stored traces (per frame, so it
-// must leave the frame most of its millisecond), and reading a stored trace back.
+// must leave the frame most of its millisecond), reading a stored trace back, and a frame of the
+// spectrum at 1920 x 1080 with 8 references shown, with and without the difference view (target:
+// under 1 ms).
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
 #include <cmath>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <vector>
+
+#include "display/ReferenceOverlay.h"
+#include "display/ViewOScopeCtrlFreq.h"
+#include "display/geometry/Contrast.h"
+#include "dsp/SpectrumRecord.h"
 
 #include "dsp/TargetCurve.h"
 #include "dsp/Trace.h"
@@ -55,6 +69,77 @@ void BM_ReadCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCsv)->Arg(65536)->Unit(benchmark::kMillisecond);
 
+// A live spectrum of 8192 points at 48 kHz, a tone over noise; seed picks the noise.
+SpectrumRecord Live(std::vector<double>& magnitudes, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    magnitudes.resize(4096);
+    for (size_t k = 0; k < magnitudes.size(); ++k)
+        magnitudes[k] = std::abs(noise(random)) + (k == 170 ? 20000.0 : 0.0);
+    SpectrumRecord record;
+    record._vMagnitude = magnitudes;
+    record._nPoints = 8192;
+    record._iSampleRate = 48000;
+    return record;
+}
+
+// One frame of the spectrum (dBFS over 90 dB, logarithmic frequencies) at 1920 x 1080 with 8
+// references made at 44.1 kHz and 4096 points shown: range(0) 0 draws them as traces, else the
+// difference view of +-range(0) dB against the first. Each frame shows another spectrum.
+void BM_SpectrumFrameWithEightReferences(benchmark::State& state) {
+    QWidget host;
+    ViewOScopeCtrlFreq ctrl(nullptr, nullptr, [] { return int64_t(0); });
+    host.resize(1920 + 2 * ctrl.frameWidth(), 1080 + 2 * ctrl.frameWidth());
+    DisplayOptions options;
+    options._amplitude = AmplitudeScale::Dbfs;
+    options._frequency = FrequencyScale::Logarithmic;
+    options._bRoundTicks = true;
+    ctrl.SetDisplayOptions(options);
+    ctrl.Create(&host);
+    host.show();
+    QCoreApplication::processEvents();
+    auto overlay = std::make_shared<ReferenceOverlay>();
+    for (int i = 0; i < 8; ++i) {
+        std::vector<double> levels(2048);
+        for (size_t k = 0; k < levels.size(); ++k)
+            levels[k] = -40.0 - 3.0 * i - 10.0 * std::log10(1.0 + double(k)) + double(k % 7);
+        const Rgb rgb = Contrast::kReferenceColours[i];
+        overlay->references.push_back(
+            {Trace::FromBins("ref " + std::to_string(i), levels, 44100.0 / 4096, {}, nullptr),
+             QColor(rgb.r, rgb.g, rgb.b)});
+    }
+    overlay->differenceDb = double(state.range(0));
+    ctrl.SetReferences(overlay);
+    std::vector<double> magnitudes[8];
+    SpectrumRecord records[8];
+    for (unsigned i = 0; i < 8; ++i)
+        records[i] = Live(magnitudes[i], 7 + i);
+    size_t next = 0;
+    ctrl.DrawScope(records[next++ % 8]);
+    for (auto _ : state) {
+        ctrl.DrawScope(records[next++ % 8]);
+        if ((state.iterations() & 63) == 0) {
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "traces" : "difference");
+}
+BENCHMARK(BM_SpectrumFrameWithEightReferences)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Offscreen, and a private home so the display reads no developer settings or markers.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -92,10 +92,17 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
     // Only a shown readout reads the peak (a fit per record).
     w.peak = options._bPeakReadout ? record.Peak() : PeakReading{};
     w.weighting = record._weighting;
+    w.window = record._window;
+    w.channel = record._iChannel;
     w.channels.resize(record._vChannels.size());
+    w.averageTrace = w.peakTrace = SIZE_MAX;
     if (record._vChannels.empty()) {
         addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
+        if (!record._vAverageLevel.empty())
+            w.averageTrace = w.nTraces - 1;
         addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
+        if (!record._vPeakLevel.empty())
+            w.peakTrace = w.nTraces - 1;
         return;
     }
     // Every channel on its own: each its level (its average while averaging is on) in its
@@ -144,8 +151,11 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
     }
     const float width = _surface.Width();
     const float height = _surface.Height();
-    // Channels drawn each on its own have traces and a legend: the measured picture's.
-    const bool measured = options.ChangesPicture() || !_vWaiting[taken - 1].channels.empty();
+    // Channels drawn each on its own have traces and a legend: the measured picture's; so have
+    // references and the difference view.
+    _pDrawnReferences = References();
+    const bool measured = options.ChangesPicture() || !_vWaiting[taken - 1].channels.empty() ||
+                          (_pDrawnReferences && !_pDrawnReferences->IsEmpty());
     for (size_t k = 0; k < taken; ++k) {
         Waiting& w = _vWaiting[k];
         const bool clearRequested = _bClearScreen.exchange(false);
@@ -154,6 +164,7 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
             MakeOutline(w, width, height);
     }
     KeepForReadout(_vWaiting[taken - 1], options);
+    KeepLevels(_vWaiting[taken - 1]);
     if (measured) {
         _picture.Forget();
         DrawMeasured(taken, options);
@@ -200,12 +211,18 @@ void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
     idle.nPoints = _iPoints.load();
     idle.sensitivity = _iSensitivity.load();
     idle.cleared = true;
-    if (options.ChangesPicture()) {
+    _pDrawnReferences = References();
+    const ReferenceOverlayPtr& overlay = _pDrawnReferences;
+    if (options.ChangesPicture() || (overlay && !overlay->IsEmpty())) {
         _picture.Forget();
-        PrepareMeasured(idle, options);
+        const bool axesChanged = PrepareMeasured(idle, options);
         std::fill(_vEnvelope.begin(), _vEnvelope.end(), _measuredKey.height);
         _vTraces.clear();
-        DrawMeasuredPicture({});
+        _vReadouts.clear();
+        AddReferences(overlay, nullptr, axesChanged, [this](QString text, const QColor& colour) {
+            AddLegend(std::move(text), colour);
+        });
+        DrawMeasuredPicture(_vReadouts);
         return;
     }
     _measured.Forget();
@@ -321,13 +338,12 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
     }
 
     // Levels along the left edge.
-    const AmplitudeAxis amplitude = o._amplitude == AmplitudeScale::Dbfs
-                                        ? AmplitudeAxis::Dbfs(height, o._dTopDb, o._dRangeDb)
-                                        : AmplitudeAxis::Linear(height, key.sensitivity);
+    const AmplitudeAxis amplitude = MeasuredAmplitude(key);
     if (amplitude.Scale() == AmplitudeScale::Dbfs) {
         for (const AmplitudeAxis::Tick& tick : amplitude.Ticks(lineHeight)) {
             f.gridRows.push_back(int(std::lround(tick.y)));
-            const QString text = Text(tick.text);
+            const QString text =
+                Text(key.differenceDb > 0.0 ? DifferenceTickText(tick.db) : tick.text);
             const float top =
                 LabelPlacement::Inside(tick.y, lineHeight, height - AmplitudeAxis::kBaseline);
             f.labels.push_back(
@@ -418,9 +434,12 @@ void SpectrumRenderer::TraceSpans(const std::vector<double>& levels, uint32_t nP
     }
 }
 
-void SpectrumRenderer::PrepareMeasured(const Waiting& last, const DisplayOptions& options) {
-    const MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
-                          last.nPoints,          last.sensitivity,       options};
+bool SpectrumRenderer::PrepareMeasured(const Waiting& last, const DisplayOptions& options) {
+    const ReferenceOverlayPtr& overlay = _pDrawnReferences;
+    MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
+                    last.nPoints,          last.sensitivity,       options};
+    if (overlay)
+        key.differenceDb = overlay->differenceDb;
     const bool newAxes = !(key == _measuredKey) || _vEnvelope.size() != size_t(key.width);
     if (newAxes) {
         _measuredKey = key;
@@ -433,6 +452,7 @@ void SpectrumRenderer::PrepareMeasured(const Waiting& last, const DisplayOptions
         _vMeasuredMarkers = _vMarkerCopy;
         CollectMeasuredFigures(key);
     }
+    return newAxes;
 }
 
 void SpectrumRenderer::DrawMeasuredPicture(
@@ -449,8 +469,11 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
     const Waiting& last = _vWaiting[taken - 1];
     _vMarkerCopy.clear();
     _vMarkers.CopyTo(_vMarkerCopy);
-    PrepareMeasured(last, options);
+    const bool axesChanged = PrepareMeasured(last, options);
     const MeasuredKey& key = _measuredKey;
+    const ReferenceOverlayPtr& overlay = _pDrawnReferences;
+    // The difference view draws one trace on its own axis: no area and no levels as measured.
+    const bool difference = key.differenceDb > 0.0;
 
     const AmplitudeAxis amplitude =
         options._amplitude == AmplitudeScale::Dbfs
@@ -459,9 +482,10 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
     const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
     for (size_t k = 0; k < taken; ++k) {
         const Waiting& w = _vWaiting[k];
-        if (w.cleared || !w.channels.empty())
+        if (w.cleared || !w.channels.empty() || difference)
             std::fill(_vEnvelope.begin(), _vEnvelope.end(), key.height);
-        if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints || !w.channels.empty())
+        if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints || !w.channels.empty() ||
+            difference)
             continue; // of other axes (its area would not match them), or of channels: no area
         // A linear area is scaled by the sensitivity set when its result was taken.
         AreaTops(w.magnitudes, w.nPoints,
@@ -473,7 +497,7 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
     if (_vTraceSpans.size() < last.nTraces)
         _vTraceSpans.resize(last.nTraces);
     _vTraces.clear();
-    for (size_t i = 0; i < last.nTraces; ++i) {
+    for (size_t i = 0; i < (difference ? 0 : last.nTraces); ++i) {
         const SpectrumTrace& trace = last.traces[i];
         TraceSpans(trace.levels, last.nPoints, amplitude, _vTraceSpans[i]);
         _vTraces.push_back({&_vTraceSpans[i], trace.colour});
@@ -499,11 +523,128 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
                    QColor());
     }
     for (const Waiting::Channel& channel : last.channels)
-        addReadout(options._bPeakReadout
-                       ? channel.name + QStringLiteral("  ") + peakText(channel.peak)
-                       : channel.name,
-                   channel.colour);
+        if (!difference)
+            addReadout(options._bPeakReadout
+                           ? channel.name + QStringLiteral("  ") + peakText(channel.peak)
+                           : channel.name,
+                       channel.colour);
+    AddReferences(overlay, &last, axesChanged, addReadout);
     DrawMeasuredPicture(_vReadouts);
+}
+
+void SpectrumRenderer::AddLegend(QString text, const QColor& colour) {
+    text.replace(QLatin1Char(' '), QChar(0x00A0));
+    const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
+    const float w = _surface.TextWidth(text, kLabelFormatTop) + 2.0f * kInset;
+    const QRectF box(std::max(0.0f, float(_measuredKey.width) - w - kInset),
+                     kInset + float(_vReadouts.size()) * lineHeight, w, lineHeight);
+    _vReadouts.push_back({text, box, kLabelFormatTop, false, colour});
+}
+
+AmplitudeAxis SpectrumRenderer::MeasuredAmplitude(const MeasuredKey& key) {
+    const float height = float(key.height);
+    const DisplayOptions& o = key.options;
+    if (key.differenceDb > 0.0)
+        return DifferenceAxis(height, key.differenceDb);
+    return o._amplitude == AmplitudeScale::Dbfs
+               ? AmplitudeAxis::Dbfs(height, o._dTopDb, o._dRangeDb)
+               : AmplitudeAxis::Linear(height, key.sensitivity);
+}
+
+void SpectrumRenderer::SetReferences(ReferenceOverlayPtr overlay) {
+    const std::lock_guard lock(_csReferences);
+    _pReferences = std::move(overlay);
+}
+
+ReferenceOverlayPtr SpectrumRenderer::References() const {
+    const std::lock_guard lock(_csReferences);
+    return _pReferences;
+}
+
+void SpectrumRenderer::AddReferences(const ReferenceOverlayPtr& overlay, const Waiting* last,
+                                     bool axesChanged,
+                                     const std::function<void(QString, const QColor&)>& addLegend) {
+    const MeasuredKey& key = _measuredKey;
+    if (!overlay || overlay->IsEmpty()) {
+        _references.Forget();
+        if (last) {
+            const std::lock_guard lock(_csLevels);
+            _vLastDifference.clear();
+        }
+        return;
+    }
+    const FrequencyAxis axis(key.options._frequency, float(key.width), key.sampleRate, key.nPoints);
+    const AmplitudeAxis amplitude = MeasuredAmplitude(key);
+    if (key.differenceDb > 0.0) {
+        // Live minus the base, bin by bin at the live bins, on the difference axis.
+        _references.Forget();
+        const std::optional<TargetCurve> base = overlay->DifferenceBase();
+        addLegend(
+            base ? QStringLiteral("Live %1 %2").arg(QChar(0x2212), overlay->DifferenceBaseName())
+                 : QStringLiteral("Difference: no reference shown"),
+            overlay->DifferenceColour());
+        if (!last || !base || last->sampleRate != key.sampleRate || last->nPoints != key.nPoints)
+            return;
+        const DbfsConverter level(last->nPoints);
+        _vLive.resize(last->magnitudes.size());
+        for (size_t k = 0; k < _vLive.size(); ++k)
+            _vLive[k] = level(last->magnitudes[k]);
+        _references.Difference(_vLive, last->sampleRate, last->nPoints, *base, _vDifference);
+        {
+            const std::lock_guard lock(_csLevels);
+            _vLastDifference.assign(_vDifference.begin(), _vDifference.end());
+        }
+        TraceSpans(_vDifference, last->nPoints, amplitude, _vDifferenceSpans);
+        _vTraces.push_back({&_vDifferenceSpans, overlay->DifferenceColour()});
+        return;
+    }
+    const uint32_t nPoints = key.nPoints;
+    const bool linear = amplitude.Scale() == AmplitudeScale::Linear;
+    _references.Place(
+        overlay, axis, key.height,
+        [&](double db) { return linear ? amplitude.Y(MagnitudeOf(db, nPoints)) : amplitude.Y(db); },
+        axesChanged);
+    for (const ReferenceLayer::Placed& placed : _references.Traces()) {
+        _vTraces.push_back({&placed.spans, placed.colour});
+        addLegend(placed.legend, placed.colour);
+    }
+}
+
+void SpectrumRenderer::KeepLevels(const Waiting& last) {
+    const std::lock_guard lock(_csLevels);
+    // Magnitudes: LastLevels converts them when asked, not every frame.
+    _levels.live.assign(last.magnitudes.begin(), last.magnitudes.end());
+    _levels.average.clear();
+    _levels.peak.clear();
+    if (last.averageTrace < last.nTraces)
+        _levels.average = last.traces[last.averageTrace].levels;
+    if (last.peakTrace < last.nTraces)
+        _levels.peak = last.traces[last.peakTrace].levels;
+    _levels.sampleRate = last.sampleRate;
+    _levels.nPoints = last.nPoints;
+    _levels.window = last.window;
+    _levels.weighting = last.weighting;
+    _levels.channel = last.channel;
+}
+
+std::optional<SpectrumRenderer::Levels> SpectrumRenderer::LastLevels() const {
+    const std::lock_guard lock(_csLevels);
+    if (_levels.nPoints == 0 || _levels.live.empty())
+        return std::nullopt;
+    Levels levels = _levels;
+    for (double& level : levels.live)
+        level = DbfsFromMagnitude(level, levels.nPoints);
+    return levels;
+}
+
+bool SpectrumRenderer::HasLastLevels() const {
+    const std::lock_guard lock(_csLevels);
+    return _levels.nPoints != 0 && !_levels.live.empty();
+}
+
+std::vector<double> SpectrumRenderer::LastDifference() const {
+    const std::lock_guard lock(_csLevels);
+    return _vLastDifference;
 }
 
 QString SpectrumRenderer::PeakText(const PeakReading& peak, WeightingKind weighting, double a4) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/MeasuredSpectrumPicture.h"
+#include "display/ReferenceOverlay.h"
 #include "display/ScopeRenderer.h"
 #include "display/SpectrumPicture.h"
 #include "display/SpectrumTrace.h"
@@ -8,6 +9,7 @@
 #include "display/geometry/SpectrumGeometry.h"
 #include "dsp/FrequencyWeighting.h"
 #include "dsp/PeakReadout.h"
+#include "dsp/WindowFunction.h"
 #include "markers/MarkerList.h"
 #include "settings/Settings.h"
 
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -83,6 +86,28 @@ public:
     // cents by A4 = a4 hertz ("1 kHz  -6.0 dBFS  B5 +21.3 ct"); "none" without a peak.
     static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4);
 
+    // The stored references, the target and the difference view drawn over the spectrum (null
+    // or empty: none; the picture is then as without them). Any thread; the next frame or idle
+    // frame draws them.
+    void SetReferences(ReferenceOverlayPtr overlay);
+    ReferenceOverlayPtr References() const;
+    // The last result drawn, as a trace can be stored from it (UI thread): its live levels, its
+    // average and held peaks (empty while off), in dBFS per bin k at k * rate / N, and what it
+    // was measured with. None before the first result.
+    struct Levels {
+        std::vector<double> live, average, peak;
+        uint32_t sampleRate = 0;
+        uint32_t nPoints = 0;
+        WindowKind window = WindowKind::Rectangular;
+        WeightingKind weighting = WeightingKind::Z;
+        int channel = 0; // as SpectrumRecord::_iChannel
+    };
+    std::optional<Levels> LastLevels() const;
+    bool HasLastLevels() const;
+    // The difference the last frame of the difference view drew, per bin of its result (dB; NaN
+    // where the reference has no level); empty while the view is off.
+    std::vector<double> LastDifference() const;
+
     void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
     void DrawFrame(const DisplayOptions& options) override;
     // The next frame draws the newest result; the pile of the results skipped is not kept.
@@ -99,12 +124,15 @@ private:
         int32_t sensitivity = 0; // as set when the result was taken
         int64_t seconds = 0;     // the UTC clock when it was taken
         WeightingKind weighting = WeightingKind::Z;
+        WindowKind window = WindowKind::Rectangular;
+        int channel = 0;
         bool cleared = false;         // decided by DrawFrame
         std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
         // Of the measurement analysis: the traces over the area (the first nTraces; the rest are
         // kept for their storage), and the strongest peak.
         std::vector<SpectrumTrace> traces;
         size_t nTraces = 0;
+        size_t averageTrace = SIZE_MAX, peakTrace = SIZE_MAX; // in traces; SIZE_MAX: none
         PeakReading peak;
         // With every channel analysed on its own: one legend entry per channel (its trace's
         // legend and colour) and the channel's strongest peak; the traces are the channels'
@@ -125,6 +153,7 @@ private:
         uint32_t nPoints = 0;
         int32_t sensitivity = 0;
         DisplayOptions options;
+        double differenceDb = 0.0; // the difference view's range; 0: levels as measured
         bool operator==(const MeasuredKey&) const = default;
     };
 
@@ -134,8 +163,18 @@ private:
     // A frame of the results taken, drawn with the display options (inside a frame).
     void DrawMeasured(size_t taken, const DisplayOptions& options);
     // The axes and figures for a frame whose newest result is last; a new size, rate, transform
-    // size, sensitivity or options restart the pile.
-    void PrepareMeasured(const Waiting& last, const DisplayOptions& options);
+    // size, sensitivity or options restart the pile. True when the axes changed.
+    bool PrepareMeasured(const Waiting& last, const DisplayOptions& options);
+    // The frame's amplitude axis for key: the difference view's, else the options' scale.
+    static AmplitudeAxis MeasuredAmplitude(const MeasuredKey& key);
+    // Adds the overlay's traces (or the difference of last from its base) to _vTraces and their
+    // legend entries through addLegend, on the frame's axes.
+    void AddReferences(const ReferenceOverlayPtr& overlay, const Waiting* last, bool axesChanged,
+                       const std::function<void(QString, const QColor&)>& addLegend);
+    // A legend entry at the top right, under those before it in _vReadouts.
+    void AddLegend(QString text, const QColor& colour);
+    // Keeps last's levels for LastLevels (worker thread).
+    void KeepLevels(const Waiting& last);
     // Draws the pile, the traces and the readout as they stand.
     void DrawMeasuredPicture(std::span<const MeasuredSpectrumPicture::Label> readouts);
     // The figures of a measured frame (axes, labels, markers) for key.
@@ -214,4 +253,19 @@ private:
     };
     mutable std::mutex _csReadable; // guards _readable (worker writes, UI reads)
     Readable _readable;
+
+    // The overlay the frames draw (the UI thread swaps it; each frame takes it once).
+    mutable std::mutex _csReferences;
+    ReferenceOverlayPtr _pReferences;
+    // The overlay of the frame being drawn, taken once at its start (under the frame lock).
+    ReferenceOverlayPtr _pDrawnReferences;
+    // The frames' (under the frame lock): the overlay's rows and the difference's values.
+    ReferenceLayer _references;
+    std::vector<double> _vLive, _vDifference;
+    std::vector<MeasuredSpectrumPicture::Span> _vDifferenceSpans;
+    // The last result drawn, for LastLevels, and the last difference drawn (worker writes, UI
+    // reads).
+    mutable std::mutex _csLevels;
+    Levels _levels;
+    std::vector<double> _vLastDifference;
 };

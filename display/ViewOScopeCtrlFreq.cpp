@@ -17,6 +17,11 @@ ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcC
 
 ViewOScopeCtrlFreq::~ViewOScopeCtrlFreq() = default;
 
+void ViewOScopeCtrlFreq::SetReferences(ReferenceOverlayPtr overlay) {
+    _renderer.SetReferences(std::move(overlay));
+    Redraw();
+}
+
 bool ViewOScopeCtrlFreq::OnCreate() {
     _renderer.SetSensitivity(Profile::Get(Settings::Sensitivity));
     _renderer.SetRefreshInterval(Profile::Get(Settings::RefreshInterval));

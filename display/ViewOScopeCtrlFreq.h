@@ -70,6 +70,15 @@ public:
     // The markers the display draws (any thread; each frame copies the list once). Whoever
     // changes them calls Redraw, so that the lines of removed markers leave the picture.
     MarkerList& Markers() { return _renderer.Markers(); }
+    // The stored references, the target and the difference view drawn over the spectrum (null:
+    // none), redrawn at once. UI thread.
+    void SetReferences(ReferenceOverlayPtr overlay);
+    ReferenceOverlayPtr References() const { return _renderer.References(); }
+    // The last result drawn, to be stored as a trace (none before the first). UI thread.
+    std::optional<SpectrumRenderer::Levels> LastLevels() const { return _renderer.LastLevels(); }
+    bool HasLastLevels() const { return _renderer.HasLastLevels(); }
+    // The last frame's difference from the reference, per bin (empty while the view is off).
+    std::vector<double> LastDifference() const { return _renderer.LastDifference(); }
 
 protected:
     // Loads the settings and positions the ribbon sliders.

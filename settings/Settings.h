@@ -87,13 +87,28 @@ inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 // The pitch of A4 in hertz the peak readout names notes by.
 inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 
+// Comparing with references, section "COMPARE". The stored traces themselves live in their own
+// folder (the application's data folder + "/traces", one CSV each, with whether each is shown);
+// these keep the choices about them. All off by default.
+// What Store Trace stores: 0 the live levels, 1 the average, 2 the held peaks.
+inline constexpr IntSetting StoreKind{"COMPARE", "STORE", 0, 0, 2};
+// The target curve: 0 none, 1 flat, 2 pink (-3 dB per octave, through the offset at 1 kHz),
+// 3 the trace in TARGETFILE; moved by TARGETOFFSET tenths of a dB.
+inline constexpr IntSetting TargetShape{"COMPARE", "TARGET", 0, 0, 3};
+inline constexpr IntSetting TargetOffsetTenths{"COMPARE", "TARGETOFFSET", 0, -2000, 2000};
+inline constexpr StringSetting TargetFile{"COMPARE", "TARGETFILE"};
+// The difference view: 0 off, or +-10, +-20, +-40 dB at the spectrum's edges (others are taken
+// as the nearest of them).
+inline constexpr IntSetting DifferenceRange{"COMPARE", "DIFFERENCE", 0, 0, 40};
+
 // Every integer setting above, for what must treat them all alike (checks of the table itself).
 inline constexpr const IntSetting* kIntSettings[] = {
-    &SampleRate,      &Sensitivity,    &SensitivityWave, &SensitivityWater, &RefreshInterval,
-    &ApplicationLook, &StatusBarShown, &AnalysisWindow,  &FftSize,          &Averaging,
-    &AverageTimeMs,   &AverageFrames,  &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
-    &DbTop,           &DbRange,        &FrequencyScale,  &RoundTicks,       &MarkerLabels,
-    &CursorReadout,   &PeakReadout,    &FrameRate,       &Weighting,        &PitchA4,
+    &SampleRate,      &Sensitivity,    &SensitivityWave,    &SensitivityWater, &RefreshInterval,
+    &ApplicationLook, &StatusBarShown, &AnalysisWindow,     &FftSize,          &Averaging,
+    &AverageTimeMs,   &AverageFrames,  &PeakHold,           &PeakDecayTenths,  &AmplitudeScale,
+    &DbTop,           &DbRange,        &FrequencyScale,     &RoundTicks,       &MarkerLabels,
+    &CursorReadout,   &PeakReadout,    &FrameRate,          &Weighting,        &PitchA4,
+    &StoreKind,       &TargetShape,    &TargetOffsetTenths, &DifferenceRange,
 };
 
 } // namespace Settings

@@ -227,6 +227,8 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame) {
         delete pFrame;
         return;
     }
+    if (spectrum)
+        _referenceEditor.Load(*spectrum);
     // Clear Screen also forgets the analysis's held peaks and averages.
     if (spectrum)
         spectrum->SetClearScreenHook([this] { _SoundCard.RequestClear(); });
@@ -422,6 +424,8 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
         }
         return true;
     }
+    if (_referenceEditor.OnCmdMsg(id, pCmdUI, this))
+        return true;
     if (id == Cmd::ID_FREEZE) {
         if (pCmdUI)
             pCmdUI->SetCheck(_bFrozen);

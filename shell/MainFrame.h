@@ -7,6 +7,7 @@
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/CommandTarget.h"
 #include "shell/MarkerEditor.h"
+#include "shell/ReferenceEditor.h"
 
 #include <QMainWindow>
 
@@ -56,7 +57,8 @@ public:
     void SaveWorkspace();
 
     // The frame's own commands: 131, 205..220, 32771..32773, 32779..32783, 57670, Open Audio File
-    // (33080), and the Analysis tab's 33001..33069: a choice is applied at once
+    // (33080), the Compare tab's 33150..33199 (ReferenceEditor), and the Analysis tab's
+    // 33001..33069: a choice is applied at once
     // (SetAnalysisOptions, SetDisplayOptions), stored in the profile, and its menu item is the
     // one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
@@ -117,6 +119,8 @@ public:
     QLabel* PromptPane() const { return _pPrompt; }
     // The status bar's cursor readout pane: the readout a display last sent, hidden while empty.
     QLabel* ReadoutPane() const { return _pReadout; }
+    // The Compare tab's references, target and difference view on the spectrum.
+    ReferenceEditor& References() { return _referenceEditor; }
 
     // For measurement drivers: wraps every target handed to the worker from now on (the
     // decorator returns the target to use; it must stay valid until the next activation change
@@ -196,6 +200,7 @@ private:
     CommandRouter _router;
     TargetDecorator _decorator;
     MarkerEditor _markerEditor;       // the spectrum's markers: the marker file and Add Marker
+    ReferenceEditor _referenceEditor; // the Compare tab: stored references, target, difference
     bool _bShown = false;             // the first show has activated the spectrum tab
     AnalysisOptions _analysisOptions; // as last handed to the worker
     DisplayOptions _displayOptions;   // as last handed to the displays

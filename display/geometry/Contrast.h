@@ -26,6 +26,14 @@ inline constexpr Rgb kMarkerColours[] = {{255, 64, 64}, {255, 128, 128}, {255, 2
 inline constexpr Rgb kChannelColours[] = {{255, 201, 14},  {80, 200, 255},  {255, 110, 110},
                                           {120, 230, 120}, {220, 140, 255}, {255, 128, 40},
                                           {180, 255, 60},  {240, 240, 240}};
+// The stored reference traces' colours, one for each of the store's eight places, and the target
+// curve's: each reads at kReadableRatio or more on the background (its legend entry is text in
+// it) and stays apart from every channel colour and from the others, so that a reference is never
+// taken for a channel.
+inline constexpr Rgb kReferenceColours[] = {{255, 160, 210}, {0, 230, 200},   {200, 200, 255},
+                                            {255, 230, 150}, {150, 150, 255}, {200, 255, 200},
+                                            {255, 90, 180},  {170, 220, 0}};
+inline constexpr Rgb kTargetColour{150, 255, 255};
 // What a line needs against the background to be seen (WCAG 2's non-text contrast).
 inline constexpr double kLineRatio = 3.0;
 
