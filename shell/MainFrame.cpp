@@ -17,6 +17,7 @@
 #include "shell/AnalysisSettings.h"
 #include "shell/DisplaySettings.h"
 #include "shell/DisplayTable.h"
+#include "shell/FileTransport.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/MarkerEditor.h"
@@ -25,6 +26,7 @@
 #include "shell/WindowListDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -47,6 +49,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -116,6 +119,15 @@ bool CMainFrame::Create() {
     _pMdiArea->setTabsMovable(true);
     _pMdiArea->setDocumentMode(true);
     layout->addWidget(_pMdiArea, 1);
+    _pTransport = new FileTransport(central);
+    _pTransport->hide();
+    layout->addWidget(_pTransport);
+    connect(_pTransport, &FileTransport::PlayPauseClicked, this, &CMainFrame::OnStartStop);
+    connect(_pTransport, &FileTransport::SeekRequested, this, &CMainFrame::SeekAudioFile);
+    connect(_pTransport, &FileTransport::LoopToggled, this, &CMainFrame::SetAudioFileLoop);
+    _pTransportTimer = new QTimer(this);
+    _pTransportTimer->setInterval(100);
+    connect(_pTransportTimer, &QTimer::timeout, this, &CMainFrame::UpdateTransport);
     setCentralWidget(central);
 
     // Status bar: "Pane 1" as the main element on the left, the element prompt beside it, and
@@ -209,7 +221,8 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
     for (const ShortcutRow& row : ShortcutTable()) {
         if (!row.yieldsToFocus || QKeySequence(QString::fromLatin1(row.keys)) != pressed)
             continue;
-        if (!event->isAutoRepeat()) // holding the key down starts or stops once
+        // Holding the key down starts or stops once, and seeks on.
+        if (!event->isAutoRepeat() || row.command != Cmd::ID_STARTSOUND)
             RunShortcut(row);
         event->accept();
         return;
@@ -422,6 +435,15 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
         }
         return true;
     }
+    if (id >= Cmd::ID_FILE_SEEK_BACK && id <= Cmd::ID_FILE_SEEK_FORWARD_10) {
+        if (pCmdUI) {
+            pCmdUI->Enable(_pAudioFile != nullptr);
+        } else {
+            const double steps[] = {-1.0, 1.0, -10.0, 10.0};
+            SeekAudioFileBy(steps[id - Cmd::ID_FILE_SEEK_BACK]);
+        }
+        return true;
+    }
     if (id == Cmd::ID_FREEZE) {
         if (pCmdUI)
             pCmdUI->SetCheck(_bFrozen);
@@ -519,7 +541,8 @@ void CMainFrame::SetStartButtons(const QString& text, int smallImage, int largeI
 void CMainFrame::OnStartStop() {
     if (!_SoundCard.IsRecording()) {
         DebugTrace(L"START");
-        if (const QString missing = _SoundCard.MissingDevice(); !missing.isEmpty()) {
+        if (const QString missing = _pAudioFile ? QString() : _SoundCard.MissingDevice();
+            !missing.isEmpty()) {
             // The saved device may be back since the last check; if not, no other device
             // records in its place: the user chooses one.
             _SoundCard.CheckDevice(missing, Profile::Get(Settings::SampleRate));
@@ -547,6 +570,8 @@ void CMainFrame::OnStartStop() {
         StopCapture();
         SetStartButtons(QStringLiteral("Start"), 9, 5);
     }
+    if (_pAudioFile != nullptr)
+        UpdateTransport();
 }
 
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
@@ -618,6 +643,7 @@ void CMainFrame::FinishAudioFile() {
     }
     StopCapture();
     SetStartButtons(QStringLiteral("Start"), 9, 5);
+    UpdateTransport();
     if (_pAudioFile->EndedEarly()) {
         const QString text =
             QStringLiteral("\"%1\" ends before its header says: it is damaged or cut short; "
@@ -703,9 +729,53 @@ bool CMainFrame::PlayAudioFile(const QString& path) {
     _pFileInfo->show();
     if (!format._strNote.isEmpty())
         statusBar()->showMessage(format._strNote);
+    source->SetLoop(_pTransport->LoopBox()->isChecked());
     OpenAudioFile(std::move(source));
+    _pTransport->show();
+    _pTransportTimer->start();
     OnStartStop();
     return _SoundCard.IsRecording();
+}
+
+void CMainFrame::UpdateTransport() {
+    if (_pAudioFile == nullptr)
+        return;
+    const double rate = std::max<uint32_t>(_pAudioFile->Format()._iSampleRate, 1);
+    _pTransport->ShowPosition(double(_pAudioFile->Position()) / rate, _pAudioFile->Seconds(),
+                              _SoundCard.IsRecording());
+}
+
+void CMainFrame::ClearDisplays() {
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        auto* frame = FrameInterface<ViewScopeFrame>(window);
+        if (auto* spectrum =
+                frame ? dynamic_cast<ViewOScopeCtrlFreq*>(&frame->HostedControl()) : nullptr)
+            spectrum->OnClearScreen();
+    }
+    _SoundCard.RequestClear();
+}
+
+void CMainFrame::SeekAudioFile(double seconds) {
+    if (_pAudioFile == nullptr)
+        return;
+    const double rate = _pAudioFile->Format()._iSampleRate;
+    _pAudioFile->SeekTo(std::llround(std::max(seconds, 0.0) * rate));
+    ClearDisplays();
+    UpdateTransport();
+}
+
+void CMainFrame::SeekAudioFileBy(double seconds) {
+    if (_pAudioFile == nullptr)
+        return;
+    const double rate = std::max<uint32_t>(_pAudioFile->Format()._iSampleRate, 1);
+    SeekAudioFile(double(_pAudioFile->Position()) / rate + seconds);
+}
+
+void CMainFrame::SetAudioFileLoop(bool loop) {
+    if (_pTransport->LoopBox()->isChecked() != loop)
+        _pTransport->SetLoop(loop); // comes back here through the box's signal
+    else if (_pAudioFile != nullptr)
+        _pAudioFile->SetLoop(loop);
 }
 
 void CMainFrame::OnOpenAudioFile() {
@@ -738,6 +808,10 @@ void CMainFrame::CheckDevice(const QString& device) {
     _pAudioFile = nullptr; // a device is the source again
     if (_pFileInfo)
         _pFileInfo->hide();
+    if (_pTransport) {
+        _pTransportTimer->stop();
+        _pTransport->hide();
+    }
     // The device name's kind picks the source: a JACK client by its prefix, else the sound
     // server's device.
     if (const std::optional<QString> client = DeviceDiscovery::JackClientOf(device))
@@ -872,6 +946,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // In a display, the arrows seek in the file (while one is the source); they reach
+        // nothing else there, and the MDI area would scroll with them.
+        if (_pAudioFile != nullptr) {
+            const QKeySequence pressed(key->keyCombination());
+            for (const ShortcutRow& row : ShortcutTable())
+                if (row.command >= Cmd::ID_FILE_SEEK_BACK &&
+                    row.command <= Cmd::ID_FILE_SEEK_FORWARD_10 &&
+                    QKeySequence(QString::fromLatin1(row.keys)) == pressed)
+                    return RunShortcut(row);
+        }
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         // Ctrl+Tab stays the MDI area's: it switches between the displays.
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

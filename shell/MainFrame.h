@@ -15,7 +15,9 @@
 
 class AudioFileSource;
 class COrvaneApp;
+class FileTransport;
 class QLabel;
+class QTimer;
 class QMdiArea;
 class QMdiSubWindow;
 class RibbonBar;
@@ -141,6 +143,16 @@ public:
     void SetAudioFileChooser(std::function<QString()> choose) {
         _chooseAudioFile = std::move(choose);
     }
+    // The file's transport under the displays, shown while a file is the source: Play/Pause (as
+    // Start and Space, which pause and go on where the file was), position, Loop.
+    FileTransport* Transport() const { return _pTransport; }
+    // Moves the file to seconds from its start (held to the file), or by seconds from where it
+    // is; the displays' averages and held peaks start anew, as after Clear Screen. Nothing while
+    // a device is the source.
+    void SeekAudioFile(double seconds);
+    void SeekAudioFileBy(double seconds);
+    // Plays the file again from its start at its end (also files opened later).
+    void SetAudioFileLoop(bool loop);
 
 signals:
     // Capture has stopped by itself: the file ended (every block analysed) or the source or the
@@ -185,6 +197,10 @@ private:
     QList<RibbonComboBox*> ComboBoxes(int id) const;
     // The file has ended: stops capture once the blocks still queued are analysed.
     void FinishAudioFile();
+    // The transport shows where the file is (a timer calls it while a file is the source).
+    void UpdateTransport();
+    // What Clear Screen clears, on every display.
+    void ClearDisplays();
 
     COrvaneApp& _app;
     RibbonBar* _wndRibbonBar = nullptr;   // child widget
@@ -203,5 +219,7 @@ private:
     std::function<QString(const QString&)> _choosePicturePath;
     AudioFileSource* _pAudioFile = nullptr; // the session's source while it is a file
     std::function<QString()> _chooseAudioFile;
-    QLabel* _pFileInfo = nullptr; // status bar pane: the file played; hidden while none
+    QLabel* _pFileInfo = nullptr;         // status bar pane: the file played; hidden while none
+    FileTransport* _pTransport = nullptr; // under the displays; hidden while no file is the source
+    QTimer* _pTransportTimer = nullptr;   // runs while a file is the source
 };

@@ -4,8 +4,10 @@
 // and the width the window needs.
 #include "shell/MainFrame.h"
 #include "capture/AnalysisWorker.h"
+#include "capture/AudioFileSource.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
+#include "platform/audiofile/AudioFileWriter.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/UrlOpener.h"
@@ -19,6 +21,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DisplaySettings.h"
 #include "shell/DisplayTable.h"
+#include "shell/FileTransport.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
@@ -29,6 +32,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -46,9 +50,11 @@
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -56,6 +62,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <cmath>
+#include <vector>
 
 #include <memory>
 
@@ -96,6 +103,19 @@ QList<int> MenuOf(const RibbonMenuItem* item) {
             if (auto* other = dynamic_cast<RibbonMenuItem*>(action))
                 ids.append(other->GetID());
     return ids;
+}
+
+// A mono float WAV file whose every sample is its own frame number, so that the position a
+// transport reaches reads straight off the samples.
+constexpr int kCountRate = 8000;
+void WriteCountingFile(const QString& path, int seconds) {
+    AudioFileWriter writer;
+    QVERIFY(writer.Open(path.toStdString(), kCountRate, 1, AudioSampleFormat::Float32));
+    std::vector<float> frames(size_t(seconds) * kCountRate);
+    for (size_t n = 0; n < frames.size(); ++n)
+        frames[n] = float(n);
+    QVERIFY(writer.Write(frames.data(), int64_t(frames.size())));
+    QVERIFY(writer.Close());
 }
 
 QList<RibbonButton*> StartButtons(CMainFrame& frame) {
@@ -908,11 +928,79 @@ private slots:
         QVERIFY(_messages.shown.isEmpty());
     }
 
+    // A file as the source brings its transport: Play/Pause (and Start) pause and go on where the
+    // file was, a click on the slider goes to the point clicked, Loop reaches the file, the time
+    // is shown; a device as the source again hides it all.
+    void fileTransportPausesSeeksAndLoops() {
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(path, 4);
+        FileTransport* transport = Frame().Transport();
+        QVERIFY(transport && transport->isHidden());
+        QVERIFY(Frame().PlayAudioFile(path));
+        QVERIFY(transport->isVisible());
+        QTRY_VERIFY(Frame().AudioFile()->Position() > 0);
+        transport->PlayButton()->click(); // pause
+        QVERIFY(!Frame().SoundCard().IsRecording());
+        QCOMPARE(transport->PlayButton()->text(), QStringLiteral("Play"));
+        const int64_t paused = Frame().AudioFile()->Position();
+        QVERIFY(paused > 0 && paused < 4 * kCountRate);
+        QCOMPARE(transport->TimeLabel()->text(),
+                 FileTransport::TimeText(double(paused) / kCountRate) +
+                     QStringLiteral(" / 0:04.0"));
+
+        // A click three quarters along the groove: about 3 s (within the handle's width).
+        QSlider* slider = transport->Slider();
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, &option, slider);
+        QTest::mouseClick(
+            slider, Qt::LeftButton, {},
+            QPoint(handle / 2 + (slider->width() - handle) * 3 / 4, slider->height() / 2));
+        const double seconds = double(Frame().AudioFile()->Position()) / kCountRate;
+        QVERIFY2(std::abs(seconds - 3.0) < 4.0 * handle / slider->width() + 0.01,
+                 qPrintable(QString::number(seconds)));
+        QVERIFY(!Frame().SoundCard().IsRecording()); // a seek does not start it
+
+        // Start goes on from there; with Loop the file keeps playing past its end.
+        const int64_t from = Frame().AudioFile()->Position();
+        transport->LoopBox()->click();
+        QVERIFY(Frame().AudioFile()->Loops());
+        Frame().OnStartStop();
+        QCOMPARE(transport->PlayButton()->text(), QStringLiteral("Pause"));
+        QTRY_VERIFY(Frame().AudioFile()->Position() > from);
+        QTRY_VERIFY_WITH_TIMEOUT(Frame().AudioFile()->Position() < from, 10000); // looped
+        QVERIFY(Frame().SoundCard().IsRecording());
+        Frame().OnStartStop();
+
+        Frame().OnDeviceSelected();
+        QVERIFY(Frame().AudioFile() == nullptr);
+        QVERIFY(transport->isHidden());
+        QVERIFY(_messages.shown.isEmpty());
+    }
+
+    void transportTimeText_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0:00.0";
+        QTest::newRow("rounded") << 65.25 << "1:05.3";
+        QTest::newRow("carry") << 59.96 << "1:00.0";
+        QTest::newRow("long") << 3725.0 << "62:05.0";
+    }
+    void transportTimeText() {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(FileTransport::TimeText(seconds), text);
+    }
+
     // Each shortcut of the table does what its row says, through the command route.
     void shortcutsRunTheirCommands() {
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
-        QCOMPARE(ShortcutTable().size(), size_t(11));
+        QCOMPARE(ShortcutTable().size(), size_t(15));
+        QTemporaryDir files;
+        const QString counting = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(counting, 40);
         int chosen = 0; // Save Picture asks for a file only once a display has a picture
         Frame().SetPicturePathChooser([&chosen](const QString&) {
             ++chosen;
@@ -976,6 +1064,27 @@ private slots:
                 QVERIFY(Frame().AudioFile() == nullptr);
                 QVERIFY(!Frame().SoundCard().IsRecording());
                 _messages.shown.clear();
+                break;
+            }
+            case Cmd::ID_FILE_SEEK_BACK:
+            case Cmd::ID_FILE_SEEK_FORWARD:
+            case Cmd::ID_FILE_SEEK_BACK_10:
+            case Cmd::ID_FILE_SEEK_FORWARD_10: {
+                // No file: the keys do nothing. A file (stopped, at 30 s): they move it.
+                if (Frame().AudioFile() == nullptr) {
+                    QVERIFY(!Update(row.command).IsEnabled());
+                    auto source = std::make_unique<AudioFileSource>();
+                    QVERIFY(source->Open(counting));
+                    source->SeekTo(30 * kCountRate);
+                    Frame().OpenAudioFile(std::move(source));
+                }
+                const int64_t before = Frame().AudioFile()->Position();
+                const int64_t steps[] = {-1, 1, -10, 10};
+                Press(Frame(), keys);
+                QCOMPARE(Frame().AudioFile()->Position(),
+                         before + steps[row.command - Cmd::ID_FILE_SEEK_BACK] * kCountRate);
+                if (row.command == Cmd::ID_FILE_SEEK_FORWARD_10)
+                    Frame().OnDeviceSelected(); // the device again, for the rows after
                 break;
             }
             case Cmd::ID_APP_EXIT:
