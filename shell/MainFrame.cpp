@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "capture/AudioFileSource.h"
+#include "capture/BlockRecorder.h"
 #include "capture/DeviceDiscovery.h"
 #include "capture/JackSource.h"
 #include "capture/ScopeTarget.h"
@@ -8,6 +9,7 @@
 #include "display/ViewScopeFrame.h"
 #include "dsp/ChannelChoice.h"
 #include "platform/audio/AudioEndpoints.h"
+#include "platform/audiofile/AudioFileWriter.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
@@ -86,6 +88,7 @@ CMainFrame::CMainFrame(COrvaneApp& app)
 
 CMainFrame::~CMainFrame() {
     StopCapture();
+    _tap.StopRecording(); // closed by its destructor; a failure was said when it happened
     // The ribbon and the child frames go while this object is still whole: tearing down the MDI
     // area reports activation changes, which must not reach a half-destroyed frame.
     if (_pMdiArea)
@@ -152,6 +155,13 @@ bool CMainFrame::Create() {
     _pFileInfo->setObjectName(QStringLiteral("FileInfo"));
     _pFileInfo->hide();
     bar->addPermanentWidget(_pFileInfo);
+    _pRecording = new QLabel(bar);
+    _pRecording->setObjectName(QStringLiteral("Recording"));
+    _pRecording->hide();
+    bar->addPermanentWidget(_pRecording);
+    _pRecordingTimer = new QTimer(this);
+    _pRecordingTimer->setInterval(500);
+    connect(_pRecordingTimer, &QTimer::timeout, this, &CMainFrame::UpdateRecordingPane);
     setAcceptDrops(true);
     bar->addPermanentWidget(pane2);
     if (Profile::Get(Settings::StatusBarShown) == 0)
@@ -174,6 +184,10 @@ bool CMainFrame::Create() {
     SetDisplayOptions(DisplaySettings::Load());
     ActivateFirstTab();
     InstallShortcuts();
+    // Every block passes the tap on its way to the analysis: the replay buffer keeps it, a
+    // recording writes it.
+    _SoundCard.SetBlockSink(&_tap);
+    SetButtonsText(Cmd::ID_SAVE_REPLAY, SaveReplayText(Profile::Get(Settings::ReplaySeconds)));
 
     CheckDevice(Profile::Get(Settings::SoundCard,
                              QString::fromLatin1(Settings::kSoundCardDefaultForCheck)));
@@ -518,6 +532,14 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     case Cmd::ID_OPEN_AUDIO_FILE:
         handler = &CMainFrame::OnOpenAudioFile;
         break;
+    case Cmd::ID_RECORD:
+        if (pCmdUI)
+            pCmdUI->SetCheck(_tap.IsRecording());
+        handler = &CMainFrame::OnRecord;
+        break;
+    case Cmd::ID_SAVE_REPLAY:
+        handler = &CMainFrame::OnSaveReplay;
+        break;
     default:
         return false;
     }
@@ -536,6 +558,12 @@ void CMainFrame::SetStartButtons(const QString& text, int smallImage, int largeI
         }
     }
     _wndRibbonBar->update();
+}
+
+void CMainFrame::SetButtonsText(int id, const QString& text) {
+    for (RibbonElement* element : _wndRibbonBar->FindByID(id))
+        if (auto* button = dynamic_cast<RibbonButton*>(element))
+            button->SetText(text);
 }
 
 void CMainFrame::OnStartStop() {
@@ -557,6 +585,7 @@ void CMainFrame::OnStartStop() {
             }
             OnRefresh();
         }
+        PrepareReplay();
         if (!_SoundCard.Start()) {
             // The capture object has said why; the window shows that nothing records.
             statusBar()->showMessage(QStringLiteral("Stopped: recording could not start"));
@@ -572,6 +601,119 @@ void CMainFrame::OnStartStop() {
     }
     if (_pAudioFile != nullptr)
         UpdateTransport();
+}
+
+void CMainFrame::PrepareReplay() {
+    const SourceFormat format = _SoundCard.Format();
+    const int seconds = Profile::Get(Settings::ReplaySeconds);
+    const int rate = std::max<int>(int(format._iSampleRate), 1);
+    const int channels = std::max(format._nChannels, 1);
+    // The same length and format keep what was kept: a pause loses nothing of the last seconds.
+    if (_replay.Seconds() != seconds || _replay.SampleRate() != rate ||
+        _replay.Channels() != channels)
+        _replay.Reset(seconds, rate, channels);
+}
+
+QString CMainFrame::SaveReplayText(int seconds) {
+    return QStringLiteral("Save Last %1 s...").arg(seconds);
+}
+
+QString CMainFrame::ChooseRecordingPath(const QString& title) {
+    QString folder = Profile::Get(Settings::RecordingFolder, QString());
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("Orvane %1.wav")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
+    const QString path =
+        _chooseRecordingPath
+            ? _chooseRecordingPath(suggested)
+            : QFileDialog::getSaveFileName(
+                  this, title, suggested, QStringLiteral("WAV files (*.wav);;FLAC files (*.flac)"));
+    if (!path.isEmpty())
+        Profile::Set(Settings::RecordingFolder, QFileInfo(path).absolutePath());
+    return path;
+}
+
+void CMainFrame::OnRecord() {
+    if (_tap.IsRecording()) {
+        StopRecording();
+        return;
+    }
+    const QString path = ChooseRecordingPath(QStringLiteral("Record"));
+    if (path.isEmpty())
+        return;
+    auto recorder = std::make_unique<BlockRecorder>();
+    recorder->Prepare(path, _SoundCard.SampleRate());
+    // A failed write ends the recording on this thread; the worker only passes the news on.
+    recorder->SetFailureHandler([this](const QString&) {
+        QMetaObject::invokeMethod(
+            this, [this] { StopRecording(); }, Qt::QueuedConnection);
+    });
+    _tap.StartRecording(std::move(recorder));
+    _recordingPath = path;
+    SetButtonsText(Cmd::ID_RECORD, QStringLiteral("Stop Recording"));
+    _pRecording->setText(QStringLiteral("Recording \"%1\"").arg(QFileInfo(path).fileName()));
+    _pRecording->show();
+    _pRecordingTimer->start();
+    if (!_SoundCard.IsRecording())
+        OnStartStop();
+}
+
+void CMainFrame::StopRecording() {
+    std::unique_ptr<BlockRecorder> recorder = _tap.StopRecording();
+    if (!recorder)
+        return;
+    _pRecordingTimer->stop();
+    _pRecording->hide();
+    SetButtonsText(Cmd::ID_RECORD, QStringLiteral("Record..."));
+    const uint32_t rate = recorder->SampleRate();
+    const double seconds = rate > 0 ? double(recorder->FramesWritten()) / rate : 0.0;
+    if (!recorder->Close()) {
+        statusBar()->showMessage(QStringLiteral("Recording stopped: %1").arg(recorder->Error()));
+        AppMessageBox().Show(recorder->Error(), MessageBoxLayer::Icon::Error);
+        return;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Recorded %1 s to \"%2\"").arg(seconds, 0, 'f', 1).arg(recorder->Path()));
+}
+
+void CMainFrame::UpdateRecordingPane() {
+    // A paused capture writes nothing: the file's header says now what it holds.
+    if (!_SoundCard.IsAnalysing())
+        _tap.UpdateRecordingHeader();
+    const uint32_t rate = _tap.RecordedRate();
+    const double seconds = rate > 0 ? double(_tap.RecordedFrames()) / rate : 0.0;
+    const QFileInfo file(_recordingPath);
+    const double megabytes = double(file.size()) / 1e6;
+    _pRecording->setText(QStringLiteral("Recording \"%1\" %2, %3 MB")
+                             .arg(file.fileName(), FileTransport::TimeText(seconds))
+                             .arg(megabytes, 0, 'f', 1));
+}
+
+void CMainFrame::OnSaveReplay() {
+    // The last seconds as they are when asked, not when the file is chosen.
+    const ReplayBuffer::Snapshot kept = _replay.Take();
+    if (kept.Frames() == 0) {
+        AppMessageBox().Show(QStringLiteral("Nothing to save yet: the last seconds of input are "
+                                            "kept from the moment capture starts."),
+                             MessageBoxLayer::Icon::Error);
+        return;
+    }
+    const QString path = ChooseRecordingPath(QStringLiteral("Save Last Seconds"));
+    if (path.isEmpty())
+        return;
+    AudioFileWriter writer;
+    const AudioSampleFormat format =
+        _tap.SourceIsFloat() ? AudioSampleFormat::Float32 : AudioSampleFormat::Int24;
+    if (!writer.Open(path.toStdString(), kept.iSampleRate, kept.nChannels, format) ||
+        !kept.WriteTo(writer) || !writer.Close()) {
+        AppMessageBox().Show(QString::fromStdString(writer.Error()), MessageBoxLayer::Icon::Error);
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Saved the last %1 s to \"%2\"")
+                                 .arg(double(kept.Frames()) / kept.iSampleRate, 0, 'f', 1)
+                                 .arg(path));
 }
 
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
@@ -970,6 +1112,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     StopCapture();
+    StopRecording();
     SaveWorkspace();
     event->accept();
 }

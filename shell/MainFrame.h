@@ -1,9 +1,11 @@
 #pragma once
 
 #include "capture/CaptureSession.h"
+#include "capture/InputTap.h"
 #include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
+#include "platform/audiofile/ReplayBuffer.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/CommandTarget.h"
 #include "shell/MarkerEditor.h"
@@ -154,6 +156,28 @@ public:
     // Plays the file again from its start at its end (also files opened later).
     void SetAudioFileLoop(bool loop);
 
+    // Record (Ctrl+R): asks for a file ("Orvane yyyy-MM-dd HH.mm.ss.wav" in the folder recorded
+    // in last, at first the Music folder; WAV or FLAC by the name's extension) and records what
+    // is analysed, every channel as received, starting capture if it is stopped; again to stop.
+    // The status bar shows the file, the time and the size meanwhile. A recording that cannot
+    // go on (full disk, removed drive) stops with one message naming the file and the reason and
+    // keeps what was written.
+    void OnRecord();
+    bool IsRecordingToFile() const { return _tap.IsRecording(); }
+    // Ends the recording; a failure is said once, naming the file and the reason.
+    void StopRecording();
+    // Save Last (Ctrl+Shift+S): the last seconds of input (profile key SOUNDCARD/REPLAYSECONDS)
+    // as they are now, to a file asked for as Record does.
+    void OnSaveReplay();
+    // Where Record and Save Last write: asks the user by default; empty means cancelled. For tests.
+    void SetRecordingPathChooser(std::function<QString(const QString& suggested)> choose) {
+        _chooseRecordingPath = std::move(choose);
+    }
+    // The status bar's pane of the recording (hidden while none runs).
+    QLabel* RecordingPane() const { return _pRecording; }
+    // The replay buffer's text: "Save Last 30 s..." for the seconds kept.
+    static QString SaveReplayText(int seconds);
+
 signals:
     // Capture has stopped by itself: the file ended (every block analysed) or the source or the
     // server went away. The reason has been shown.
@@ -181,6 +205,7 @@ private:
     QWidget* NextInTabOrder(QWidget* from, bool forward);
     void ActivateFirstTab();
     void SetStartButtons(const QString& text, int smallImage, int largeImage);
+    void SetButtonsText(int id, const QString& text);
     void StopCapture();
     // The device's news, on the UI thread: a server or source gone stops capture and says so
     // once; a recording moved to another source shows that source's name.
@@ -201,12 +226,20 @@ private:
     void UpdateTransport();
     // What Clear Screen clears, on every display.
     void ClearDisplays();
+    // The status bar's recording pane, and the header of a paused recording brought up to date.
+    void UpdateRecordingPane();
+    // Where Record and Save Last write, suggested name "Orvane <date> <time>.wav"; empty: none.
+    QString ChooseRecordingPath(const QString& title);
+    // The replay buffer's length and format follow the setting and the source, before a Start.
+    void PrepareReplay();
 
     COrvaneApp& _app;
-    RibbonBar* _wndRibbonBar = nullptr;   // child widget
-    QMdiArea* _pMdiArea = nullptr;        // central widget
-    QLabel* _pPrompt = nullptr;           // status bar pane
-    QLabel* _pReadout = nullptr;          // status bar pane
+    RibbonBar* _wndRibbonBar = nullptr;                    // child widget
+    QMdiArea* _pMdiArea = nullptr;                         // central widget
+    QLabel* _pPrompt = nullptr;                            // status bar pane
+    QLabel* _pReadout = nullptr;                           // status bar pane
+    ReplayBuffer _replay{ReplayBuffer::kMinSeconds, 1, 1}; // sized by PrepareReplay
+    InputTap _tap{&_replay};              // the session's block sink: recording and replay buffer
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
     CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;
@@ -222,4 +255,8 @@ private:
     QLabel* _pFileInfo = nullptr;         // status bar pane: the file played; hidden while none
     FileTransport* _pTransport = nullptr; // under the displays; hidden while no file is the source
     QTimer* _pTransportTimer = nullptr;   // runs while a file is the source
+    std::function<QString(const QString&)> _chooseRecordingPath;
+    QLabel* _pRecording = nullptr;      // status bar pane: the recording; hidden while none
+    QTimer* _pRecordingTimer = nullptr; // runs while recording
+    QString _recordingPath;             // the file recorded to, while recording
 };

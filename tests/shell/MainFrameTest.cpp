@@ -7,6 +7,7 @@
 #include "capture/AudioFileSource.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
+#include "platform/audiofile/AudioFileReader.h"
 #include "platform/audiofile/AudioFileWriter.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
@@ -116,6 +117,27 @@ void WriteCountingFile(const QString& path, int seconds) {
         frames[n] = float(n);
     QVERIFY(writer.Write(frames.data(), int64_t(frames.size())));
     QVERIFY(writer.Close());
+}
+
+// Every sample of a recorded file, read back through libsndfile; empty when it cannot be read.
+std::vector<float> ReadBack(const QString& path, int* rate = nullptr) {
+    AudioFileReader reader;
+    if (!reader.Open(path.toStdString()) || reader.Channels() != 1)
+        return {};
+    if (rate)
+        *rate = reader.SampleRate();
+    std::vector<float> samples(size_t(std::max<int64_t>(reader.Frames(), 0)));
+    if (reader.Read(samples.data(), int64_t(samples.size())) != int64_t(samples.size()))
+        return {};
+    return samples;
+}
+
+// The samples count up by one from their first: nothing skipped, nothing repeated.
+bool CountsOn(const std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != samples[0] + float(i))
+            return false;
+    return !samples.empty();
 }
 
 QList<RibbonButton*> StartButtons(CMainFrame& frame) {
@@ -979,6 +1001,108 @@ private slots:
         QVERIFY(_messages.shown.isEmpty());
     }
 
+    // Record writes what is analysed, every sample in order, to the file chosen (suggested in the
+    // Music folder with the date and time); the status bar shows it meanwhile; while capture is
+    // paused the file's header already says all it holds. A file that cannot be made is said
+    // once, naming it, and the recording stops.
+    void recordWritesWhatIsAnalysed() {
+        QTemporaryDir files;
+        const QString counting = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(counting, 30);
+        const QString recorded = files.filePath(QStringLiteral("recorded.wav"));
+        QStringList suggestions;
+        QString answer = recorded;
+        Frame().SetRecordingPathChooser([&](const QString& suggested) {
+            suggestions << suggested;
+            return answer;
+        });
+        QVERIFY(Frame().PlayAudioFile(counting));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_RECORD, nullptr));
+        QVERIFY(Frame().IsRecordingToFile());
+        QCOMPARE(suggestions.size(), 1);
+        QVERIFY2(suggestions[0].contains(QRegularExpression(QStringLiteral(
+                     "/Orvane \\d{4}-\\d{2}-\\d{2} \\d{2}\\.\\d{2}\\.\\d{2}\\.wav$"))),
+                 qPrintable(suggestions[0]));
+        QCOMPARE(QFileInfo(suggestions[0]).absolutePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+        QVERIFY(Frame().RecordingPane()->isVisible());
+        QTRY_VERIFY(Frame().RecordingPane()->text().contains(QStringLiteral("recorded.wav")) &&
+                    Frame().RecordingPane()->text().contains(QStringLiteral(" MB")));
+
+        QTRY_VERIFY(Frame().AudioFile()->Position() > 2 * kCountRate);
+        Frame().OnStartStop(); // paused: the header catches up with every frame written
+        const float last = float(Frame().AudioFile()->Position() - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReadBack(recorded).empty() && ReadBack(recorded).back() == last,
+                                 5000);
+        QVERIFY(Frame().IsRecordingToFile());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_RECORD, nullptr)); // stop
+        QVERIFY(!Frame().IsRecordingToFile());
+        QVERIFY(Frame().RecordingPane()->isHidden());
+        int rate = 0;
+        const std::vector<float> samples = ReadBack(recorded, &rate);
+        QCOMPARE(rate, kCountRate);
+        QVERIFY(CountsOn(samples));
+        QCOMPARE(samples.back(), last);
+        QVERIFY(samples.size() >= size_t(kCountRate) / 2);
+        QVERIFY(_messages.shown.isEmpty());
+        QCOMPARE(Profile::Get(Settings::RecordingFolder, QString()), files.path());
+
+        // The next suggestion is in the folder recorded in last; a file that cannot be made
+        // stops the recording with one message naming it.
+        answer = files.filePath(QStringLiteral("gone/recorded.wav"));
+        Frame().OnStartStop();
+        Frame().OnRecord();
+        QCOMPARE(QFileInfo(suggestions[1]).absolutePath(), files.path());
+        QTRY_VERIFY(!Frame().IsRecordingToFile());
+        QCOMPARE(_messages.shown.size(), 1);
+        QVERIFY2(_messages.shown[0].first.contains(answer), qPrintable(_messages.shown[0].first));
+        QTest::qWait(100); // no second message comes
+        QCOMPARE(_messages.shown.size(), 1);
+        Frame().OnStartStop();
+    }
+
+    // Save Last writes the last seconds of input (REPLAYSECONDS, named in the command's text), in
+    // order, to the file chosen; before any input there is nothing to save, and it says so.
+    void saveLastWritesTheLastSeconds() {
+        Profile::Set(Settings::ReplaySeconds, 5);
+        Restart();
+        auto* item = dynamic_cast<RibbonButton*>(
+            Frame().GetRibbonBar()->FindByID(Cmd::ID_SAVE_REPLAY).value(0));
+        QVERIFY(item);
+        QCOMPARE(item->GetText(), QStringLiteral("Save Last 5 s..."));
+        QTemporaryDir files;
+        const QString saved = files.filePath(QStringLiteral("last.wav"));
+        int asked = 0;
+        Frame().SetRecordingPathChooser([&](const QString&) {
+            ++asked;
+            return saved;
+        });
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_REPLAY, nullptr));
+        QCOMPARE(asked, 0);
+        QCOMPARE(_messages.shown.size(), 1);
+        _messages.shown.clear();
+
+        // 7 s of a file, as fast as the analysis takes it: the last 5 s are frames 16000..55999.
+        const QString counting = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(counting, 7);
+        auto source = std::make_unique<AudioFileSource>();
+        QVERIFY(source->Open(counting));
+        source->SetPace(AudioFileSource::Pace::FlatOut, 1000);
+        Frame().OpenAudioFile(std::move(source));
+        QSignalSpy ended(&Frame(), &CMainFrame::CaptureEnded);
+        Frame().OnStartStop();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_REPLAY, nullptr));
+        QCOMPARE(asked, 1);
+        int rate = 0;
+        const std::vector<float> samples = ReadBack(saved, &rate);
+        QCOMPARE(rate, kCountRate);
+        QCOMPARE(samples.size(), size_t(5 * kCountRate));
+        QVERIFY(CountsOn(samples));
+        QCOMPARE(samples.front(), float(2 * kCountRate));
+        QVERIFY(_messages.shown.isEmpty());
+    }
+
     void transportTimeText_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("text");
@@ -997,7 +1121,7 @@ private slots:
     void shortcutsRunTheirCommands() {
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
-        QCOMPARE(ShortcutTable().size(), size_t(15));
+        QCOMPARE(ShortcutTable().size(), size_t(17));
         QTemporaryDir files;
         const QString counting = files.filePath(QStringLiteral("counting.wav"));
         WriteCountingFile(counting, 40);
@@ -1063,6 +1187,31 @@ private slots:
                 QVERIFY(_messages.shown[0].first.contains(notAudio.fileName()));
                 QVERIFY(Frame().AudioFile() == nullptr);
                 QVERIFY(!Frame().SoundCard().IsRecording());
+                _messages.shown.clear();
+                break;
+            }
+            case Cmd::ID_RECORD: {
+                // Asks for a file; cancelled, nothing records.
+                int asked = 0;
+                Frame().SetRecordingPathChooser([&asked](const QString&) {
+                    ++asked;
+                    return QString();
+                });
+                Press(Frame(), keys);
+                QCOMPARE(asked, 1);
+                QVERIFY(!Frame().IsRecordingToFile());
+                break;
+            }
+            case Cmd::ID_SAVE_REPLAY: {
+                // Asks for a file (cancelled here), or says once that nothing is kept yet.
+                int asked = 0;
+                Frame().SetRecordingPathChooser([&asked](const QString&) {
+                    ++asked;
+                    return QString();
+                });
+                _messages.shown.clear();
+                Press(Frame(), keys);
+                QCOMPARE(_messages.shown.size() + asked, 1);
                 _messages.shown.clear();
                 break;
             }
