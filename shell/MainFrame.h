@@ -60,7 +60,8 @@ public:
     void SaveWorkspace();
 
     // The frame's own commands: 131, 205..220, 32771..32773, 32779..32783, 57670, Open Audio File
-    // (33080), and the Analysis tab's 33001..33069: a choice is applied at once
+    // (33080), Record (33081), Save Last (33082), the file's seek keys (33084..33087), and the
+    // Analysis tab's 33001..33069: a choice is applied at once
     // (SetAnalysisOptions, SetDisplayOptions), stored in the profile, and its menu item is the
     // one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
