@@ -2,9 +2,9 @@
 
 #include "capture/BlockRecorder.h"
 #include "capture/SampleBlock.h"
-#include "platform/audiofile/ReplayBuffer.h"
+#include "platform/audiofile/AudioFileWriter.h"
 
-InputTap::InputTap(ReplayBuffer* replay) : _pReplay(replay) {}
+InputTap::InputTap() = default;
 
 InputTap::~InputTap() = default;
 
@@ -34,14 +34,30 @@ void InputTap::UpdateRecordingHeader() {
         _pRecorder->UpdateHeader();
 }
 
+void InputTap::PrepareReplay(int seconds, int rate, int channels) {
+    if (_replay.Seconds() != seconds || _replay.SampleRate() != rate ||
+        _replay.Channels() != channels)
+        _replay.Reset(seconds, rate, channels);
+}
+
+QString InputTap::SaveReplay(const ReplayBuffer::Snapshot& kept, const QString& path) const {
+    AudioFileWriter writer;
+    const AudioSampleFormat format =
+        SourceIsFloat() ? AudioSampleFormat::Float32 : AudioSampleFormat::Int24;
+    if (!writer.Open(path.toStdString(), kept.iSampleRate, kept.nChannels, format) ||
+        !kept.WriteTo(writer) || !writer.Close())
+        return QString::fromStdString(writer.Error());
+    return {};
+}
+
 void InputTap::TakeBlock(const SampleBlock& block) {
     const bool floats = block._format == SampleFormat::Float32;
     _bFloat.store(floats, std::memory_order_relaxed);
-    if (_pReplay != nullptr && block._nChannels == _pReplay->Channels()) {
+    if (block._nChannels == _replay.Channels()) {
         if (floats)
-            _pReplay->Push(block.Floats(), size_t(block.FrameCount()));
+            _replay.Push(block.Floats(), size_t(block.FrameCount()));
         else
-            _pReplay->Push(block.Samples(), size_t(block.FrameCount()));
+            _replay.Push(block.Samples(), size_t(block.FrameCount()));
     }
     const std::lock_guard<std::mutex> lock(_csRecorder);
     if (!_pRecorder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/BlockSink.h"
+#include "platform/audiofile/ReplayBuffer.h"
 
 #include <QString>
 
@@ -10,7 +11,6 @@
 #include <mutex>
 
 class BlockRecorder;
-class ReplayBuffer;
 
 // What the main window keeps of every block the capture receives, before it is analysed: a
 // recording that starts and stops while capture runs (Ctrl+R), and the replay buffer of the last
@@ -22,8 +22,7 @@ class ReplayBuffer;
 // its own, held for one copy.
 class InputTap final : public BlockSink {
 public:
-    // replay may be null (nothing kept); it must outlive the tap.
-    explicit InputTap(ReplayBuffer* replay);
+    InputTap();
     ~InputTap() override;
     InputTap(const InputTap&) = delete;
     InputTap& operator=(const InputTap&) = delete;
@@ -45,10 +44,19 @@ public:
     // source gave. Any thread.
     bool SourceIsFloat() const { return _bFloat.load(std::memory_order_relaxed); }
 
+    // The replay buffer keeps seconds of rate Hz and channels from now on (what it kept stays
+    // when nothing changes). Only while no worker runs.
+    void PrepareReplay(int seconds, int rate, int channels);
+    // The last seconds kept, as they are now (any thread).
+    ReplayBuffer::Snapshot TakeReplay() const { return _replay.Take(); }
+    // Writes kept to path (".wav" or ".flac"), 24-bit or float as the source gave; the reason,
+    // naming the file, when that fails, else empty.
+    QString SaveReplay(const ReplayBuffer::Snapshot& kept, const QString& path) const;
+
     void TakeBlock(const SampleBlock& block) override;
 
 private:
-    ReplayBuffer* _pReplay;
+    ReplayBuffer _replay{ReplayBuffer::kMinSeconds, 1, 1};
     mutable std::mutex _csRecorder; // guards _pRecorder
     std::unique_ptr<BlockRecorder> _pRecorder;
     std::atomic<int64_t> _nRecorded{0};

@@ -9,7 +9,6 @@
 #include "display/ViewScopeFrame.h"
 #include "dsp/ChannelChoice.h"
 #include "platform/audio/AudioEndpoints.h"
-#include "platform/audiofile/AudioFileWriter.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
@@ -609,9 +608,7 @@ void CMainFrame::PrepareReplay() {
     const int rate = std::max<int>(int(format._iSampleRate), 1);
     const int channels = std::max(format._nChannels, 1);
     // The same length and format keep what was kept: a pause loses nothing of the last seconds.
-    if (_replay.Seconds() != seconds || _replay.SampleRate() != rate ||
-        _replay.Channels() != channels)
-        _replay.Reset(seconds, rate, channels);
+    _tap.PrepareReplay(seconds, rate, channels);
 }
 
 QString CMainFrame::SaveReplayText(int seconds) {
@@ -693,7 +690,7 @@ void CMainFrame::UpdateRecordingPane() {
 
 void CMainFrame::OnSaveReplay() {
     // The last seconds as they are when asked, not when the file is chosen.
-    const ReplayBuffer::Snapshot kept = _replay.Take();
+    const auto kept = _tap.TakeReplay();
     if (kept.Frames() == 0) {
         AppMessageBox().Show(QStringLiteral("Nothing to save yet: the last seconds of input are "
                                             "kept from the moment capture starts."),
@@ -703,12 +700,8 @@ void CMainFrame::OnSaveReplay() {
     const QString path = ChooseRecordingPath(QStringLiteral("Save Last Seconds"));
     if (path.isEmpty())
         return;
-    AudioFileWriter writer;
-    const AudioSampleFormat format =
-        _tap.SourceIsFloat() ? AudioSampleFormat::Float32 : AudioSampleFormat::Int24;
-    if (!writer.Open(path.toStdString(), kept.iSampleRate, kept.nChannels, format) ||
-        !kept.WriteTo(writer) || !writer.Close()) {
-        AppMessageBox().Show(QString::fromStdString(writer.Error()), MessageBoxLayer::Icon::Error);
+    if (const QString failure = _tap.SaveReplay(kept, path); !failure.isEmpty()) {
+        AppMessageBox().Show(failure, MessageBoxLayer::Icon::Error);
         return;
     }
     statusBar()->showMessage(QStringLiteral("Saved the last %1 s to \"%2\"")

@@ -5,7 +5,6 @@
 #include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
-#include "platform/audiofile/ReplayBuffer.h"
 #include "platform/ribbon/CommandRouter.h"
 #include "platform/ribbon/CommandTarget.h"
 #include "shell/MarkerEditor.h"
@@ -235,12 +234,11 @@ private:
     void PrepareReplay();
 
     COrvaneApp& _app;
-    RibbonBar* _wndRibbonBar = nullptr;                    // child widget
-    QMdiArea* _pMdiArea = nullptr;                         // central widget
-    QLabel* _pPrompt = nullptr;                            // status bar pane
-    QLabel* _pReadout = nullptr;                           // status bar pane
-    ReplayBuffer _replay{ReplayBuffer::kMinSeconds, 1, 1}; // sized by PrepareReplay
-    InputTap _tap{&_replay};              // the session's block sink: recording and replay buffer
+    RibbonBar* _wndRibbonBar = nullptr;   // child widget
+    QMdiArea* _pMdiArea = nullptr;        // central widget
+    QLabel* _pPrompt = nullptr;           // status bar pane
+    QLabel* _pReadout = nullptr;          // status bar pane
+    InputTap _tap;                        // the session's block sink: recording, replay buffer
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
     CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;

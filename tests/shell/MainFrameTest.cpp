@@ -7,8 +7,6 @@
 #include "capture/AudioFileSource.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
-#include "platform/audiofile/AudioFileReader.h"
-#include "platform/audiofile/AudioFileWriter.h"
 #include "platform/core/Profile.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/UrlOpener.h"
@@ -62,7 +60,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
 #include <cmath>
+#include <sndfile.h>
 #include <vector>
 
 #include <memory>
@@ -110,26 +110,34 @@ QList<int> MenuOf(const RibbonMenuItem* item) {
 // transport reaches reads straight off the samples.
 constexpr int kCountRate = 8000;
 void WriteCountingFile(const QString& path, int seconds) {
-    AudioFileWriter writer;
-    QVERIFY(writer.Open(path.toStdString(), kCountRate, 1, AudioSampleFormat::Float32));
+    SF_INFO info{};
+    info.samplerate = kCountRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    QVERIFY(file);
     std::vector<float> frames(size_t(seconds) * kCountRate);
     for (size_t n = 0; n < frames.size(); ++n)
         frames[n] = float(n);
-    QVERIFY(writer.Write(frames.data(), int64_t(frames.size())));
-    QVERIFY(writer.Close());
+    QCOMPARE(sf_writef_float(file, frames.data(), sf_count_t(frames.size())),
+             sf_count_t(frames.size()));
+    QCOMPARE(sf_close(file), 0);
 }
 
 // Every sample of a recorded file, read back through libsndfile; empty when it cannot be read.
 std::vector<float> ReadBack(const QString& path, int* rate = nullptr) {
-    AudioFileReader reader;
-    if (!reader.Open(path.toStdString()) || reader.Channels() != 1)
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (file == nullptr)
         return {};
+    std::vector<float> samples(size_t(std::max<sf_count_t>(info.frames, 0)));
+    const bool whole =
+        info.channels == 1 &&
+        sf_readf_float(file, samples.data(), sf_count_t(samples.size())) == info.frames;
+    sf_close(file);
     if (rate)
-        *rate = reader.SampleRate();
-    std::vector<float> samples(size_t(std::max<int64_t>(reader.Frames(), 0)));
-    if (reader.Read(samples.data(), int64_t(samples.size())) != int64_t(samples.size()))
-        return {};
-    return samples;
+        *rate = info.samplerate;
+    return whole ? samples : std::vector<float>();
 }
 
 // The samples count up by one from their first: nothing skipped, nothing repeated.
