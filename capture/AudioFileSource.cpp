@@ -30,6 +30,9 @@ bool AudioFileSource::Open(const QString& path) {
     Stop();
     _iFrom = 0;
     _iTo = -1;
+    _iPosition = 0;
+    _iSeekTo = -1;
+    _bFinished = false;
     if (!_reader.Open(path.toStdString())) {
         _error = QString::fromStdString(_reader.Error());
         return false;
@@ -53,6 +56,9 @@ bool AudioFileSource::SetSpan(double fromSeconds, std::optional<double> toSecond
     _iTo = toSeconds ? std::max(from + 1, int64_t(std::llround(*toSeconds * rate))) : -1;
     if (frames != AudioFileReader::kUnknownFrames && _iTo > frames)
         _iTo = -1;
+    _iPosition = _iFrom;
+    _iSeekTo = -1;
+    _bFinished = false;
     _error.clear();
     return true;
 }
@@ -92,13 +98,29 @@ QString AudioFileSource::Name() {
     return IsOpen() ? QFileInfo(Path()).fileName() : QString();
 }
 
+int64_t AudioFileSource::HeldToSpan(int64_t frame) const {
+    frame = std::max(frame, _iFrom);
+    const int64_t end = _iTo >= 0 ? _iTo : _reader.Frames();
+    return end >= 0 ? std::min(frame, end) : frame;
+}
+
+void AudioFileSource::SeekTo(int64_t frame) {
+    frame = HeldToSpan(frame);
+    _iPosition.store(frame, std::memory_order_relaxed);
+    _iSeekTo.store(frame, std::memory_order_relaxed);
+}
+
 bool AudioFileSource::Start(SampleBlockQueue& queue) {
     if (IsRunning())
         return true;
+    // A seek asked for while stopped wins; else on from where the last delivery stopped, or
+    // from the span's start once it had ended.
+    const int64_t seek = _iSeekTo.exchange(-1);
+    const int64_t from = seek >= 0 ? seek : _bFinished ? _iFrom : HeldToSpan(Position());
     QString failure;
     if (!_reader.IsOpen())
         failure = QStringLiteral("No audio file is open.");
-    else if (!_reader.Seek(_iFrom))
+    else if (!_reader.Seek(from))
         failure = QString::fromStdString(_reader.Error());
     if (!failure.isEmpty()) {
         _error = failure;
@@ -108,6 +130,8 @@ bool AudioFileSource::Start(SampleBlockQueue& queue) {
     }
     _error.clear();
     _readError.clear();
+    _iPosition = from;
+    _bFinished = false;
     _nDelivered = 0;
     _bEndedEarly = false;
     _vRead.assign(static_cast<size_t>(_nBlockFrames) * static_cast<size_t>(_reader.Channels()),
@@ -142,6 +166,15 @@ bool AudioFileSource::WaitUntil(Clock::time_point moment) {
     return !_cvStop.wait_until(lock, moment, [this] { return _bStop; });
 }
 
+bool AudioFileSource::SeekOnReader(int64_t frame) {
+    if (_reader.Seek(frame)) {
+        _iPosition.store(frame, std::memory_order_relaxed);
+        return true;
+    }
+    _readError = _reader.Error();
+    return false;
+}
+
 void AudioFileSource::Run(SampleBlockQueue* pQueue) {
     pthread_setname_np(pthread_self(), "orvane-file");
     const int fileChannels = _reader.Channels();
@@ -149,7 +182,15 @@ void AudioFileSource::Run(SampleBlockQueue* pQueue) {
     const uint32_t rate = static_cast<uint32_t>(_reader.SampleRate());
     const Clock::time_point start = Clock::now();
     std::optional<Event> ending;
+    bool readSinceStart = false; // a loop that reads nothing must end, not spin
     while (!ending) {
+        if (const int64_t seek = _iSeekTo.exchange(-1); seek >= 0) {
+            if (!SeekOnReader(seek)) {
+                ending = Event::SourceGone;
+                break;
+            }
+            readSinceStart = true;
+        }
         int64_t want = _nBlockFrames;
         if (_iTo >= 0)
             want = std::min<int64_t>(want, _iTo - _reader.Position());
@@ -160,10 +201,20 @@ void AudioFileSource::Run(SampleBlockQueue* pQueue) {
             break;
         }
         if (got == 0) {
+            if (_bLoop.load(std::memory_order_relaxed) && readSinceStart) {
+                if (!SeekOnReader(_iFrom)) {
+                    ending = Event::SourceGone;
+                    break;
+                }
+                readSinceStart = false;
+                continue;
+            }
             _bEndedEarly = _reader.EndedEarly();
+            _bFinished = true;
             ending = Event::EndOfFile;
             break;
         }
+        readSinceStart = true;
         const int64_t samples = got * channels;
         SampleBlock* pBlock = nullptr;
         try {
@@ -204,6 +255,7 @@ void AudioFileSource::Run(SampleBlockQueue* pQueue) {
         }
         pQueue->Push(pBlock);
         _nDelivered += got;
+        _iPosition.store(_reader.Position(), std::memory_order_relaxed);
     }
     if (!Stopping() && _onEvent)
         _onEvent(*ending);

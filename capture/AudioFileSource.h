@@ -32,9 +32,15 @@ struct AnalysisOptions;
 // read fails (the disk went away, the data cannot be decoded): nothing more comes, Error()
 // names the file and the reason. Exactly one of them per Start, none after Stop.
 //
-// Threads: every member function on the owner's thread (the UI thread's role). The reader is the
-// reading thread's alone from Start until Stop returns; what it left (FramesDelivered,
-// EndedEarly, Error) is read after Stop.
+// Transport (the window's play/pause, position slider and loop): a Start after a Stop that came
+// before the span's end goes on where the delivery stopped; a Start after the end, or after Open
+// or SetSpan, begins at the span's start. SeekTo moves the next frame delivered, also while the
+// delivery runs: the reading thread does the seek before its next read (the caller only stores
+// the frame). With Loop on, the span starts again at its end instead of ending.
+//
+// Threads: every member function on the owner's thread (the UI thread's role), except Position,
+// SeekTo and SetLoop, which any thread may call. The reader is the reading thread's alone from
+// Start until Stop returns; what it left (FramesDelivered, EndedEarly, Error) is read after Stop.
 class AudioFileSource final : public SampleSource {
 public:
     enum class Pace { RealTime, FlatOut };
@@ -86,6 +92,16 @@ public:
     void SetEventHandler(EventHandler handler) override { _onEvent = std::move(handler); }
     void SetErrorReporter(ErrorReporter report) override { _reportError = std::move(report); }
 
+    // The frame the delivery goes on from: one past the last frame pushed, or where a seek asked
+    // for. Any thread.
+    int64_t Position() const { return _iPosition.load(std::memory_order_relaxed); }
+    // Moves the delivery to frame (held to the span; a frame past a known end is the end). Any
+    // thread; while the delivery runs, the reading thread seeks before its next read.
+    void SeekTo(int64_t frame);
+    // At the span's end, start again at its start (and no EndOfFile) instead of ending. Any thread.
+    void SetLoop(bool loop) { _bLoop.store(loop, std::memory_order_relaxed); }
+    bool Loops() const { return _bLoop.load(std::memory_order_relaxed); }
+
     // Frames pushed by the last delivery. After Stop.
     int64_t FramesDelivered() const { return _nDelivered; }
     // The last delivery met the file's end before its header said. After Stop.
@@ -99,6 +115,11 @@ private:
     // Waits until the moment or Stop; false on Stop.
     bool WaitUntil(std::chrono::steady_clock::time_point moment);
     bool Stopping();
+    // The span's frames from frame on: frame held to it.
+    int64_t HeldToSpan(int64_t frame) const;
+    // On the reading thread: starts the span again (Loop); false, with _readError, if the file
+    // cannot seek there.
+    bool SeekOnReader(int64_t frame);
 
     AudioFileReader _reader; // the reading thread's while it runs
     int64_t _iFrom = 0;      // span, frames
@@ -114,6 +135,12 @@ private:
     int64_t _nDelivered = 0;
     bool _bEndedEarly = false;
     std::string _readError;
+
+    // The transport. _iSeekTo is -1 while no seek waits for the reading thread.
+    std::atomic<int64_t> _iPosition{0};
+    std::atomic<int64_t> _iSeekTo{-1};
+    std::atomic<bool> _bLoop{false};
+    bool _bFinished = false; // the last delivery reached the span's end; reading thread, then owner
 
     std::mutex _csStop; // guards _bStop, for the reading thread's timed waits
     std::condition_variable _cvStop;

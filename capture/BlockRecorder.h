@@ -20,7 +20,8 @@
 // another rate or channel count than the recording's stops it the same way.
 //
 // Threads: Prepare, Close, the getters and the setter on the owner's thread while no worker
-// runs; TakeBlock on the analysis worker (BlockSink). The failure handler runs on the worker and
+// runs, or under a lock the worker's TakeBlock holds too (InputTap); TakeBlock on the analysis
+// worker (BlockSink). The failure handler runs on the worker and
 // must only hand the news on (a queued call).
 class BlockRecorder final : public BlockSink {
 public:
@@ -40,8 +41,14 @@ public:
     // recording stopped on an error, or no block came (no file was made).
     bool Close();
 
+    // Brings the header up to date with every frame written (the writer does so itself after each
+    // second of frames).
+    void UpdateHeader() { _writer.UpdateHeader(); }
+
     const QString& Path() const { return _path; }
     int64_t FramesWritten() const { return _writer.FramesWritten(); }
+    // The recording's rate in hertz; 0 until the first block made the file.
+    uint32_t SampleRate() const { return static_cast<uint32_t>(_writer.SampleRate()); }
     const QString& Error() const { return _error; }
 
 private:

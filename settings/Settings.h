@@ -42,6 +42,11 @@ inline constexpr IntSetting ApplicationLook{kWorkspaceSection, "ApplicationLook"
 inline constexpr IntSetting StatusBarShown{kWorkspaceSection, "StatusBar", 1, 0, 1};
 // The folder Save Picture last saved in; empty (or gone): the user's Pictures folder.
 inline constexpr StringSetting PictureFolder{kWorkspaceSection, "PictureFolder"};
+// The folder Record and Save Last last saved in; empty (or gone): the user's Music folder.
+inline constexpr StringSetting RecordingFolder{kWorkspaceSection, "RecordingFolder"};
+// The seconds of input the window keeps for Save Last, every channel as float: at 48 kHz stereo
+// 384 000 bytes a second (11.5 MB for the default 30 s). Read when capture starts.
+inline constexpr IntSetting ReplaySeconds{"SOUNDCARD", "REPLAYSECONDS", 30, 5, 300};
 
 // Measurement analysis, section "ANALYSIS". The defaults are the analysis the program has always
 // done (a 512-point rectangular transform, no averaging, no peak hold); every other value is
@@ -108,7 +113,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &AverageTimeMs,   &AverageFrames,  &PeakHold,           &PeakDecayTenths,  &AmplitudeScale,
     &DbTop,           &DbRange,        &FrequencyScale,     &RoundTicks,       &MarkerLabels,
     &CursorReadout,   &PeakReadout,    &FrameRate,          &Weighting,        &PitchA4,
-    &StoreKind,       &TargetShape,    &TargetOffsetTenths, &DifferenceRange,
+    &StoreKind,       &TargetShape,    &TargetOffsetTenths, &DifferenceRange,  &ReplaySeconds,
 };
 
 } // namespace Settings

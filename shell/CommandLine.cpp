@@ -35,6 +35,12 @@ const char* const kEpilogue = R"(
 Keyboard shortcuts:
   Space                     Start or stop capture.
   Ctrl+O                    Open an audio file and analyse it.
+  Ctrl+R                    Record what is analysed, or stop recording.
+  Ctrl+Shift+S              Save the last seconds of input.
+  Left                      Audio file: go back 1 s.
+  Right                     Audio file: go forward 1 s.
+  Shift+Left                Audio file: go back 10 s.
+  Shift+Right               Audio file: go forward 10 s.
   F5                        Refresh the device list.
   Ctrl+1, Ctrl+2, Ctrl+3    Show the spectrum, the waveform, the waterfall.
   Ctrl+F                    Freeze or release the picture (capture goes on).

@@ -12,7 +12,8 @@ struct ShortcutRow {
     int command;             // command id sent along the route; 0 for a display row
     int display;             // display shown: index into DisplayTable(); -1 for a command row
     // The key acts only when no control takes it first: Space presses a focused button, opens a
-    // focused list and types into a text field, and only reaches the window from elsewhere.
+    // focused list and types into a text field, and only reaches the window from elsewhere; the
+    // arrows move in the ribbon and in lists, and seek only from a display or the window.
     bool yieldsToFocus;
 };
 

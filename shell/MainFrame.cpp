@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include "capture/AudioFileSource.h"
+#include "capture/BlockRecorder.h"
 #include "capture/DeviceDiscovery.h"
 #include "capture/JackSource.h"
 #include "capture/ScopeTarget.h"
@@ -17,6 +18,7 @@
 #include "shell/AnalysisSettings.h"
 #include "shell/DisplaySettings.h"
 #include "shell/DisplayTable.h"
+#include "shell/FileTransport.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/MarkerEditor.h"
@@ -25,6 +27,7 @@
 #include "shell/WindowListDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -47,6 +50,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -83,6 +87,7 @@ CMainFrame::CMainFrame(COrvaneApp& app)
 
 CMainFrame::~CMainFrame() {
     StopCapture();
+    _tap.StopRecording(); // closed by its destructor; a failure was said when it happened
     // The ribbon and the child frames go while this object is still whole: tearing down the MDI
     // area reports activation changes, which must not reach a half-destroyed frame.
     if (_pMdiArea)
@@ -116,6 +121,15 @@ bool CMainFrame::Create() {
     _pMdiArea->setTabsMovable(true);
     _pMdiArea->setDocumentMode(true);
     layout->addWidget(_pMdiArea, 1);
+    _pTransport = new FileTransport(central);
+    _pTransport->hide();
+    layout->addWidget(_pTransport);
+    connect(_pTransport, &FileTransport::PlayPauseClicked, this, &CMainFrame::OnStartStop);
+    connect(_pTransport, &FileTransport::SeekRequested, this, &CMainFrame::SeekAudioFile);
+    connect(_pTransport, &FileTransport::LoopToggled, this, &CMainFrame::SetAudioFileLoop);
+    _pTransportTimer = new QTimer(this);
+    _pTransportTimer->setInterval(100);
+    connect(_pTransportTimer, &QTimer::timeout, this, &CMainFrame::UpdateTransport);
     setCentralWidget(central);
 
     // Status bar: "Pane 1" as the main element on the left, the element prompt beside it, and
@@ -140,6 +154,13 @@ bool CMainFrame::Create() {
     _pFileInfo->setObjectName(QStringLiteral("FileInfo"));
     _pFileInfo->hide();
     bar->addPermanentWidget(_pFileInfo);
+    _pRecording = new QLabel(bar);
+    _pRecording->setObjectName(QStringLiteral("Recording"));
+    _pRecording->hide();
+    bar->addPermanentWidget(_pRecording);
+    _pRecordingTimer = new QTimer(this);
+    _pRecordingTimer->setInterval(500);
+    connect(_pRecordingTimer, &QTimer::timeout, this, &CMainFrame::UpdateRecordingPane);
     setAcceptDrops(true);
     bar->addPermanentWidget(pane2);
     if (Profile::Get(Settings::StatusBarShown) == 0)
@@ -162,6 +183,10 @@ bool CMainFrame::Create() {
     SetDisplayOptions(DisplaySettings::Load());
     ActivateFirstTab();
     InstallShortcuts();
+    // Every block passes the tap on its way to the analysis: the replay buffer keeps it, a
+    // recording writes it.
+    _SoundCard.SetBlockSink(&_tap);
+    SetButtonsText(Cmd::ID_SAVE_REPLAY, SaveReplayText(Profile::Get(Settings::ReplaySeconds)));
 
     CheckDevice(Profile::Get(Settings::SoundCard,
                              QString::fromLatin1(Settings::kSoundCardDefaultForCheck)));
@@ -209,7 +234,8 @@ void CMainFrame::keyPressEvent(QKeyEvent* event) {
     for (const ShortcutRow& row : ShortcutTable()) {
         if (!row.yieldsToFocus || QKeySequence(QString::fromLatin1(row.keys)) != pressed)
             continue;
-        if (!event->isAutoRepeat()) // holding the key down starts or stops once
+        // Holding the key down starts or stops once, and seeks on.
+        if (!event->isAutoRepeat() || row.command != Cmd::ID_STARTSOUND)
             RunShortcut(row);
         event->accept();
         return;
@@ -426,6 +452,15 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     }
     if (_referenceEditor.OnCmdMsg(id, pCmdUI, this))
         return true;
+    if (id >= Cmd::ID_FILE_SEEK_BACK && id <= Cmd::ID_FILE_SEEK_FORWARD_10) {
+        if (pCmdUI) {
+            pCmdUI->Enable(_pAudioFile != nullptr);
+        } else {
+            const double steps[] = {-1.0, 1.0, -10.0, 10.0};
+            SeekAudioFileBy(steps[id - Cmd::ID_FILE_SEEK_BACK]);
+        }
+        return true;
+    }
     if (id == Cmd::ID_FREEZE) {
         if (pCmdUI)
             pCmdUI->SetCheck(_bFrozen);
@@ -500,6 +535,14 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     case Cmd::ID_OPEN_AUDIO_FILE:
         handler = &CMainFrame::OnOpenAudioFile;
         break;
+    case Cmd::ID_RECORD:
+        if (pCmdUI)
+            pCmdUI->SetCheck(_tap.IsRecording());
+        handler = &CMainFrame::OnRecord;
+        break;
+    case Cmd::ID_SAVE_REPLAY:
+        handler = &CMainFrame::OnSaveReplay;
+        break;
     default:
         return false;
     }
@@ -520,10 +563,17 @@ void CMainFrame::SetStartButtons(const QString& text, int smallImage, int largeI
     _wndRibbonBar->update();
 }
 
+void CMainFrame::SetButtonsText(int id, const QString& text) {
+    for (RibbonElement* element : _wndRibbonBar->FindByID(id))
+        if (auto* button = dynamic_cast<RibbonButton*>(element))
+            button->SetText(text);
+}
+
 void CMainFrame::OnStartStop() {
     if (!_SoundCard.IsRecording()) {
         DebugTrace(L"START");
-        if (const QString missing = _SoundCard.MissingDevice(); !missing.isEmpty()) {
+        if (const QString missing = _pAudioFile ? QString() : _SoundCard.MissingDevice();
+            !missing.isEmpty()) {
             // The saved device may be back since the last check; if not, no other device
             // records in its place: the user chooses one.
             _SoundCard.CheckDevice(missing, Profile::Get(Settings::SampleRate));
@@ -538,6 +588,7 @@ void CMainFrame::OnStartStop() {
             }
             OnRefresh();
         }
+        PrepareReplay();
         if (!_SoundCard.Start()) {
             // The capture object has said why; the window shows that nothing records.
             statusBar()->showMessage(QStringLiteral("Stopped: recording could not start"));
@@ -551,6 +602,115 @@ void CMainFrame::OnStartStop() {
         StopCapture();
         SetStartButtons(QStringLiteral("Start"), 9, 5);
     }
+    if (_pAudioFile != nullptr)
+        UpdateTransport();
+}
+
+void CMainFrame::PrepareReplay() {
+    const SourceFormat format = _SoundCard.Format();
+    const int seconds = Profile::Get(Settings::ReplaySeconds);
+    const int rate = std::max<int>(int(format._iSampleRate), 1);
+    const int channels = std::max(format._nChannels, 1);
+    // The same length and format keep what was kept: a pause loses nothing of the last seconds.
+    _tap.PrepareReplay(seconds, rate, channels);
+}
+
+QString CMainFrame::SaveReplayText(int seconds) {
+    return QStringLiteral("Save Last %1 s...").arg(seconds);
+}
+
+QString CMainFrame::ChooseRecordingPath(const QString& title) {
+    QString folder = Profile::Get(Settings::RecordingFolder, QString());
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString suggested = QDir(folder).filePath(
+        QStringLiteral("Orvane %1.wav")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
+    const QString path =
+        _chooseRecordingPath
+            ? _chooseRecordingPath(suggested)
+            : QFileDialog::getSaveFileName(
+                  this, title, suggested, QStringLiteral("WAV files (*.wav);;FLAC files (*.flac)"));
+    if (!path.isEmpty())
+        Profile::Set(Settings::RecordingFolder, QFileInfo(path).absolutePath());
+    return path;
+}
+
+void CMainFrame::OnRecord() {
+    if (_tap.IsRecording()) {
+        StopRecording();
+        return;
+    }
+    const QString path = ChooseRecordingPath(QStringLiteral("Record"));
+    if (path.isEmpty())
+        return;
+    auto recorder = std::make_unique<BlockRecorder>();
+    recorder->Prepare(path, _SoundCard.SampleRate());
+    // A failed write ends the recording on this thread; the worker only passes the news on.
+    recorder->SetFailureHandler([this](const QString&) {
+        QMetaObject::invokeMethod(
+            this, [this] { StopRecording(); }, Qt::QueuedConnection);
+    });
+    _tap.StartRecording(std::move(recorder));
+    _recordingPath = path;
+    SetButtonsText(Cmd::ID_RECORD, QStringLiteral("Stop Recording"));
+    _pRecording->setText(QStringLiteral("Recording \"%1\"").arg(QFileInfo(path).fileName()));
+    _pRecording->show();
+    _pRecordingTimer->start();
+    if (!_SoundCard.IsRecording())
+        OnStartStop();
+}
+
+void CMainFrame::StopRecording() {
+    std::unique_ptr<BlockRecorder> recorder = _tap.StopRecording();
+    if (!recorder)
+        return;
+    _pRecordingTimer->stop();
+    _pRecording->hide();
+    SetButtonsText(Cmd::ID_RECORD, QStringLiteral("Record..."));
+    const uint32_t rate = recorder->SampleRate();
+    const double seconds = rate > 0 ? double(recorder->FramesWritten()) / rate : 0.0;
+    if (!recorder->Close()) {
+        statusBar()->showMessage(QStringLiteral("Recording stopped: %1").arg(recorder->Error()));
+        AppMessageBox().Show(recorder->Error(), MessageBoxLayer::Icon::Error);
+        return;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Recorded %1 s to \"%2\"").arg(seconds, 0, 'f', 1).arg(recorder->Path()));
+}
+
+void CMainFrame::UpdateRecordingPane() {
+    // A paused capture writes nothing: the file's header says now what it holds.
+    if (!_SoundCard.IsAnalysing())
+        _tap.UpdateRecordingHeader();
+    const uint32_t rate = _tap.RecordedRate();
+    const double seconds = rate > 0 ? double(_tap.RecordedFrames()) / rate : 0.0;
+    const QFileInfo file(_recordingPath);
+    const double megabytes = double(file.size()) / 1e6;
+    _pRecording->setText(QStringLiteral("Recording \"%1\" %2, %3 MB")
+                             .arg(file.fileName(), FileTransport::TimeText(seconds))
+                             .arg(megabytes, 0, 'f', 1));
+}
+
+void CMainFrame::OnSaveReplay() {
+    // The last seconds as they are when asked, not when the file is chosen.
+    const auto kept = _tap.TakeReplay();
+    if (kept.Frames() == 0) {
+        AppMessageBox().Show(QStringLiteral("Nothing to save yet: the last seconds of input are "
+                                            "kept from the moment capture starts."),
+                             MessageBoxLayer::Icon::Error);
+        return;
+    }
+    const QString path = ChooseRecordingPath(QStringLiteral("Save Last Seconds"));
+    if (path.isEmpty())
+        return;
+    if (const QString failure = _tap.SaveReplay(kept, path); !failure.isEmpty()) {
+        AppMessageBox().Show(failure, MessageBoxLayer::Icon::Error);
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Saved the last %1 s to \"%2\"")
+                                 .arg(double(kept.Frames()) / kept.iSampleRate, 0, 'f', 1)
+                                 .arg(path));
 }
 
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
@@ -622,6 +782,7 @@ void CMainFrame::FinishAudioFile() {
     }
     StopCapture();
     SetStartButtons(QStringLiteral("Start"), 9, 5);
+    UpdateTransport();
     if (_pAudioFile->EndedEarly()) {
         const QString text =
             QStringLiteral("\"%1\" ends before its header says: it is damaged or cut short; "
@@ -707,9 +868,53 @@ bool CMainFrame::PlayAudioFile(const QString& path) {
     _pFileInfo->show();
     if (!format._strNote.isEmpty())
         statusBar()->showMessage(format._strNote);
+    source->SetLoop(_pTransport->LoopBox()->isChecked());
     OpenAudioFile(std::move(source));
+    _pTransport->show();
+    _pTransportTimer->start();
     OnStartStop();
     return _SoundCard.IsRecording();
+}
+
+void CMainFrame::UpdateTransport() {
+    if (_pAudioFile == nullptr)
+        return;
+    const double rate = std::max<uint32_t>(_pAudioFile->Format()._iSampleRate, 1);
+    _pTransport->ShowPosition(double(_pAudioFile->Position()) / rate, _pAudioFile->Seconds(),
+                              _SoundCard.IsRecording());
+}
+
+void CMainFrame::ClearDisplays() {
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        auto* frame = FrameInterface<ViewScopeFrame>(window);
+        if (auto* spectrum =
+                frame ? dynamic_cast<ViewOScopeCtrlFreq*>(&frame->HostedControl()) : nullptr)
+            spectrum->OnClearScreen();
+    }
+    _SoundCard.RequestClear();
+}
+
+void CMainFrame::SeekAudioFile(double seconds) {
+    if (_pAudioFile == nullptr)
+        return;
+    const double rate = _pAudioFile->Format()._iSampleRate;
+    _pAudioFile->SeekTo(std::llround(std::max(seconds, 0.0) * rate));
+    ClearDisplays();
+    UpdateTransport();
+}
+
+void CMainFrame::SeekAudioFileBy(double seconds) {
+    if (_pAudioFile == nullptr)
+        return;
+    const double rate = std::max<uint32_t>(_pAudioFile->Format()._iSampleRate, 1);
+    SeekAudioFile(double(_pAudioFile->Position()) / rate + seconds);
+}
+
+void CMainFrame::SetAudioFileLoop(bool loop) {
+    if (_pTransport->LoopBox()->isChecked() != loop)
+        _pTransport->SetLoop(loop); // comes back here through the box's signal
+    else if (_pAudioFile != nullptr)
+        _pAudioFile->SetLoop(loop);
 }
 
 void CMainFrame::OnOpenAudioFile() {
@@ -742,6 +947,10 @@ void CMainFrame::CheckDevice(const QString& device) {
     _pAudioFile = nullptr; // a device is the source again
     if (_pFileInfo)
         _pFileInfo->hide();
+    if (_pTransport) {
+        _pTransportTimer->stop();
+        _pTransport->hide();
+    }
     // The device name's kind picks the source: a JACK client by its prefix, else the sound
     // server's device.
     if (const std::optional<QString> client = DeviceDiscovery::JackClientOf(device))
@@ -876,6 +1085,16 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // In a display, the arrows seek in the file (while one is the source); they reach
+        // nothing else there, and the MDI area would scroll with them.
+        if (_pAudioFile != nullptr) {
+            const QKeySequence pressed(key->keyCombination());
+            for (const ShortcutRow& row : ShortcutTable())
+                if (row.command >= Cmd::ID_FILE_SEEK_BACK &&
+                    row.command <= Cmd::ID_FILE_SEEK_FORWARD_10 &&
+                    QKeySequence(QString::fromLatin1(row.keys)) == pressed)
+                    return RunShortcut(row);
+        }
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         // Ctrl+Tab stays the MDI area's: it switches between the displays.
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -890,6 +1109,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     StopCapture();
+    StopRecording();
     SaveWorkspace();
     event->accept();
 }

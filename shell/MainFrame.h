@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/CaptureSession.h"
+#include "capture/InputTap.h"
 #include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
@@ -16,7 +17,9 @@
 
 class AudioFileSource;
 class COrvaneApp;
+class FileTransport;
 class QLabel;
+class QTimer;
 class QMdiArea;
 class QMdiSubWindow;
 class RibbonBar;
@@ -57,8 +60,9 @@ public:
     void SaveWorkspace();
 
     // The frame's own commands: 131, 205..220, 32771..32773, 32779..32783, 57670, Open Audio File
-    // (33080), the Compare tab's 33150..33199 (ReferenceEditor), and the Analysis tab's
-    // 33001..33069: a choice is applied at once
+    // (33080), Record (33081), Save Last (33082), the file's seek keys (33084..33087), the Compare
+    // tab's 33150..33199 (ReferenceEditor), and the Analysis tab's 33001..33069: a choice is
+    // applied at once
     // (SetAnalysisOptions, SetDisplayOptions), stored in the profile, and its menu item is the
     // one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
@@ -145,6 +149,38 @@ public:
     void SetAudioFileChooser(std::function<QString()> choose) {
         _chooseAudioFile = std::move(choose);
     }
+    // The file's transport under the displays, shown while a file is the source: Play/Pause (as
+    // Start and Space, which pause and go on where the file was), position, Loop.
+    FileTransport* Transport() const { return _pTransport; }
+    // Moves the file to seconds from its start (held to the file), or by seconds from where it
+    // is; the displays' averages and held peaks start anew, as after Clear Screen. Nothing while
+    // a device is the source.
+    void SeekAudioFile(double seconds);
+    void SeekAudioFileBy(double seconds);
+    // Plays the file again from its start at its end (also files opened later).
+    void SetAudioFileLoop(bool loop);
+
+    // Record (Ctrl+R): asks for a file ("Orvane yyyy-MM-dd HH.mm.ss.wav" in the folder recorded
+    // in last, at first the Music folder; WAV or FLAC by the name's extension) and records what
+    // is analysed, every channel as received, starting capture if it is stopped; again to stop.
+    // The status bar shows the file, the time and the size meanwhile. A recording that cannot
+    // go on (full disk, removed drive) stops with one message naming the file and the reason and
+    // keeps what was written.
+    void OnRecord();
+    bool IsRecordingToFile() const { return _tap.IsRecording(); }
+    // Ends the recording; a failure is said once, naming the file and the reason.
+    void StopRecording();
+    // Save Last (Ctrl+Shift+S): the last seconds of input (profile key SOUNDCARD/REPLAYSECONDS)
+    // as they are now, to a file asked for as Record does.
+    void OnSaveReplay();
+    // Where Record and Save Last write: asks the user by default; empty means cancelled. For tests.
+    void SetRecordingPathChooser(std::function<QString(const QString& suggested)> choose) {
+        _chooseRecordingPath = std::move(choose);
+    }
+    // The status bar's pane of the recording (hidden while none runs).
+    QLabel* RecordingPane() const { return _pRecording; }
+    // The replay buffer's text: "Save Last 30 s..." for the seconds kept.
+    static QString SaveReplayText(int seconds);
 
 signals:
     // Capture has stopped by itself: the file ended (every block analysed) or the source or the
@@ -173,6 +209,7 @@ private:
     QWidget* NextInTabOrder(QWidget* from, bool forward);
     void ActivateFirstTab();
     void SetStartButtons(const QString& text, int smallImage, int largeImage);
+    void SetButtonsText(int id, const QString& text);
     void StopCapture();
     // The device's news, on the UI thread: a server or source gone stops capture and says so
     // once; a recording moved to another source shows that source's name.
@@ -189,12 +226,23 @@ private:
     QList<RibbonComboBox*> ComboBoxes(int id) const;
     // The file has ended: stops capture once the blocks still queued are analysed.
     void FinishAudioFile();
+    // The transport shows where the file is (a timer calls it while a file is the source).
+    void UpdateTransport();
+    // What Clear Screen clears, on every display.
+    void ClearDisplays();
+    // The status bar's recording pane, and the header of a paused recording brought up to date.
+    void UpdateRecordingPane();
+    // Where Record and Save Last write, suggested name "Orvane <date> <time>.wav"; empty: none.
+    QString ChooseRecordingPath(const QString& title);
+    // The replay buffer's length and format follow the setting and the source, before a Start.
+    void PrepareReplay();
 
     COrvaneApp& _app;
     RibbonBar* _wndRibbonBar = nullptr;   // child widget
     QMdiArea* _pMdiArea = nullptr;        // central widget
     QLabel* _pPrompt = nullptr;           // status bar pane
     QLabel* _pReadout = nullptr;          // status bar pane
+    InputTap _tap;                        // the session's block sink: recording, replay buffer
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
     CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;
@@ -208,5 +256,11 @@ private:
     std::function<QString(const QString&)> _choosePicturePath;
     AudioFileSource* _pAudioFile = nullptr; // the session's source while it is a file
     std::function<QString()> _chooseAudioFile;
-    QLabel* _pFileInfo = nullptr; // status bar pane: the file played; hidden while none
+    QLabel* _pFileInfo = nullptr;         // status bar pane: the file played; hidden while none
+    FileTransport* _pTransport = nullptr; // under the displays; hidden while no file is the source
+    QTimer* _pTransportTimer = nullptr;   // runs while a file is the source
+    std::function<QString(const QString&)> _chooseRecordingPath;
+    QLabel* _pRecording = nullptr;      // status bar pane: the recording; hidden while none
+    QTimer* _pRecordingTimer = nullptr; // runs while recording
+    QString _recordingPath;             // the file recorded to, while recording
 };

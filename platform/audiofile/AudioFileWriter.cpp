@@ -106,6 +106,13 @@ bool AudioFileWriter::Write(const float* pFrames, int64_t nFrames) {
     return true;
 }
 
+void AudioFileWriter::UpdateHeader() {
+    if (_pFile == nullptr || _nSinceHeader == 0)
+        return;
+    sf_command(_pFile, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    _nSinceHeader = 0;
+}
+
 bool AudioFileWriter::Close() {
     if (_pFile == nullptr)
         return _error.empty();

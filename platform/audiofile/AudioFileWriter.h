@@ -41,6 +41,9 @@ public:
     // Appends nFrames frames of interleaved float (nFrames * Channels() values, full scale
     // -1.0..1.0). False, with Error() set, once the recording has stopped on an error.
     bool Write(const float* pFrames, int64_t nFrames);
+    // Brings the header up to date with every frame written so far, at once (a recording that
+    // pauses). Nothing when closed.
+    void UpdateHeader();
     // Brings the header up to date and closes the file. False, with Error() set, if that fails
     // or the recording had stopped on an error. Closing a closed writer does nothing.
     bool Close();

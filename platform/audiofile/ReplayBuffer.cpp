@@ -43,7 +43,28 @@ void ReplayBuffer::Reset(int seconds, int rate, int channels) {
     _nKept = 0;
 }
 
+namespace {
+
+void CopySamples(float* pOut, const float* pIn, size_t count) {
+    std::memcpy(pOut, pIn, count * sizeof(float));
+}
+
+void CopySamples(float* pOut, const int16_t* pIn, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        pOut[i] = static_cast<float>(pIn[i]) * (1.0f / 32768.0f);
+}
+
+} // namespace
+
 void ReplayBuffer::Push(const float* pFrames, size_t nFrames) {
+    PushFrames(pFrames, nFrames);
+}
+
+void ReplayBuffer::Push(const int16_t* pFrames, size_t nFrames) {
+    PushFrames(pFrames, nFrames);
+}
+
+template <typename Sample> void ReplayBuffer::PushFrames(const Sample* pFrames, size_t nFrames) {
     const std::lock_guard<std::mutex> lock(_mutex);
     const size_t channels = size_t(_nChannels);
     if (nFrames > _nCapacity) {
@@ -51,9 +72,8 @@ void ReplayBuffer::Push(const float* pFrames, size_t nFrames) {
         nFrames = _nCapacity;
     }
     const size_t first = std::min(nFrames, _nCapacity - _iNext);
-    std::memcpy(_pSamples.get() + _iNext * channels, pFrames, first * channels * sizeof(float));
-    std::memcpy(_pSamples.get(), pFrames + first * channels,
-                (nFrames - first) * channels * sizeof(float));
+    CopySamples(_pSamples.get() + _iNext * channels, pFrames, first * channels);
+    CopySamples(_pSamples.get(), pFrames + first * channels, (nFrames - first) * channels);
     _iNext = (_iNext + nFrames) % _nCapacity;
     _nKept = std::min(_nKept + nFrames, _nCapacity);
 }

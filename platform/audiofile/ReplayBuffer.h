@@ -49,6 +49,8 @@ public:
     // Appends nFrames interleaved frames of Channels() floats, one copy; of a block longer than
     // the buffer only its last frames stay. No allocation.
     void Push(const float* pFrames, size_t nFrames);
+    // The same for 16-bit samples, converted as they are copied (k is k / 32768).
+    void Push(const int16_t* pFrames, size_t nFrames);
     // The frames kept, oldest first: all of the buffer once it has filled, else those pushed.
     Snapshot Take() const;
 
@@ -57,6 +59,8 @@ public:
     int Channels() const;
 
 private:
+    template <typename Sample> void PushFrames(const Sample* pFrames, size_t nFrames);
+
     mutable std::mutex _mutex; // guards everything below
     int _iSeconds = 0;
     int _iSampleRate = 0;

@@ -5,6 +5,7 @@
 #include "capture/AudioFileSource.h"
 #include "capture/BlockSink.h"
 #include "capture/SampleBlock.h"
+#include "capture/SampleBlockQueue.h"
 #include "tests/support/CapturePipeline.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,137 @@ TEST(AudioFileSource, RefusesWhatIsNotAudioAndStopsWithoutAnEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(run.ends.load(), 0);
     EXPECT_EQ(run.others.load(), 0);
+}
+
+// The transport, on the source alone: what a delivery pushes, as channel 0's frame numbers
+// recovered from the tone (each frame of a file written by WriteFile is identified by its
+// position; here the file holds the frame number itself, so that a jump shows exactly).
+struct Transport {
+    explicit Transport(const std::string& path, int rate, int64_t frames) {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr);
+        for (int64_t n = 0; n < frames; ++n) {
+            const float value = float(n); // exact in float below 2^24
+            sf_writef_float(file, &value, 1);
+        }
+        sf_close(file);
+        EXPECT_TRUE(source.Open(QString::fromStdString(path)));
+        source.SetEventHandler([this](SampleSource::Event) { ++events; });
+    }
+    // Takes every queued block; the frame numbers they hold.
+    std::vector<int64_t> Drain() {
+        std::vector<int64_t> frames;
+        while (SampleBlock* block = queue.Take()) {
+            for (int32_t i = 0; i < block->FrameCount(); ++i)
+                frames.push_back(int64_t(block->Floats()[i]));
+            SampleBlock::Free(block);
+        }
+        return frames;
+    }
+    // Waits for the delivery's end (event) and returns what it pushed.
+    std::vector<int64_t> RunToEnd() {
+        while (events.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        source.Stop();
+        events = 0;
+        return Drain();
+    }
+    SampleBlockQueue queue;
+    AudioFileSource source;
+    std::atomic<int> events{0};
+};
+
+std::vector<int64_t> Frames(int64_t from, int64_t to) {
+    std::vector<int64_t> frames;
+    for (int64_t n = from; n < to; ++n)
+        frames.push_back(n);
+    return frames;
+}
+
+// Stop and Start again go on at the frame after the last one pushed; a Start after the end plays
+// the span again from its start; a seek while stopped moves the next Start; positions past the
+// span are held to it.
+TEST(AudioFileSource, StartGoesOnWhereTheDeliveryStoppedAndSeeksWhileStopped) {
+    const TempFile file("orvane-resume");
+    Transport t(file.path, 8000, 5000);
+    t.source.SetPace(AudioFileSource::Pace::RealTime, 1000);
+    ASSERT_TRUE(t.source.Start(t.queue));
+    while (t.queue.Count() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t.source.Stop();
+    std::vector<int64_t> pushed = t.Drain();
+    ASSERT_GE(pushed.size(), 2000u);
+    EXPECT_EQ(t.source.Position(), int64_t(pushed.size()));
+    t.source.SetPace(AudioFileSource::Pace::FlatOut, 1000);
+    ASSERT_TRUE(t.source.Start(t.queue));
+    const std::vector<int64_t> rest = t.RunToEnd();
+    pushed.insert(pushed.end(), rest.begin(), rest.end());
+    EXPECT_EQ(pushed, Frames(0, 5000));
+    EXPECT_EQ(t.source.Position(), 5000);
+
+    ASSERT_TRUE(t.source.Start(t.queue)); // after the end: from the start
+    EXPECT_EQ(t.RunToEnd(), Frames(0, 5000));
+
+    struct Case {
+        int64_t seek;
+        int64_t first;
+    };
+    for (const Case c : {Case{3210, 3210}, Case{-5, 0}, Case{99999, 5000}}) {
+        t.source.SeekTo(c.seek);
+        EXPECT_EQ(t.source.Position(), c.first) << c.seek;
+        ASSERT_TRUE(t.source.Start(t.queue));
+        EXPECT_EQ(t.RunToEnd(), Frames(c.first, 5000)) << c.seek;
+    }
+    // Within a span, the seek is held to the span.
+    ASSERT_TRUE(t.source.SetSpan(0.125, 0.5)); // frames 1000..4000
+    t.source.SeekTo(10);
+    ASSERT_TRUE(t.source.Start(t.queue));
+    EXPECT_EQ(t.RunToEnd(), Frames(1000, 4000));
+}
+
+// A seek while the delivery runs is done by the reading thread before its next read: the
+// blocks after it begin at the frame asked for. With Loop, the span starts again at its end.
+TEST(AudioFileSource, SeeksWhileRunningAndLoops) {
+    const TempFile file("orvane-loop");
+    Transport t(file.path, 8000, 3000);
+    t.source.SetPace(AudioFileSource::Pace::RealTime, 500);
+    ASSERT_TRUE(t.source.Start(t.queue));
+    while (t.queue.Count() < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t.source.SeekTo(2000);
+    const std::vector<int64_t> pushed = t.RunToEnd();
+    // Some whole blocks from frame 0 came before the seek took effect, then 2000 to the end.
+    ASSERT_GE(pushed.size(), 1500u);
+    const size_t before = pushed.size() - 1000;
+    EXPECT_EQ(before % 500, 0u);
+    std::vector<int64_t> expected = Frames(0, int64_t(before));
+    const std::vector<int64_t> after = Frames(2000, 3000);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(pushed, expected);
+
+    t.source.SetPace(AudioFileSource::Pace::FlatOut, 700);
+    t.source.SetLoop(true);
+    ASSERT_TRUE(t.source.Start(t.queue));
+    std::vector<int64_t> looped;
+    while (looped.size() < 7000) {
+        SampleBlock* block = t.queue.Take();
+        if (block == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        for (int32_t i = 0; i < block->FrameCount(); ++i)
+            looped.push_back(int64_t(block->Floats()[i]));
+        SampleBlock::Free(block);
+    }
+    t.source.SetLoop(false);
+    t.source.Stop();
+    EXPECT_EQ(t.events.load(), 0); // no end while looping
+    for (size_t i = 0; i < looped.size(); ++i)
+        ASSERT_EQ(looped[i], int64_t(i % 3000)) << i;
 }
 
 } // namespace

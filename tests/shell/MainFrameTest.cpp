@@ -4,6 +4,7 @@
 // and the width the window needs.
 #include "shell/MainFrame.h"
 #include "capture/AnalysisWorker.h"
+#include "capture/AudioFileSource.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewScopeFrame.h"
 #include "platform/core/Profile.h"
@@ -19,6 +20,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DisplaySettings.h"
 #include "shell/DisplayTable.h"
+#include "shell/FileTransport.h"
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
@@ -29,6 +31,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -46,16 +49,21 @@
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
 #include <cmath>
+#include <sndfile.h>
+#include <vector>
 
 #include <memory>
 
@@ -96,6 +104,48 @@ QList<int> MenuOf(const RibbonMenuItem* item) {
             if (auto* other = dynamic_cast<RibbonMenuItem*>(action))
                 ids.append(other->GetID());
     return ids;
+}
+
+// A mono float WAV file whose every sample is its own frame number, so that the position a
+// transport reaches reads straight off the samples.
+constexpr int kCountRate = 8000;
+void WriteCountingFile(const QString& path, int seconds) {
+    SF_INFO info{};
+    info.samplerate = kCountRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    QVERIFY(file);
+    std::vector<float> frames(size_t(seconds) * kCountRate);
+    for (size_t n = 0; n < frames.size(); ++n)
+        frames[n] = float(n);
+    QCOMPARE(sf_writef_float(file, frames.data(), sf_count_t(frames.size())),
+             sf_count_t(frames.size()));
+    QCOMPARE(sf_close(file), 0);
+}
+
+// Every sample of a recorded file, read back through libsndfile; empty when it cannot be read.
+std::vector<float> ReadBack(const QString& path, int* rate = nullptr) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (file == nullptr)
+        return {};
+    std::vector<float> samples(size_t(std::max<sf_count_t>(info.frames, 0)));
+    const bool whole =
+        info.channels == 1 &&
+        sf_readf_float(file, samples.data(), sf_count_t(samples.size())) == info.frames;
+    sf_close(file);
+    if (rate)
+        *rate = info.samplerate;
+    return whole ? samples : std::vector<float>();
+}
+
+// The samples count up by one from their first: nothing skipped, nothing repeated.
+bool CountsOn(const std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != samples[0] + float(i))
+            return false;
+    return !samples.empty();
 }
 
 QList<RibbonButton*> StartButtons(CMainFrame& frame) {
@@ -908,11 +958,181 @@ private slots:
         QVERIFY(_messages.shown.isEmpty());
     }
 
+    // A file as the source brings its transport: Play/Pause (and Start) pause and go on where the
+    // file was, a click on the slider goes to the point clicked, Loop reaches the file, the time
+    // is shown; a device as the source again hides it all.
+    void fileTransportPausesSeeksAndLoops() {
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(path, 4);
+        FileTransport* transport = Frame().Transport();
+        QVERIFY(transport && transport->isHidden());
+        QVERIFY(Frame().PlayAudioFile(path));
+        QVERIFY(transport->isVisible());
+        QTRY_VERIFY(Frame().AudioFile()->Position() > 0);
+        transport->PlayButton()->click(); // pause
+        QVERIFY(!Frame().SoundCard().IsRecording());
+        QCOMPARE(transport->PlayButton()->text(), QStringLiteral("Play"));
+        const int64_t paused = Frame().AudioFile()->Position();
+        QVERIFY(paused > 0 && paused < 4 * kCountRate);
+        QCOMPARE(transport->TimeLabel()->text(),
+                 FileTransport::TimeText(double(paused) / kCountRate) +
+                     QStringLiteral(" / 0:04.0"));
+
+        // A click three quarters along the groove: about 3 s (within the handle's width).
+        QSlider* slider = transport->Slider();
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, &option, slider);
+        QTest::mouseClick(
+            slider, Qt::LeftButton, {},
+            QPoint(handle / 2 + (slider->width() - handle) * 3 / 4, slider->height() / 2));
+        const double seconds = double(Frame().AudioFile()->Position()) / kCountRate;
+        QVERIFY2(std::abs(seconds - 3.0) < 4.0 * handle / slider->width() + 0.01,
+                 qPrintable(QString::number(seconds)));
+        QVERIFY(!Frame().SoundCard().IsRecording()); // a seek does not start it
+
+        // Start goes on from there; with Loop the file keeps playing past its end.
+        const int64_t from = Frame().AudioFile()->Position();
+        transport->LoopBox()->click();
+        QVERIFY(Frame().AudioFile()->Loops());
+        Frame().OnStartStop();
+        QCOMPARE(transport->PlayButton()->text(), QStringLiteral("Pause"));
+        QTRY_VERIFY(Frame().AudioFile()->Position() > from);
+        QTRY_VERIFY_WITH_TIMEOUT(Frame().AudioFile()->Position() < from, 10000); // looped
+        QVERIFY(Frame().SoundCard().IsRecording());
+        Frame().OnStartStop();
+
+        Frame().OnDeviceSelected();
+        QVERIFY(Frame().AudioFile() == nullptr);
+        QVERIFY(transport->isHidden());
+        QVERIFY(_messages.shown.isEmpty());
+    }
+
+    // Record writes what is analysed, every sample in order, to the file chosen (suggested in the
+    // Music folder with the date and time); the status bar shows it meanwhile; while capture is
+    // paused the file's header already says all it holds. A file that cannot be made is said
+    // once, naming it, and the recording stops.
+    void recordWritesWhatIsAnalysed() {
+        QTemporaryDir files;
+        const QString counting = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(counting, 30);
+        const QString recorded = files.filePath(QStringLiteral("recorded.wav"));
+        QStringList suggestions;
+        QString answer = recorded;
+        Frame().SetRecordingPathChooser([&](const QString& suggested) {
+            suggestions << suggested;
+            return answer;
+        });
+        QVERIFY(Frame().PlayAudioFile(counting));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_RECORD, nullptr));
+        QVERIFY(Frame().IsRecordingToFile());
+        QCOMPARE(suggestions.size(), 1);
+        QVERIFY2(suggestions[0].contains(QRegularExpression(QStringLiteral(
+                     "/Orvane \\d{4}-\\d{2}-\\d{2} \\d{2}\\.\\d{2}\\.\\d{2}\\.wav$"))),
+                 qPrintable(suggestions[0]));
+        QCOMPARE(QFileInfo(suggestions[0]).absolutePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+        QVERIFY(Frame().RecordingPane()->isVisible());
+        QTRY_VERIFY(Frame().RecordingPane()->text().contains(QStringLiteral("recorded.wav")) &&
+                    Frame().RecordingPane()->text().contains(QStringLiteral(" MB")));
+
+        QTRY_VERIFY(Frame().AudioFile()->Position() > 2 * kCountRate);
+        Frame().OnStartStop(); // paused: the header catches up with every frame written
+        const float last = float(Frame().AudioFile()->Position() - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ReadBack(recorded).empty() && ReadBack(recorded).back() == last,
+                                 5000);
+        QVERIFY(Frame().IsRecordingToFile());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_RECORD, nullptr)); // stop
+        QVERIFY(!Frame().IsRecordingToFile());
+        QVERIFY(Frame().RecordingPane()->isHidden());
+        int rate = 0;
+        const std::vector<float> samples = ReadBack(recorded, &rate);
+        QCOMPARE(rate, kCountRate);
+        QVERIFY(CountsOn(samples));
+        QCOMPARE(samples.back(), last);
+        QVERIFY(samples.size() >= size_t(kCountRate) / 2);
+        QVERIFY(_messages.shown.isEmpty());
+        QCOMPARE(Profile::Get(Settings::RecordingFolder, QString()), files.path());
+
+        // The next suggestion is in the folder recorded in last; a file that cannot be made
+        // stops the recording with one message naming it.
+        answer = files.filePath(QStringLiteral("gone/recorded.wav"));
+        Frame().OnStartStop();
+        Frame().OnRecord();
+        QCOMPARE(QFileInfo(suggestions[1]).absolutePath(), files.path());
+        QTRY_VERIFY(!Frame().IsRecordingToFile());
+        QCOMPARE(_messages.shown.size(), 1);
+        QVERIFY2(_messages.shown[0].first.contains(answer), qPrintable(_messages.shown[0].first));
+        QTest::qWait(100); // no second message comes
+        QCOMPARE(_messages.shown.size(), 1);
+        Frame().OnStartStop();
+    }
+
+    // Save Last writes the last seconds of input (REPLAYSECONDS, named in the command's text), in
+    // order, to the file chosen; before any input there is nothing to save, and it says so.
+    void saveLastWritesTheLastSeconds() {
+        Profile::Set(Settings::ReplaySeconds, 5);
+        Restart();
+        auto* item = dynamic_cast<RibbonButton*>(
+            Frame().GetRibbonBar()->FindByID(Cmd::ID_SAVE_REPLAY).value(0));
+        QVERIFY(item);
+        QCOMPARE(item->GetText(), QStringLiteral("Save Last 5 s..."));
+        QTemporaryDir files;
+        const QString saved = files.filePath(QStringLiteral("last.wav"));
+        int asked = 0;
+        Frame().SetRecordingPathChooser([&](const QString&) {
+            ++asked;
+            return saved;
+        });
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_REPLAY, nullptr));
+        QCOMPARE(asked, 0);
+        QCOMPARE(_messages.shown.size(), 1);
+        _messages.shown.clear();
+
+        // 7 s of a file, as fast as the analysis takes it: the last 5 s are frames 16000..55999.
+        const QString counting = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(counting, 7);
+        auto source = std::make_unique<AudioFileSource>();
+        QVERIFY(source->Open(counting));
+        source->SetPace(AudioFileSource::Pace::FlatOut, 1000);
+        Frame().OpenAudioFile(std::move(source));
+        QSignalSpy ended(&Frame(), &CMainFrame::CaptureEnded);
+        Frame().OnStartStop();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_REPLAY, nullptr));
+        QCOMPARE(asked, 1);
+        int rate = 0;
+        const std::vector<float> samples = ReadBack(saved, &rate);
+        QCOMPARE(rate, kCountRate);
+        QCOMPARE(samples.size(), size_t(5 * kCountRate));
+        QVERIFY(CountsOn(samples));
+        QCOMPARE(samples.front(), float(2 * kCountRate));
+        QVERIFY(_messages.shown.isEmpty());
+    }
+
+    void transportTimeText_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0:00.0";
+        QTest::newRow("rounded") << 65.25 << "1:05.3";
+        QTest::newRow("carry") << 59.96 << "1:00.0";
+        QTest::newRow("long") << 3725.0 << "62:05.0";
+    }
+    void transportTimeText() {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(FileTransport::TimeText(seconds), text);
+    }
+
     // Each shortcut of the table does what its row says, through the command route.
     void shortcutsRunTheirCommands() {
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
-        QCOMPARE(ShortcutTable().size(), size_t(11));
+        QCOMPARE(ShortcutTable().size(), size_t(17));
+        QTemporaryDir files;
+        const QString counting = files.filePath(QStringLiteral("counting.wav"));
+        WriteCountingFile(counting, 40);
         int chosen = 0; // Save Picture asks for a file only once a display has a picture
         Frame().SetPicturePathChooser([&chosen](const QString&) {
             ++chosen;
@@ -976,6 +1196,52 @@ private slots:
                 QVERIFY(Frame().AudioFile() == nullptr);
                 QVERIFY(!Frame().SoundCard().IsRecording());
                 _messages.shown.clear();
+                break;
+            }
+            case Cmd::ID_RECORD: {
+                // Asks for a file; cancelled, nothing records.
+                int asked = 0;
+                Frame().SetRecordingPathChooser([&asked](const QString&) {
+                    ++asked;
+                    return QString();
+                });
+                Press(Frame(), keys);
+                QCOMPARE(asked, 1);
+                QVERIFY(!Frame().IsRecordingToFile());
+                break;
+            }
+            case Cmd::ID_SAVE_REPLAY: {
+                // Asks for a file (cancelled here), or says once that nothing is kept yet.
+                int asked = 0;
+                Frame().SetRecordingPathChooser([&asked](const QString&) {
+                    ++asked;
+                    return QString();
+                });
+                _messages.shown.clear();
+                Press(Frame(), keys);
+                QCOMPARE(_messages.shown.size() + asked, 1);
+                _messages.shown.clear();
+                break;
+            }
+            case Cmd::ID_FILE_SEEK_BACK:
+            case Cmd::ID_FILE_SEEK_FORWARD:
+            case Cmd::ID_FILE_SEEK_BACK_10:
+            case Cmd::ID_FILE_SEEK_FORWARD_10: {
+                // No file: the keys do nothing. A file (stopped, at 30 s): they move it.
+                if (Frame().AudioFile() == nullptr) {
+                    QVERIFY(!Update(row.command).IsEnabled());
+                    auto source = std::make_unique<AudioFileSource>();
+                    QVERIFY(source->Open(counting));
+                    source->SeekTo(30 * kCountRate);
+                    Frame().OpenAudioFile(std::move(source));
+                }
+                const int64_t before = Frame().AudioFile()->Position();
+                const int64_t steps[] = {-1, 1, -10, 10};
+                Press(Frame(), keys);
+                QCOMPARE(Frame().AudioFile()->Position(),
+                         before + steps[row.command - Cmd::ID_FILE_SEEK_BACK] * kCountRate);
+                if (row.command == Cmd::ID_FILE_SEEK_FORWARD_10)
+                    Frame().OnDeviceSelected(); // the device again, for the rows after
                 break;
             }
             case Cmd::ID_APP_EXIT:

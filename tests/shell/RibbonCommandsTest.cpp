@@ -91,6 +91,12 @@ const CommandRow kCommands[] = {
     {Cmd::ID_OPEN_AUDIO_FILE, "ID_OPEN_AUDIO_FILE", RibbonKind::Button, "application",
      "Open Audio File...", -1, 15, "Analyse an audio file as if it were recorded live (Ctrl+O)",
      "Open Audio File", true, "O"},
+    {Cmd::ID_RECORD, "ID_RECORD", RibbonKind::Button, "application", "Record...", -1, 15,
+     "Record what is analysed, every channel, to a WAV or FLAC file; again to stop (Ctrl+R)",
+     "Record", true, "C"},
+    {Cmd::ID_SAVE_REPLAY, "ID_SAVE_REPLAY", RibbonKind::Button, "application", "Save Last 30 s...",
+     -1, 15, "Save the last seconds of input to a WAV or FLAC file (Ctrl+Shift+S)", "Save Last",
+     true, "S"},
     {Cmd::ID_LIVEUPDATE, "ID_LIVEUPDATE", RibbonKind::Button, "application", "Live Update", -1, 16,
      nullptr, nullptr, true, "L"},
     {Cmd::ID_TECHNICAL_SUPPORT, "ID_TECHNICAL_SUPPORT", RibbonKind::Button, "application",
@@ -192,10 +198,10 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     QList<int> menuOrder;
     for (const auto& e : app.items)
         menuOrder.append(e.id);
-    EXPECT_EQ(menuOrder,
-              (QList<int>{Cmd::ID_OPEN_AUDIO_FILE, Cmd::ID_LIVEUPDATE, Cmd::ID_TECHNICAL_SUPPORT,
-                          Cmd::ID_SENDERROR_REPORT, Cmd::ID_WEB_LOCATION}));
-    EXPECT_TRUE(app.items[1].descriptionAlways);
+    EXPECT_EQ(menuOrder, (QList<int>{Cmd::ID_OPEN_AUDIO_FILE, Cmd::ID_RECORD, Cmd::ID_SAVE_REPLAY,
+                                     Cmd::ID_LIVEUPDATE, Cmd::ID_TECHNICAL_SUPPORT,
+                                     Cmd::ID_SENDERROR_REPORT, Cmd::ID_WEB_LOCATION}));
+    EXPECT_TRUE(app.items[3].descriptionAlways);
 
     EXPECT_EQ(def.quickAccess, QList<int>{Cmd::ID_STARTSOUND});
     const auto start = def.FindAll(Cmd::ID_STARTSOUND);

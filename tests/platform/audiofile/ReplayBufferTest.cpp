@@ -68,6 +68,17 @@ TEST(ReplayBufferTest, KeepsTheLastSecondsInTimeOrderAcrossWraps) {
     }
 }
 
+// 16-bit input is kept as the readers scale it, k / 32768, across the wrap as well.
+TEST(ReplayBufferTest, SixteenBitSamplesAreKeptAsFullScaleFloats) {
+    ReplayBuffer buffer(ReplayBuffer::kMinSeconds, 1, 1); // room for 5 frames
+    const int16_t samples[] = {-32768, -1, 0, 1, 16384, 32767, 3};
+    buffer.Push(samples, 4);
+    buffer.Push(samples + 4, 3);
+    const ReplayBuffer::Snapshot kept = buffer.Take();
+    const std::vector<float> expected{0.0f, 1.0f / 32768, 0.5f, 32767.0f / 32768, 3.0f / 32768};
+    EXPECT_EQ(kept.vSamples, expected);
+}
+
 TEST(ReplayBufferTest, ResetStartsEmptyWithTheNewFormat) {
     ReplayBuffer buffer(5, 100, 2);
     buffer.Push(Ramp(0, 50, 2).data(), 50);
