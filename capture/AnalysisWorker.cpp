@@ -287,6 +287,7 @@ SpectrumRecord AnalysisWorker::Record(const SpectrumAnalyser& analyser, const Sa
     record._nPoints = analyser.Points();
     record._window = analyser.Options()._window;
     record._weighting = analyser.Options()._weighting;
+    record._oSplOffset = analyser.SplOffset();
     record._iSampleRate = analyser.SampleRate();
     record._iChannel = channel;
     record._pSamples = pSamples;

@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,7 +39,9 @@ class AnalysisOptionsMailbox;
 //  - Peak(): PeakReadout's reading of the strongest peak of the current frame.
 // With a frequency weighting (AnalysisOptions::_weighting) each bin's power is multiplied by the
 // weighting's power gain at the bin's frequency first, so every magnitude, level, average, held
-// peak and the peak's level are weighted; Z changes nothing.
+// peak and the peak's level are weighted; Z changes nothing. A calibrated device's microphone
+// file (AnalysisOptions::_pCalibration) corrects each bin's power the same way; its offset is not
+// applied (SplOffset()), so the levels keep the dBFS scale of the samples.
 // Changing the window or size forgets averages and held peaks; changing the averaging forgets
 // the averages; changing the peak-hold mode forgets the held peaks (a new decay keeps them).
 //
@@ -97,6 +100,11 @@ public:
     std::span<const double> Averages() const { return _vAverageLevel; }
     std::span<const double> Peaks() const { return _vPeakLevel; }
     const PeakReading& Peak() const { return _peak; }
+    // What turns the levels into dB SPL (level + offset) while the options carry a calibrated
+    // device; nothing while the levels are dBFS.
+    std::optional<double> SplOffset() const {
+        return _options._pCalibration ? _options._pCalibration->Offset() : std::nullopt;
+    }
     // The power |X[k]|^2 of the unscaled transform of the windowed frame that reads level dBFS
     // (the inverse of Levels()' scale): what band sums and distortion readings take.
     double PowerOf(double level) const { return std::pow(10.0, (level - _dLevelOffset) / 10.0); }
@@ -105,8 +113,11 @@ private:
     template <typename T> bool ProcessAny(const T* pSamples, uint32_t count);
     void TakeFromMailbox();
     void ToLevels(const std::vector<double>& power, std::vector<double>& levels) const;
-    // The weighting's power gain of each bin for the options and rate (none for Z).
+    // The weighting's and the microphone correction's power gain of each bin for the options
+    // and rate (none for Z without a calibrated file).
     void FillWeights();
+    // The microphone file whose correction the levels take (a calibrated device's), or nullptr.
+    const CalibrationFile* Microphone() const;
 
     const AnalysisOptionsMailbox* _pMailbox;
     uint64_t _nSeenVersion = 0; // mailbox version last applied

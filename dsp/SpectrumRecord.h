@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -46,6 +47,9 @@ struct SpectrumRecord {
     WindowKind _window = WindowKind::Rectangular;
     WeightingKind _weighting = WeightingKind::Z; // of every level and of the peak's
     uint32_t _iSampleRate = 0;                   // hertz, the rate the block was captured at
+    // A calibrated device's offset: every level + it is dB SPL (the levels carry the microphone
+    // file's correction already). Nothing while the levels are dBFS.
+    std::optional<double> _oSplOffset;
     int _iChannel = kMix;
     // With every channel analysed on its own (the channel choice "all"), the record is the mix's
     // and these are the records of the block's channels, channel 1 first, each with its name

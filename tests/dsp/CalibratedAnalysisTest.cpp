@@ -1,0 +1,133 @@
+// A calibrated device through the analysis: a calibrator's tone reads the calibrator's level in
+// dB SPL, and every other tone its level plus the offset less the microphone's deviation there,
+// interpolated on a log-frequency axis by hand here; the CSV and the report say dB SPL.
+
+#include "dsp/MeasurementReport.h"
+#include "dsp/SoundLevelCalibration.h"
+#include "dsp/SpectrumAnalyser.h"
+#include "dsp/SpectrumCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRate = 48000;
+constexpr uint32_t kPoints = 16384;
+
+std::vector<float> Sine(double hz, double amplitude, size_t count) {
+    std::vector<float> x(count);
+    for (size_t n = 0; n < count; ++n)
+        x[n] = float(amplitude * 32767.0 * std::sin(2 * std::numbers::pi * hz * double(n) / kRate));
+    return x;
+}
+
+// The microphone reads 1 dB low at 20 Hz, 0.5 dB high at 1 kHz and 2 dB high at 10 kHz.
+const char* const kMicrophone = "* test microphone\n"
+                                "\"Sens Factor =-1.5dB\n"
+                                "20 -1.0\n"
+                                "1000 0.5\n"
+                                "10000 2.0\n";
+
+// Deviation at hz between the file's points, straight on log frequency.
+double Deviation(double hz) {
+    if (hz <= 1000)
+        return -1.0 + 1.5 * std::log(hz / 20) / std::log(1000.0 / 20);
+    return 0.5 + 1.5 * std::log(hz / 1000) / std::log(10.0);
+}
+
+// The CSV's row of bin k, split at commas.
+std::vector<std::string> Row(const std::string& csv, size_t line) {
+    std::istringstream in(csv);
+    std::string text;
+    for (size_t i = 0; i <= line; ++i)
+        std::getline(in, text);
+    std::vector<std::string> fields;
+    std::istringstream row(text);
+    for (std::string field; std::getline(row, field, ',');)
+        fields.push_back(field);
+    return fields;
+}
+
+std::shared_ptr<const SoundLevelCalibration> Calibrated(double referenceDbSpl,
+                                                        double toneAmplitude) {
+    std::string error;
+    auto calibration = std::make_shared<SoundLevelCalibration>();
+    calibration->SetFile(CalibrationFile::Parse(kMicrophone, &error));
+    EXPECT_TRUE(calibration->File()) << error;
+    // The calibrator's tone as the meter measured it: a sine of this amplitude.
+    EXPECT_TRUE(
+        calibration->Calibrate(20 * std::log10(toneAmplitude), 1000.0, referenceDbSpl, &error))
+        << error;
+    return calibration;
+}
+
+TEST(CalibratedAnalysis, TonesReadTheirSoundPressureLevel) {
+    const struct {
+        double hz;
+        double amplitude;
+    } cases[] = {{1000.0, 0.05}, {100.0, 0.2}, {8000.0, 0.01}, {1000.0, 0.5}};
+    // 94 dB SPL read at -26.02 dBFS: offset = 94 + 26.02 + 0.5.
+    const auto calibration = Calibrated(94.0, 0.05);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz, amplitude " << c.amplitude);
+        AnalysisOptions options;
+        options._window = WindowKind::FlatTop;
+        options._nPoints = kPoints;
+        options._pCalibration = calibration;
+        SpectrumAnalyser analyser;
+        analyser.Apply(options);
+        analyser.Init(kRate);
+        const std::vector<float> x = Sine(c.hz, c.amplitude, kPoints);
+        ASSERT_TRUE(analyser.Process(x.data(), kPoints));
+
+        const double expected =
+            20 * std::log10(c.amplitude) + (94.0 - 20 * std::log10(0.05) + 0.5) - Deviation(c.hz);
+        ASSERT_TRUE(analyser.Peak()._bValid);
+        ASSERT_TRUE(analyser.SplOffset());
+        EXPECT_NEAR(analyser.Peak()._dLevel + *analyser.SplOffset(), expected, 0.02);
+
+        std::ostringstream csv;
+        ASSERT_TRUE(WriteSpectrumCsv(csv, analyser));
+        EXPECT_EQ(Row(csv.str(), 0), (std::vector<std::string>{"frequency_hz", "level_dbspl"}));
+        // The flat-top window reads a tone between bins within 0.01 dB at its nearest bin.
+        const auto bin = size_t(std::lround(c.hz * kPoints / kRate));
+        EXPECT_NEAR(std::strtod(Row(csv.str(), bin + 1)[1].c_str(), nullptr), expected, 0.03);
+
+        const std::string json = MeasurementReport::Read(analyser).Json();
+        EXPECT_NE(json.find("\"calibrated\": true,"), std::string::npos) << json;
+        const size_t at = json.find("\"peak_db\": ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(std::strtod(json.c_str() + at + 11, nullptr), expected, 0.02);
+    }
+}
+
+// A file alone, without an offset, leaves the levels as they are: dBFS, no correction.
+TEST(CalibratedAnalysis, AFileWithoutAnOffsetChangesNothing) {
+    std::string error;
+    auto calibration = std::make_shared<SoundLevelCalibration>();
+    calibration->SetFile(CalibrationFile::Parse(kMicrophone, &error));
+    AnalysisOptions options;
+    options._window = WindowKind::FlatTop;
+    options._nPoints = kPoints;
+    options._pCalibration = calibration;
+    SpectrumAnalyser analyser;
+    analyser.Apply(options);
+    analyser.Init(kRate);
+    const std::vector<float> x = Sine(8000.0, 0.25, kPoints);
+    ASSERT_TRUE(analyser.Process(x.data(), kPoints));
+    EXPECT_FALSE(analyser.SplOffset());
+    EXPECT_NEAR(analyser.Peak()._dLevel, 20 * std::log10(0.25), 0.01);
+    std::ostringstream csv;
+    ASSERT_TRUE(WriteSpectrumCsv(csv, analyser));
+    EXPECT_EQ(Row(csv.str(), 0), (std::vector<std::string>{"frequency_hz", "level_dbfs"}));
+}
+
+} // namespace
