@@ -80,8 +80,13 @@ public:
 
     // A peak as the peak readout and the channels' legend name it: its frequency, its level in
     // dBFS with the weighting's letter ("dBFS(A)"; none for Z) and the nearest note with its
-    // cents by A4 = a4 hertz ("1 kHz  -6.0 dBFS  B5 +21.3 ct"); "none" without a peak.
-    static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4);
+    // cents by A4 = a4 hertz ("1 kHz  -6.0 dBFS  B5 +21.3 ct"); "none" without a peak. With a
+    // calibrated device's offset the level is in dB SPL ("94.0 dB SPL", weighted "dB(A)").
+    static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4,
+                            std::optional<double> splOffset = std::nullopt);
+    // A level as the readouts write it: "-6.0 dBFS", "-6.0 dBFS(A)", with an offset "94.0 dB SPL"
+    // or "94.0 dB(A)".
+    static QString LevelText(double db, WeightingKind weighting, std::optional<double> splOffset);
 
     void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
     void DrawFrame(const DisplayOptions& options) override;
@@ -99,8 +104,9 @@ private:
         int32_t sensitivity = 0; // as set when the result was taken
         int64_t seconds = 0;     // the UTC clock when it was taken
         WeightingKind weighting = WeightingKind::Z;
-        bool cleared = false;         // decided by DrawFrame
-        std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
+        std::optional<double> splOffset; // a calibrated device's: levels + it are dB SPL
+        bool cleared = false;            // decided by DrawFrame
+        std::vector<QPointF> outline;    // points 0 .. count of the area, made by DrawFrame
         // Of the measurement analysis: the traces over the area (the first nTraces; the rest are
         // kept for their storage), and the strongest peak.
         std::vector<SpectrumTrace> traces;
@@ -125,6 +131,7 @@ private:
         uint32_t nPoints = 0;
         int32_t sensitivity = 0;
         DisplayOptions options;
+        std::optional<double> splOffset; // the level labels read dB SPL by it
         bool operator==(const MeasuredKey&) const = default;
     };
 
@@ -209,6 +216,8 @@ private:
         uint32_t sampleRate = 0;
         uint32_t nPoints = 0;
         int32_t sensitivity = 0;
+        WeightingKind weighting = WeightingKind::Z;
+        std::optional<double> splOffset;
         // With channels on their own: each one's name and the levels drawn (dBFS).
         std::vector<std::pair<QString, std::vector<double>>> channels;
     };

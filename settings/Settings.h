@@ -87,13 +87,26 @@ inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 // The pitch of A4 in hertz the peak readout names notes by.
 inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 
+// Each recording device's calibration, section "CALIBRATION", under the device's name as the
+// Device box shows it, percent-encoded (CalibrationKey): "<name>/FILE" the path of the
+// microphone's calibration file (empty or absent: none), "<name>/OFFSET" the offset from dBFS to
+// dB SPL in dB, as text ("120.52"; absent: the device is not calibrated and reads dBFS).
+inline constexpr const char* kCalibrationSection = "CALIBRATION";
+inline constexpr const char* kCalibrationFileKey = "FILE";
+inline constexpr const char* kCalibrationOffsetKey = "OFFSET";
+// The Measure tab's panels: 0 or 1 each, the meters beside the displays and the distortion
+// readout beside the peak readout.
+inline constexpr IntSetting MetersShown{"MEASURE", "METERS", 0, 0, 1};
+inline constexpr IntSetting DistortionReadout{"MEASURE", "DISTORTION", 0, 0, 1};
+
 // Every integer setting above, for what must treat them all alike (checks of the table itself).
 inline constexpr const IntSetting* kIntSettings[] = {
-    &SampleRate,      &Sensitivity,    &SensitivityWave, &SensitivityWater, &RefreshInterval,
-    &ApplicationLook, &StatusBarShown, &AnalysisWindow,  &FftSize,          &Averaging,
-    &AverageTimeMs,   &AverageFrames,  &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
-    &DbTop,           &DbRange,        &FrequencyScale,  &RoundTicks,       &MarkerLabels,
-    &CursorReadout,   &PeakReadout,    &FrameRate,       &Weighting,        &PitchA4,
+    &SampleRate,      &Sensitivity,       &SensitivityWave, &SensitivityWater, &RefreshInterval,
+    &ApplicationLook, &StatusBarShown,    &AnalysisWindow,  &FftSize,          &Averaging,
+    &AverageTimeMs,   &AverageFrames,     &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
+    &DbTop,           &DbRange,           &FrequencyScale,  &RoundTicks,       &MarkerLabels,
+    &CursorReadout,   &PeakReadout,       &FrameRate,       &Weighting,        &PitchA4,
+    &MetersShown,     &DistortionReadout,
 };
 
 } // namespace Settings

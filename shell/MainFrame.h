@@ -15,6 +15,7 @@
 
 class AudioFileSource;
 class COrvaneApp;
+class MeasureTab;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -117,6 +118,8 @@ public:
     QLabel* PromptPane() const { return _pPrompt; }
     // The status bar's cursor readout pane: the readout a display last sent, hidden while empty.
     QLabel* ReadoutPane() const { return _pReadout; }
+    // The Measure tab's commands and each device's calibration (there after Create).
+    MeasureTab* Measure() const { return _pMeasure.get(); }
 
     // For measurement drivers: wraps every target handed to the worker from now on (the
     // decorator returns the target to use; it must stay valid until the next activation change
@@ -203,5 +206,6 @@ private:
     std::function<QString(const QString&)> _choosePicturePath;
     AudioFileSource* _pAudioFile = nullptr; // the session's source while it is a file
     std::function<QString()> _chooseAudioFile;
-    QLabel* _pFileInfo = nullptr; // status bar pane: the file played; hidden while none
+    QLabel* _pFileInfo = nullptr;          // status bar pane: the file played; hidden while none
+    std::unique_ptr<MeasureTab> _pMeasure; // the Measure tab; its recorder is the worker's sink
 };

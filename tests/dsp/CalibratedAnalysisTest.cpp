@@ -2,6 +2,7 @@
 // dB SPL, and every other tone its level plus the offset less the microphone's deviation there,
 // interpolated on a log-frequency axis by hand here; the CSV and the report say dB SPL.
 
+#include "dsp/CalibratorTone.h"
 #include "dsp/MeasurementReport.h"
 #include "dsp/SoundLevelCalibration.h"
 #include "dsp/SpectrumAnalyser.h"
@@ -131,3 +132,18 @@ TEST(CalibratedAnalysis, AFileWithoutAnOffsetChangesNothing) {
 }
 
 } // namespace
+
+// A calibrator's tone with a little hum: the level is the mean square of both (a sine's is half
+// its amplitude squared), the frequency the tone's.
+TEST(CalibratorTone, ReadsTheLevelAndFrequencyOfTheTone) {
+    const double tone = 0.1, hum = 0.003;
+    std::vector<float> x = Sine(1003.5, tone, 3 * kRate);
+    const std::vector<float> h = Sine(50.0, hum, x.size());
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] += h[n];
+    const CalibratorReading reading = CalibratorTone::Read(x.data(), x.size(), kRate);
+    ASSERT_TRUE(reading._bValid);
+    EXPECT_NEAR(reading._dLevel, 10 * std::log10(tone * tone + hum * hum), 0.005);
+    EXPECT_NEAR(reading._dFrequency, 1003.5, 0.01);
+    EXPECT_FALSE(CalibratorTone::Read(x.data(), 100, kRate)._bValid);
+}
