@@ -641,6 +641,8 @@ void CMainFrame::OpenAudioFile(std::unique_ptr<AudioFileSource> source) {
         OnStartStop();
     _pAudioFile = source.get();
     _SoundCard.Open(std::move(source));
+    if (_pMeasure)
+        _pMeasure->LoadDeviceCalibration(); // a file is no device: its levels read dBFS
     for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
         if (auto* frame = FrameInterface<ViewScopeFrame>(window))
             frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
