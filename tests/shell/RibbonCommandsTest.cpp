@@ -151,11 +151,14 @@ TEST_P(CommandTable, RowIsDefinedAsListed) {
 
 INSTANTIATE_TEST_SUITE_P(Ribbon, CommandTable, ::testing::ValuesIn(kCommands));
 
-// The Analysis tab is the program's own; MainFrameTest checks what its commands do.
+// The Analysis and Measure tabs are the program's own; MainFrameTest and MeasureTabTest check
+// what their commands do.
 TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
     RibbonDefinition def = LoadShipped();
-    ASSERT_EQ(def.categories.size(), 2);
+    ASSERT_EQ(def.categories.size(), 3);
     ASSERT_EQ(def.categories[1].caption, QStringLiteral("Analysis"));
+    ASSERT_EQ(def.categories[2].caption, QStringLiteral("Measure"));
+    def.categories.removeLast();
     def.categories.removeLast();
     QList<int> listed;
     for (const CommandRow& row : kCommands)
@@ -163,8 +166,10 @@ TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
     for (int id : Places(def).uniqueKeys())
         EXPECT_TRUE(listed.contains(id)) << id;
     for (int id : def.prompts.keys())
-        EXPECT_TRUE(listed.contains(id) ||
-                    (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10))
+        EXPECT_TRUE(
+            listed.contains(id) ||
+            (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10) ||
+            (id >= Cmd::ID_MEASURE_CALIBRATION_FILE && id <= Cmd::ID_MEASURE_A4))
             << "prompt without element " << id;
 }
 
@@ -205,7 +210,7 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     EXPECT_EQ(def.tabElements[1].id, Cmd::ID_HELP);
     EXPECT_EQ(def.tabElements[2].id, Cmd::ID_APP_ABOUT);
 
-    ASSERT_EQ(def.categories.size(), 2); // Home, then the program's own Analysis tab
+    ASSERT_EQ(def.categories.size(), 3); // Home, then the program's own Analysis and Measure tabs
     const RibbonCategoryDef& home = def.categories[0];
     EXPECT_EQ(home.caption, QStringLiteral("Home"));
     EXPECT_EQ(home.keyTip, QStringLiteral("H"));
