@@ -92,6 +92,9 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
     w.peak = record._peak;
     w.weighting = record._weighting;
     w.splOffset = record._oSplOffset;
+    w.hasDistortion = record._pDistortion != nullptr;
+    if (w.hasDistortion)
+        w.distortion = *record._pDistortion;
     w.channels.resize(record._vChannels.size());
     if (record._vChannels.empty()) {
         addTrace(QStringLiteral("Average"), kBrushAverage, record._vAverageLevel);
@@ -504,6 +507,8 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
         addReadout(last.peak._bValid ? QStringLiteral("Peak ") + peakText(last.peak)
                                      : QStringLiteral("Peak: none"),
                    QColor());
+        if (last.hasDistortion)
+            addReadout(DistortionText(last.distortion), QColor());
     }
     for (const Waiting::Channel& channel : last.channels)
         addReadout(options._bPeakReadout
@@ -511,6 +516,19 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
                        : channel.name,
                    channel.colour);
     DrawMeasuredPicture(_vReadouts);
+}
+
+QString SpectrumRenderer::DistortionText(const DistortionReading& reading) {
+    if (!reading._bValid)
+        return QStringLiteral("THD: no tone");
+    const auto db = [](double value) {
+        return Text(QString::number(value, 'f', 1).toStdString()) + QStringLiteral(" dB");
+    };
+    return QStringLiteral("THD ") +
+           Text(QString::number(reading._dThdPercent, 'g', 3).toStdString()) +
+           QStringLiteral(" % (") + db(reading._dThdDb) + QStringLiteral(")  THD+N ") +
+           db(reading._dThdNDb) + QStringLiteral("  SNR ") + db(reading._dSnrDb) +
+           QStringLiteral("  SINAD ") + db(reading._dSinadDb);
 }
 
 QString SpectrumRenderer::LevelText(double db, WeightingKind weighting,

@@ -6,6 +6,7 @@
 #include "display/SpectrumTrace.h"
 #include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
+#include "dsp/DistortionAnalyser.h"
 #include "dsp/FrequencyWeighting.h"
 #include "dsp/PeakReadout.h"
 #include "markers/MarkerList.h"
@@ -84,6 +85,9 @@ public:
     // calibrated device's offset the level is in dB SPL ("94.0 dB SPL", weighted "dB(A)").
     static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4,
                             std::optional<double> splOffset = std::nullopt);
+    // The distortion readout: "THD 0.010 % (-80.0 dB)  THD+N -79.5 dB  SNR 95.1 dB  SINAD 79.5 dB";
+    // "THD: no tone" without one.
+    static QString DistortionText(const DistortionReading& reading);
     // A level as the readouts write it: "-6.0 dBFS", "-6.0 dBFS(A)", with an offset "94.0 dB SPL"
     // or "94.0 dB(A)".
     static QString LevelText(double db, WeightingKind weighting, std::optional<double> splOffset);
@@ -105,8 +109,10 @@ private:
         int64_t seconds = 0;     // the UTC clock when it was taken
         WeightingKind weighting = WeightingKind::Z;
         std::optional<double> splOffset; // a calibrated device's: levels + it are dB SPL
-        bool cleared = false;            // decided by DrawFrame
-        std::vector<QPointF> outline;    // points 0 .. count of the area, made by DrawFrame
+        bool hasDistortion = false;      // the analysis read the distortion into distortion
+        DistortionReading distortion;
+        bool cleared = false;         // decided by DrawFrame
+        std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
         // Of the measurement analysis: the traces over the area (the first nTraces; the rest are
         // kept for their storage), and the strongest peak.
         std::vector<SpectrumTrace> traces;

@@ -45,6 +45,9 @@ struct AnalysisOptions {
     // uncalibrated one: levels in dBFS. A calibrated one corrects every bin by the microphone's
     // file like the weighting does, and the results carry its offset to dB SPL.
     std::shared_ptr<const SoundLevelCalibration> _pCalibration;
+    // Read the distortion and noise of the strongest tone with every result (the readout beside
+    // the peak's); off by default.
+    bool _bDistortion = false;
 
     bool operator==(const AnalysisOptions&) const = default;
 

@@ -272,6 +272,27 @@ template <typename T> bool SpectrumAnalyser::ProcessAny(const T* pSamples, uint3
                 (pMicrophone ? pMicrophone->Deviation(_peak._dFrequency) : 0.0),
             Dbfs::kFloor);
     }
+    if (_options._bDistortion)
+        ReadDistortion();
+    else if (_distortion._bValid)
+        _distortion = DistortionReading{};
     _bHasResult = true;
     return true;
+}
+
+void SpectrumAnalyser::ReadDistortion() {
+    const uint32_t n = _options._nPoints;
+    if (!_pDistortion || _distortionWindow != _options._window || _nDistortionPoints != n ||
+        _iDistortionRate != _iSampleRate) {
+        _pDistortion = std::make_unique<DistortionAnalyser>(_options._window, n, _iSampleRate);
+        _distortionWindow = _options._window;
+        _nDistortionPoints = n;
+        _iDistortionRate = _iSampleRate;
+    }
+    const std::vector<double>& power =
+        _averager.Mode() != AveragingMode::Off ? _averager.Average() : _vPower;
+    // Bins 0..N/2: the last one, at half the rate, is not analysed and holds nothing.
+    _vDistortionPower.assign(power.begin(), power.end());
+    _vDistortionPower.resize(size_t(n / 2) + 1, 0.0);
+    _distortion = _pDistortion->Read(_vDistortionPower.data(), 0.0, Dbfs::kFullScale);
 }

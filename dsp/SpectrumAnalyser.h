@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/AnalysisOptions.h"
+#include "dsp/DistortionAnalyser.h"
 #include "dsp/PeakHold.h"
 #include "dsp/PeakReadout.h"
 #include "dsp/PowerAverager.h"
@@ -100,6 +101,9 @@ public:
     std::span<const double> Averages() const { return _vAverageLevel; }
     std::span<const double> Peaks() const { return _vPeakLevel; }
     const PeakReading& Peak() const { return _peak; }
+    // With AnalysisOptions::_bDistortion: DistortionAnalyser's reading of the strongest tone of
+    // this result (of the averages while averaging is on); invalid otherwise.
+    const DistortionReading& Distortion() const { return _distortion; }
     // What turns the levels into dB SPL (level + offset) while the options carry a calibrated
     // device; nothing while the levels are dBFS.
     std::optional<double> SplOffset() const {
@@ -143,4 +147,12 @@ private:
     std::vector<double> _vAverageLevel; // N/2 while averaging, dBFS
     std::vector<double> _vPeakLevel;    // N/2 while holding peaks, dBFS
     PeakReading _peak;
+    // The distortion reading and what it is read with (made when first needed).
+    void ReadDistortion();
+    std::unique_ptr<DistortionAnalyser> _pDistortion;
+    WindowKind _distortionWindow = WindowKind::Rectangular;
+    uint32_t _nDistortionPoints = 0;
+    uint32_t _iDistortionRate = 0;
+    std::vector<double> _vDistortionPower; // N/2 + 1
+    DistortionReading _distortion;
 };

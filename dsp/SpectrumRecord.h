@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "dsp/DistortionAnalyser.h"
 #include "dsp/FrequencyWeighting.h"
 #include "dsp/PeakReadout.h"
 #include "dsp/WindowFunction.h"
@@ -50,6 +51,9 @@ struct SpectrumRecord {
     // A calibrated device's offset: every level + it is dB SPL (the levels carry the microphone
     // file's correction already). Nothing while the levels are dBFS.
     std::optional<double> _oSplOffset;
+    // The distortion reading of the strongest tone while the analysis reads it
+    // (AnalysisOptions::_bDistortion); nullptr otherwise.
+    const DistortionReading* _pDistortion = nullptr;
     int _iChannel = kMix;
     // With every channel analysed on its own (the channel choice "all"), the record is the mix's
     // and these are the records of the block's channels, channel 1 first, each with its name

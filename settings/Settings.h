@@ -94,19 +94,19 @@ inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 inline constexpr const char* kCalibrationSection = "CALIBRATION";
 inline constexpr const char* kCalibrationFileKey = "FILE";
 inline constexpr const char* kCalibrationOffsetKey = "OFFSET";
-// The Measure tab's panels: 0 or 1 each, the meters beside the displays and the distortion
-// readout beside the peak readout.
-inline constexpr IntSetting MetersShown{"MEASURE", "METERS", 0, 0, 1};
+// The Measure tab's Distortion check box: 1 reads THD, THD+N, SNR and SINAD of the strongest
+// tone with every result and shows them under the peak readout, 0 (the default) does not.
 inline constexpr IntSetting DistortionReadout{"MEASURE", "DISTORTION", 0, 0, 1};
 
 // Every integer setting above, for what must treat them all alike (checks of the table itself).
 inline constexpr const IntSetting* kIntSettings[] = {
-    &SampleRate,      &Sensitivity,       &SensitivityWave, &SensitivityWater, &RefreshInterval,
-    &ApplicationLook, &StatusBarShown,    &AnalysisWindow,  &FftSize,          &Averaging,
-    &AverageTimeMs,   &AverageFrames,     &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
-    &DbTop,           &DbRange,           &FrequencyScale,  &RoundTicks,       &MarkerLabels,
-    &CursorReadout,   &PeakReadout,       &FrameRate,       &Weighting,        &PitchA4,
-    &MetersShown,     &DistortionReadout,
+    &SampleRate,      &Sensitivity,       &SensitivityWave, &SensitivityWater,
+    &RefreshInterval, &ApplicationLook,   &StatusBarShown,  &AnalysisWindow,
+    &FftSize,         &Averaging,         &AverageTimeMs,   &AverageFrames,
+    &PeakHold,        &PeakDecayTenths,   &AmplitudeScale,  &DbTop,
+    &DbRange,         &FrequencyScale,    &RoundTicks,      &MarkerLabels,
+    &CursorReadout,   &PeakReadout,       &FrameRate,       &Weighting,
+    &PitchA4,         &DistortionReadout,
 };
 
 } // namespace Settings

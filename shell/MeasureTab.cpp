@@ -61,6 +61,14 @@ MeasureTab::MeasureTab(CMainFrame& frame) : _frame(frame) {
     _pUnitPane->hide();
     bar->addPermanentWidget(_pUnitPane);
     FillPitchBoxes();
+    if (Profile::Get(Settings::DistortionReadout) != 0)
+        SetDistortion(true);
+}
+
+void MeasureTab::SetDistortion(bool on) {
+    AnalysisOptions options = _frame.GetAnalysisOptions();
+    options._bDistortion = on;
+    _frame.SetAnalysisOptions(options);
 }
 
 MeasureTab::~MeasureTab() = default;
@@ -344,6 +352,15 @@ bool MeasureTab::OnCmdMsg(int id, CmdUI* pCmdUI) {
                            (_pCalibration->IsCalibrated() || _pCalibration->File()));
         else
             ClearCalibration();
+        return true;
+    case Cmd::ID_MEASURE_DISTORTION:
+        if (pCmdUI) {
+            pCmdUI->SetCheck(_frame.GetAnalysisOptions()._bDistortion);
+        } else {
+            const bool on = !_frame.GetAnalysisOptions()._bDistortion;
+            SetDistortion(on);
+            Profile::Set(Settings::DistortionReadout, on ? 1 : 0);
+        }
         return true;
     case Cmd::ID_MEASURE_A4:
         if (!pCmdUI)

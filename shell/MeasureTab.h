@@ -17,7 +17,8 @@ class QTimer;
 
 // The Measure tab's commands (33100..33149): each recording device's calibration (a microphone
 // file and the offset Calibrate takes from a calibrator's tone, kept per device in the profile's
-// CALIBRATION section) and the A4 pitch of the peak readout. The calibration reaches the analysis
+// CALIBRATION section), the distortion readout (MEASURE/DISTORTION) and the A4 pitch of the peak
+// readout. The calibration reaches the analysis
 // as an analysis option (AnalysisOptions::_pCalibration); a status-bar pane says whether the
 // levels read dB SPL or dBFS once the device has anything of a calibration.
 //
@@ -53,6 +54,9 @@ public:
     bool LoadCalibrationFile(const QString& path);
     bool StartCalibration(double referenceDbSpl);
     void ClearCalibration();
+    // The Distortion check box: the analysis reads the strongest tone's distortion, which the
+    // spectrum shows under its peak readout.
+    void SetDistortion(bool on);
     bool IsCalibrating() const { return _bCalibrating; }
 
     // Where the commands ask the user; empty means cancelled. For tests.

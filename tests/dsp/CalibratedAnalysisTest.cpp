@@ -147,3 +147,30 @@ TEST(CalibratorTone, ReadsTheLevelAndFrequencyOfTheTone) {
     EXPECT_NEAR(reading._dFrequency, 1003.5, 0.01);
     EXPECT_FALSE(CalibratorTone::Read(x.data(), 100, kRate)._bValid);
 }
+
+// With the distortion readout on, every result reads the strongest tone's THD: a tone with its
+// 2nd and 3rd harmonics at -40 and -60 dBc has 10*log10(1e-4 + 1e-6) dB; off, nothing is read.
+TEST(DistortionReadout, EveryResultReadsTheTonesDistortion) {
+    for (const bool on : {true, false}) {
+        AnalysisOptions options;
+        options._window = WindowKind::BlackmanHarris;
+        options._nPoints = 65536;
+        options._bDistortion = on;
+        SpectrumAnalyser analyser;
+        analyser.Apply(options);
+        analyser.Init(kRate);
+        std::vector<float> x = Sine(1000.0, 0.5, 65536);
+        const std::vector<float> h2 = Sine(2000.0, 0.005, x.size());
+        const std::vector<float> h3 = Sine(3000.0, 0.0005, x.size());
+        for (size_t n = 0; n < x.size(); ++n)
+            x[n] += h2[n] + h3[n];
+        ASSERT_TRUE(analyser.Process(x.data(), uint32_t(x.size())));
+        const DistortionReading& d = analyser.Distortion();
+        ASSERT_EQ(d._bValid, on);
+        if (!on)
+            continue;
+        EXPECT_NEAR(d._dThdDb, 10 * std::log10(1e-4 + 1e-6), 0.2);
+        EXPECT_NEAR(d._dThdPercent, 100 * std::sqrt(1e-4 + 1e-6), 0.02);
+        EXPECT_NEAR(d._dFundamental, 1000.0, 0.01);
+    }
+}

@@ -201,6 +201,30 @@ private slots:
                      QString::fromUtf8(c.text));
     }
 
+    // The Distortion box has the analysis read the strongest tone's distortion, and is kept; the
+    // readout writes its figures as the user reads them.
+    void distortionBoxTurnsTheReadoutOn() {
+        QVERIFY(!Frame().GetAnalysisOptions()._bDistortion);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_MEASURE_DISTORTION, nullptr));
+        QVERIFY(Frame().GetAnalysisOptions()._bDistortion);
+        QCOMPARE(Profile::Get(Settings::DistortionReadout), 1);
+        CmdUI ui(Cmd::ID_MEASURE_DISTORTION);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_MEASURE_DISTORTION, &ui) && ui.IsChecked());
+
+        DistortionReading reading;
+        reading._bValid = true;
+        reading._dThdDb = -40.0;
+        reading._dThdPercent = 1.0;
+        reading._dThdNDb = -39.5;
+        reading._dSnrDb = 60.04;
+        reading._dSinadDb = 39.5;
+        QCOMPARE(SpectrumRenderer::DistortionText(reading).replace(QChar(0x00A0), QLatin1Char(' ')),
+                 QStringLiteral("THD 1 % (\u221240.0 dB)  THD+N \u221239.5 dB  SNR 60.0 dB  "
+                                "SINAD 39.5 dB"));
+        QCOMPARE(SpectrumRenderer::DistortionText(DistortionReading{}),
+                 QStringLiteral("THD: no tone"));
+    }
+
     // The A4 box sets the pitch the peak readout names notes by, and keeps it.
     void pitchBoxSetsA4() {
         QList<RibbonComboBox*> boxes;
