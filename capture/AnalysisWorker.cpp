@@ -287,6 +287,9 @@ SpectrumRecord AnalysisWorker::Record(const SpectrumAnalyser& analyser, const Sa
     record._nPoints = analyser.Points();
     record._window = analyser.Options()._window;
     record._weighting = analyser.Options()._weighting;
+    record._oSplOffset = analyser.SplOffset();
+    if (analyser.Options()._bDistortion)
+        record._pDistortion = &analyser.Distortion();
     record._iSampleRate = analyser.SampleRate();
     record._iChannel = channel;
     record._pSamples = pSamples;

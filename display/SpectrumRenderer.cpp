@@ -94,6 +94,10 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
     w.weighting = record._weighting;
     w.window = record._window;
     w.channel = record._iChannel;
+    w.splOffset = record._oSplOffset;
+    w.hasDistortion = record._pDistortion != nullptr;
+    if (w.hasDistortion)
+        w.distortion = *record._pDistortion;
     w.channels.resize(record._vChannels.size());
     w.averageTrace = w.peakTrace = SIZE_MAX;
     if (record._vChannels.empty()) {
@@ -342,8 +346,15 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
     if (amplitude.Scale() == AmplitudeScale::Dbfs) {
         for (const AmplitudeAxis::Tick& tick : amplitude.Ticks(lineHeight)) {
             f.gridRows.push_back(int(std::lround(tick.y)));
+            // A calibrated device's labels read dB SPL on the same lines.
             const QString text =
-                Text(key.differenceDb > 0.0 ? DifferenceTickText(tick.db) : tick.text);
+                key.differenceDb > 0.0 ? Text(DifferenceTickText(tick.db))
+                : key.splOffset
+                    ? Text(QString::number(tick.db + *key.splOffset, 'f',
+                                           std::fmod(*key.splOffset, 1.0) == 0.0 ? 0 : 1)
+                               .toStdString()) +
+                          QStringLiteral(" dB SPL")
+                    : Text(tick.text);
             const float top =
                 LabelPlacement::Inside(tick.y, lineHeight, height - AmplitudeAxis::kBaseline);
             f.labels.push_back(
@@ -436,8 +447,14 @@ void SpectrumRenderer::TraceSpans(const std::vector<double>& levels, uint32_t nP
 
 bool SpectrumRenderer::PrepareMeasured(const Waiting& last, const DisplayOptions& options) {
     const ReferenceOverlayPtr& overlay = _pDrawnReferences;
-    MeasuredKey key{int(_surface.Width()), int(_surface.Height()), last.sampleRate,
-                    last.nPoints,          last.sensitivity,       options};
+    MeasuredKey key{int(_surface.Width()),
+                    int(_surface.Height()),
+                    last.sampleRate,
+                    last.nPoints,
+                    last.sensitivity,
+                    options,
+                    0.0,
+                    last.splOffset};
     if (overlay)
         key.differenceDb = overlay->differenceDb;
     const bool newAxes = !(key == _measuredKey) || _vEnvelope.size() != size_t(key.width);
@@ -515,12 +532,14 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
         _vReadouts.push_back({text, box, kLabelFormatTop, false, colour});
     };
     const auto peakText = [&](const PeakReading& peak) {
-        return PeakText(peak, last.weighting, options._dA4);
+        return PeakText(peak, last.weighting, options._dA4, last.splOffset);
     };
     if (last.channels.empty() && options._bPeakReadout) {
         addReadout(last.peak._bValid ? QStringLiteral("Peak ") + peakText(last.peak)
                                      : QStringLiteral("Peak: none"),
                    QColor());
+        if (last.hasDistortion)
+            addReadout(DistortionText(last.distortion), QColor());
     }
     for (const Waiting::Channel& channel : last.channels)
         if (!difference)
@@ -647,14 +666,38 @@ std::vector<double> SpectrumRenderer::LastDifference() const {
     return _vLastDifference;
 }
 
-QString SpectrumRenderer::PeakText(const PeakReading& peak, WeightingKind weighting, double a4) {
+QString SpectrumRenderer::DistortionText(const DistortionReading& reading) {
+    if (!reading._bValid)
+        return QStringLiteral("THD: no tone");
+    const auto db = [](double value) {
+        return Text(QString::number(value, 'f', 1).toStdString()) + QStringLiteral(" dB");
+    };
+    return QStringLiteral("THD ") +
+           Text(QString::number(reading._dThdPercent, 'g', 3).toStdString()) +
+           QStringLiteral(" % (") + db(reading._dThdDb) + QStringLiteral(")  THD+N ") +
+           db(reading._dThdNDb) + QStringLiteral("  SNR ") + db(reading._dSnrDb) +
+           QStringLiteral("  SINAD ") + db(reading._dSinadDb);
+}
+
+QString SpectrumRenderer::LevelText(double db, WeightingKind weighting,
+                                    std::optional<double> splOffset) {
+    QString text = Text(QString::number(db + splOffset.value_or(0.0), 'f', 1).toStdString());
+    const QLatin1String letter(FrequencyWeighting::Letter(weighting));
+    if (splOffset)
+        return text + (weighting == WeightingKind::Z ? QStringLiteral(" dB SPL")
+                                                     : QStringLiteral(" dB(%1)").arg(letter));
+    text += QStringLiteral(" dBFS");
+    if (weighting != WeightingKind::Z)
+        text += QStringLiteral("(%1)").arg(letter);
+    return text;
+}
+
+QString SpectrumRenderer::PeakText(const PeakReading& peak, WeightingKind weighting, double a4,
+                                   std::optional<double> splOffset) {
     if (!peak._bValid)
         return QStringLiteral("none");
     QString text = Text(FrequencyTicks::FrequencyText(peak._dFrequency, 1)) + QStringLiteral("  ") +
-                   Text(QString::number(peak._dLevel, 'f', 1).toStdString()) +
-                   QStringLiteral(" dBFS");
-    if (weighting != WeightingKind::Z)
-        text += QStringLiteral("(%1)").arg(QLatin1String(FrequencyWeighting::Letter(weighting)));
+                   LevelText(peak._dLevel, weighting, splOffset);
     const NoteReading note = NoteName(a4).Read(peak._dFrequency);
     if (note._bValid)
         text += QStringLiteral("  ") + QString::fromStdString(note._sName) + QChar(0x00A0) +
@@ -673,6 +716,8 @@ void SpectrumRenderer::KeepForReadout(const Waiting& last, const DisplayOptions&
     _readable.sampleRate = last.sampleRate;
     _readable.nPoints = last.nPoints;
     _readable.sensitivity = last.sensitivity;
+    _readable.weighting = last.weighting;
+    _readable.splOffset = last.splOffset;
     _readable.channels.resize(last.channels.size());
     for (size_t i = 0; i < last.channels.size(); ++i) {
         _readable.channels[i].first = last.channels[i].name;
@@ -689,12 +734,16 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
     double binHz = 0.0;
     CursorReadout::Reading r;
     std::vector<std::pair<QString, double>> channels; // each channel's level in the bin
+    std::optional<double> splOffset;
+    WeightingKind weighting = WeightingKind::Z;
     {
         const std::lock_guard lock(_csReadable);
         points = _readable.nPoints;
         if (_readable.sampleRate == 0 || points < 2)
             return std::nullopt;
         binHz = double(_readable.sampleRate) / points;
+        splOffset = _readable.splOffset;
+        weighting = _readable.weighting;
         const FrequencyAxis axis(options._frequency, width, _readable.sampleRate, points);
         const AmplitudeAxis amplitude =
             dbfs ? AmplitudeAxis::Dbfs(height, options._dTopDb, options._dRangeDb)
@@ -712,9 +761,11 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
     const int decimals = binHz >= 10.0 ? 0 : binHz >= 1.0 ? 1 : 2;
     const double pointer =
         dbfs ? r.level.value_or(Dbfs::kFloor) : DbfsFromMagnitude(r.level.value_or(0.0), points);
-    auto level = [](double db) {
-        return db <= Dbfs::kFloor
-                   ? QStringLiteral("silence")
+    // A calibrated device's levels in dB SPL, weighted dB(A) or dB(C).
+    auto level = [splOffset, weighting](double db) {
+        return db <= Dbfs::kFloor ? QStringLiteral("silence")
+               : splOffset
+                   ? LevelText(db, weighting, splOffset)
                    : Text(QString::number(db, 'f', 1).toStdString()) + QStringLiteral(" dBFS");
     };
     QString text =

@@ -7,6 +7,7 @@
 #include "display/SpectrumTrace.h"
 #include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
+#include "dsp/DistortionAnalyser.h"
 #include "dsp/FrequencyWeighting.h"
 #include "dsp/PeakReadout.h"
 #include "dsp/WindowFunction.h"
@@ -83,8 +84,16 @@ public:
 
     // A peak as the peak readout and the channels' legend name it: its frequency, its level in
     // dBFS with the weighting's letter ("dBFS(A)"; none for Z) and the nearest note with its
-    // cents by A4 = a4 hertz ("1 kHz  -6.0 dBFS  B5 +21.3 ct"); "none" without a peak.
-    static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4);
+    // cents by A4 = a4 hertz ("1 kHz  -6.0 dBFS  B5 +21.3 ct"); "none" without a peak. With a
+    // calibrated device's offset the level is in dB SPL ("94.0 dB SPL", weighted "dB(A)").
+    static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4,
+                            std::optional<double> splOffset = std::nullopt);
+    // The distortion readout: "THD 0.010 % (-80.0 dB)  THD+N -79.5 dB  SNR 95.1 dB  SINAD 79.5 dB";
+    // "THD: no tone" without one.
+    static QString DistortionText(const DistortionReading& reading);
+    // A level as the readouts write it: "-6.0 dBFS", "-6.0 dBFS(A)", with an offset "94.0 dB SPL"
+    // or "94.0 dB(A)".
+    static QString LevelText(double db, WeightingKind weighting, std::optional<double> splOffset);
 
     // The stored references, the target and the difference view drawn over the spectrum (null
     // or empty: none; the picture is then as without them). Any thread; the next frame or idle
@@ -126,6 +135,9 @@ private:
         WeightingKind weighting = WeightingKind::Z;
         WindowKind window = WindowKind::Rectangular;
         int channel = 0;
+        std::optional<double> splOffset; // a calibrated device's: levels + it are dB SPL
+        bool hasDistortion = false;      // the analysis read the distortion into distortion
+        DistortionReading distortion;
         bool cleared = false;         // decided by DrawFrame
         std::vector<QPointF> outline; // points 0 .. count of the area, made by DrawFrame
         // Of the measurement analysis: the traces over the area (the first nTraces; the rest are
@@ -153,7 +165,8 @@ private:
         uint32_t nPoints = 0;
         int32_t sensitivity = 0;
         DisplayOptions options;
-        double differenceDb = 0.0; // the difference view's range; 0: levels as measured
+        double differenceDb = 0.0;       // the difference view's range; 0: levels as measured
+        std::optional<double> splOffset; // the level labels read dB SPL by it
         bool operator==(const MeasuredKey&) const = default;
     };
 
@@ -248,6 +261,8 @@ private:
         uint32_t sampleRate = 0;
         uint32_t nPoints = 0;
         int32_t sensitivity = 0;
+        WeightingKind weighting = WeightingKind::Z;
+        std::optional<double> splOffset;
         // With channels on their own: each one's name and the levels drawn (dBFS).
         std::vector<std::pair<QString, std::vector<double>>> channels;
     };

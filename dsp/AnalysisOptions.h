@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "dsp/FrequencyWeighting.h"
+#include "dsp/SoundLevelCalibration.h"
 #include "dsp/WindowFunction.h"
 
 // The integer codes of both enums are stable: they are what the profile stores.
@@ -39,6 +41,13 @@ struct AnalysisOptions {
     double _dDecay = 20.0; // dB per second (PeakHoldMode::Decay)
     // The frequency weighting every level takes (Z: none).
     WeightingKind _weighting = WeightingKind::Z;
+    // The device's calibration (shared, never changed once handed over); nullptr or an
+    // uncalibrated one: levels in dBFS. A calibrated one corrects every bin by the microphone's
+    // file like the weighting does, and the results carry its offset to dB SPL.
+    std::shared_ptr<const SoundLevelCalibration> _pCalibration;
+    // Read the distortion and noise of the strongest tone with every result (the readout beside
+    // the peak's); off by default.
+    bool _bDistortion = false;
 
     bool operator==(const AnalysisOptions&) const = default;
 

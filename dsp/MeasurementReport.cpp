@@ -25,9 +25,14 @@ std::string Number(std::optional<double> value) {
 MeasurementReport MeasurementReport::Read(const SpectrumAnalyser& analyser) {
     MeasurementReport report;
     report._weighting = analyser.Options()._weighting;
+    report._bCalibrated = analyser.SplOffset().has_value();
     if (!analyser.HasResult())
         return report;
     report._peak = analyser.Peak();
+    // A calibrated device's levels in dB SPL.
+    const double offset = analyser.SplOffset().value_or(0.0);
+    if (report._peak._bValid)
+        report._peak._dLevel += offset;
     const std::span<const double> levels =
         analyser.Averages().empty() ? analyser.Levels() : analyser.Averages();
     // Bins 0..N/2: the last one, at half the rate, is not analysed and holds nothing.
@@ -37,6 +42,9 @@ MeasurementReport MeasurementReport::Read(const SpectrumAnalyser& analyser) {
     const DistortionAnalyser distortion(analyser.Options()._window, analyser.Points(),
                                         analyser.SampleRate());
     report._distortion = distortion.Read(power.data(), 0.0, Dbfs::kFullScale);
+    report._distortion._dLevel += offset;
+    for (HarmonicLevel& harmonic : report._distortion._vHarmonics)
+        harmonic._dLevel += offset;
     return report;
 }
 

@@ -73,7 +73,8 @@ void SpectrumAnalyser::Apply(const AnalysisOptions& options) {
     const AnalysisOptions o = options.Clamped();
     const uint32_t bins = o._nPoints / 2;
     const bool newShape = o._window != _options._window || o._nPoints != _options._nPoints;
-    const bool newWeighting = newShape || o._weighting != _options._weighting;
+    const bool newWeighting = newShape || o._weighting != _options._weighting ||
+                              o._pCalibration != _options._pCalibration;
 
     // Everything that may throw is built first, so that a failure leaves the analyser as it was.
     std::unique_ptr<RealFft> pFft;
@@ -141,14 +142,28 @@ void SpectrumAnalyser::Apply(const AnalysisOptions& options) {
         FillWeights();
 }
 
+const CalibrationFile* SpectrumAnalyser::Microphone() const {
+    const SoundLevelCalibration* pCalibration = _options._pCalibration.get();
+    return pCalibration && pCalibration->IsCalibrated() && pCalibration->File()
+               ? &*pCalibration->File()
+               : nullptr;
+}
+
 void SpectrumAnalyser::FillWeights() {
     const WeightingKind kind = _options._weighting;
-    if (kind == WeightingKind::Z || _iSampleRate == 0) {
+    const CalibrationFile* pMicrophone = Microphone();
+    if ((kind == WeightingKind::Z && !pMicrophone) || _iSampleRate == 0) {
         _vWeight.clear();
         return;
     }
     _vWeight.resize(Bins());
     FrequencyWeighting::FillPowerGains(kind, BinFrequency(1), Bins(), _vWeight.data());
+    if (pMicrophone) {
+        std::vector<double> correction(Bins());
+        pMicrophone->FillPowerGains(BinFrequency(1), Bins(), correction.data());
+        for (uint32_t k = 0; k < Bins(); ++k)
+            _vWeight[k] *= correction[k];
+    }
 }
 
 void SpectrumAnalyser::Clear() {
@@ -251,6 +266,10 @@ template <typename T> bool SpectrumAnalyser::ProcessAny(const T* pSamples, uint3
         _peakHold.Add(power, frameSeconds);
         ToLevels(_peakHold.Held(), _vPeakLevel);
     }
+    if (_options._bDistortion)
+        ReadDistortion();
+    else if (_distortion._bValid)
+        _distortion = DistortionReading{};
     _bPeakDue = true;
     _bHasResult = true;
     return true;
@@ -260,9 +279,29 @@ const PeakReading& SpectrumAnalyser::Peak() const {
     if (!std::exchange(_bPeakDue, false))
         return _peak;
     _peak = _pReadout->Read(_pFft->Output(), _vPower.data(), _iSampleRate);
-    if (!_vWeight.empty() && _peak._bValid)
+    if (!_vWeight.empty() && _peak._bValid) {
+        const CalibrationFile* pMicrophone = Microphone();
         _peak._dLevel = std::max(
-            _peak._dLevel + FrequencyWeighting::GainDb(_options._weighting, _peak._dFrequency),
+            _peak._dLevel + FrequencyWeighting::GainDb(_options._weighting, _peak._dFrequency) -
+                (pMicrophone ? pMicrophone->Deviation(_peak._dFrequency) : 0.0),
             Dbfs::kFloor);
+    }
     return _peak;
+}
+
+void SpectrumAnalyser::ReadDistortion() {
+    const uint32_t n = _options._nPoints;
+    if (!_pDistortion || _distortionWindow != _options._window || _nDistortionPoints != n ||
+        _iDistortionRate != _iSampleRate) {
+        _pDistortion = std::make_unique<DistortionAnalyser>(_options._window, n, _iSampleRate);
+        _distortionWindow = _options._window;
+        _nDistortionPoints = n;
+        _iDistortionRate = _iSampleRate;
+    }
+    const std::vector<double>& power =
+        _averager.Mode() != AveragingMode::Off ? _averager.Average() : _vPower;
+    // Bins 0..N/2: the last one, at half the rate, is not analysed and holds nothing.
+    _vDistortionPower.assign(power.begin(), power.end());
+    _vDistortionPower.resize(size_t(n / 2) + 1, 0.0);
+    _distortion = _pDistortion->Read(_vDistortionPower.data(), 0.0, Dbfs::kFullScale);
 }

@@ -4,10 +4,12 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "dsp/AnalysisOptions.h"
+#include "dsp/DistortionAnalyser.h"
 #include "dsp/PeakHold.h"
 #include "dsp/PeakReadout.h"
 #include "dsp/PowerAverager.h"
@@ -38,7 +40,9 @@ class AnalysisOptionsMailbox;
 //  - Peak(): PeakReadout's reading of the strongest peak of the current frame.
 // With a frequency weighting (AnalysisOptions::_weighting) each bin's power is multiplied by the
 // weighting's power gain at the bin's frequency first, so every magnitude, level, average, held
-// peak and the peak's level are weighted; Z changes nothing.
+// peak and the peak's level are weighted; Z changes nothing. A calibrated device's microphone
+// file (AnalysisOptions::_pCalibration) corrects each bin's power the same way; its offset is not
+// applied (SplOffset()), so the levels keep the dBFS scale of the samples.
 // Changing the window or size forgets averages and held peaks; changing the averaging forgets
 // the averages; changing the peak-hold mode forgets the held peaks (a new decay keeps them).
 //
@@ -98,6 +102,14 @@ public:
     std::span<const double> Peaks() const { return _vPeakLevel; }
     // The strongest peak of the latest result, read on the first call after it.
     const PeakReading& Peak() const override;
+    // With AnalysisOptions::_bDistortion: DistortionAnalyser's reading of the strongest tone of
+    // this result (of the averages while averaging is on); invalid otherwise.
+    const DistortionReading& Distortion() const { return _distortion; }
+    // What turns the levels into dB SPL (level + offset) while the options carry a calibrated
+    // device; nothing while the levels are dBFS.
+    std::optional<double> SplOffset() const {
+        return _options._pCalibration ? _options._pCalibration->Offset() : std::nullopt;
+    }
     // The power |X[k]|^2 of the unscaled transform of the windowed frame that reads level dBFS
     // (the inverse of Levels()' scale): what band sums and distortion readings take.
     double PowerOf(double level) const { return std::pow(10.0, (level - _dLevelOffset) / 10.0); }
@@ -106,8 +118,11 @@ private:
     template <typename T> bool ProcessAny(const T* pSamples, uint32_t count);
     void TakeFromMailbox();
     void ToLevels(const std::vector<double>& power, std::vector<double>& levels) const;
-    // The weighting's power gain of each bin for the options and rate (none for Z).
+    // The weighting's and the microphone correction's power gain of each bin for the options
+    // and rate (none for Z without a calibrated file).
     void FillWeights();
+    // The microphone file whose correction the levels take (a calibrated device's), or nullptr.
+    const CalibrationFile* Microphone() const;
 
     const AnalysisOptionsMailbox* _pMailbox;
     uint64_t _nSeenVersion = 0; // mailbox version last applied
@@ -135,4 +150,12 @@ private:
     // Read by Peak() on first ask (the transform's output stays until the next block).
     mutable PeakReading _peak;
     mutable bool _bPeakDue = false;
+    // The distortion reading and what it is read with (made when first needed).
+    void ReadDistortion();
+    std::unique_ptr<DistortionAnalyser> _pDistortion;
+    WindowKind _distortionWindow = WindowKind::Rectangular;
+    uint32_t _nDistortionPoints = 0;
+    uint32_t _iDistortionRate = 0;
+    std::vector<double> _vDistortionPower; // N/2 + 1
+    DistortionReading _distortion;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,18 +63,22 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
     const bool averages = !first.Averages().empty();
     const bool numbered = channels.size() > 1;
     const WeightingKind weighting = first.Options()._weighting;
+    // A calibrated device's levels in dB SPL: the offset added to every level.
+    const std::optional<double> spl = first.SplOffset();
+    const double offset = spl.value_or(0.0);
     std::string line = "frequency_hz";
     const auto columns = [&](const char* name) {
         for (size_t c = 0; c < channels.size(); ++c) {
-            AppendColumn(line, name, c, numbered, weighting);
+            AppendColumn(line, (name + std::string(spl ? "_dbspl" : "_dbfs")).c_str(), c, numbered,
+                         weighting);
         }
     };
-    columns("level_dbfs");
+    columns("level");
     if (peaks) {
-        columns("peak_dbfs");
+        columns("peak");
     }
     if (averages) {
-        columns("average_dbfs");
+        columns("average");
     }
     const size_t bins = first.Levels().size();
     // The reference at every bin, and each channel's difference from it.
@@ -109,16 +114,16 @@ bool WriteSpectrumCsv(std::ostream& out, std::span<const SpectrumAnalyser* const
         char text[64];
         line.assign(text, std::to_chars(text, text + sizeof text, first.BinFrequency(k)).ptr);
         for (const SpectrumAnalyser* pChannel : channels) {
-            AppendLevel(line, pChannel->Levels()[k]);
+            AppendLevel(line, pChannel->Levels()[k] + offset);
         }
         for (const SpectrumAnalyser* pChannel : channels) {
             if (peaks) {
-                AppendLevel(line, pChannel->Peaks()[k]);
+                AppendLevel(line, pChannel->Peaks()[k] + offset);
             }
         }
         for (const SpectrumAnalyser* pChannel : channels) {
             if (averages) {
-                AppendLevel(line, pChannel->Averages()[k]);
+                AppendLevel(line, pChannel->Averages()[k] + offset);
             }
         }
         if (reference) {
@@ -145,6 +150,8 @@ bool WriteBandsCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> c
     const double scale =
         OctaveBands::PowerScale(WindowFunction(first.Options()._window), n, Dbfs::kFullScale);
     const WeightingKind weighting = first.Options()._weighting;
+    const std::optional<double> spl = first.SplOffset();
+    const double offset = spl.value_or(0.0);
     // Per channel: the averages while averaging is on (what a band is read from), else the
     // frame's levels, then the held peaks.
     std::vector<std::vector<double>> columns;
@@ -162,12 +169,16 @@ bool WriteBandsCsv(std::ostream& out, std::span<const SpectrumAnalyser* const> c
             }
             columns.emplace_back(bands.Bands().size());
             bands.Levels(power.data(), nullptr, scale, columns.back().data());
-            AppendColumn(line, name, c, channels.size() > 1, weighting);
+            for (double& level : columns.back()) {
+                level += offset;
+            }
+            AppendColumn(line, (name + std::string(spl ? "_dbspl" : "_dbfs")).c_str(), c,
+                         channels.size() > 1, weighting);
         }
     };
-    add("level_dbfs",
+    add("level",
         [](const SpectrumAnalyser& a) { return a.Averages().empty() ? a.Levels() : a.Averages(); });
-    add("peak_dbfs", [](const SpectrumAnalyser& a) { return a.Peaks(); });
+    add("peak", [](const SpectrumAnalyser& a) { return a.Peaks(); });
     line += '\n';
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     for (size_t b = 0; b < bands.Bands().size(); ++b) {

@@ -12,7 +12,9 @@ class SpectrumAnalyser;
 // (peak_dbfs while peak hold is on, average_dbfs while averaging is on; each name ends in "(A)"
 // or "(C)" when the levels are so weighted: "level_dbfs(A)"), then one row per bin
 // k < N/2: k * rate / N in hertz as the shortest decimal that reads back exactly, and the levels
-// in dBFS with two decimals. Lines end in "\n". Numbers are written in the "C" format whatever
+// in dBFS with two decimals. A calibrated device's levels (SpectrumAnalyser::SplOffset) are in
+// dB SPL instead and their columns say so: level_dbspl[,peak_dbspl][,average_dbspl] (the bands'
+// too). Lines end in "\n". Numbers are written in the "C" format whatever
 // locale the stream or the program has (a point for decimals, no grouping).
 // Returns false when the stream failed (the file is then incomplete).
 //

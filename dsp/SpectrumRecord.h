@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "dsp/DistortionAnalyser.h"
 #include "dsp/FrequencyWeighting.h"
 #include "dsp/PeakReadout.h"
 #include "dsp/WindowFunction.h"
@@ -50,6 +52,12 @@ struct SpectrumRecord {
     WindowKind _window = WindowKind::Rectangular;
     WeightingKind _weighting = WeightingKind::Z; // of every level and of the peak's
     uint32_t _iSampleRate = 0;                   // hertz, the rate the block was captured at
+    // A calibrated device's offset: every level + it is dB SPL (the levels carry the microphone
+    // file's correction already). Nothing while the levels are dBFS.
+    std::optional<double> _oSplOffset;
+    // The distortion reading of the strongest tone while the analysis reads it
+    // (AnalysisOptions::_bDistortion); nullptr otherwise.
+    const DistortionReading* _pDistortion = nullptr;
     int _iChannel = kMix;
     // With every channel analysed on its own (the channel choice "all"), the record is the mix's
     // and these are the records of the block's channels, channel 1 first, each with its name

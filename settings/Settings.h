@@ -92,6 +92,17 @@ inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 // The pitch of A4 in hertz the peak readout names notes by.
 inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 
+// Each recording device's calibration, section "CALIBRATION", under the device's name as the
+// Device box shows it, percent-encoded (CalibrationKey): "<name>/FILE" the path of the
+// microphone's calibration file (empty or absent: none), "<name>/OFFSET" the offset from dBFS to
+// dB SPL in dB, as text ("120.52"; absent: the device is not calibrated and reads dBFS).
+inline constexpr const char* kCalibrationSection = "CALIBRATION";
+inline constexpr const char* kCalibrationFileKey = "FILE";
+inline constexpr const char* kCalibrationOffsetKey = "OFFSET";
+// The Measure tab's Distortion check box: 1 reads THD, THD+N, SNR and SINAD of the strongest
+// tone with every result and shows them under the peak readout, 0 (the default) does not.
+inline constexpr IntSetting DistortionReadout{"MEASURE", "DISTORTION", 0, 0, 1};
+
 // Comparing with references, section "COMPARE". The stored traces themselves live in their own
 // folder (the application's data folder + "/traces", one CSV each, with whether each is shown);
 // these keep the choices about them. All off by default.
@@ -108,12 +119,14 @@ inline constexpr IntSetting DifferenceRange{"COMPARE", "DIFFERENCE", 0, 0, 40};
 
 // Every integer setting above, for what must treat them all alike (checks of the table itself).
 inline constexpr const IntSetting* kIntSettings[] = {
-    &SampleRate,      &Sensitivity,    &SensitivityWave,    &SensitivityWater, &RefreshInterval,
-    &ApplicationLook, &StatusBarShown, &AnalysisWindow,     &FftSize,          &Averaging,
-    &AverageTimeMs,   &AverageFrames,  &PeakHold,           &PeakDecayTenths,  &AmplitudeScale,
-    &DbTop,           &DbRange,        &FrequencyScale,     &RoundTicks,       &MarkerLabels,
-    &CursorReadout,   &PeakReadout,    &FrameRate,          &Weighting,        &PitchA4,
-    &StoreKind,       &TargetShape,    &TargetOffsetTenths, &DifferenceRange,  &ReplaySeconds,
+    &SampleRate,      &Sensitivity,     &SensitivityWave,   &SensitivityWater,
+    &RefreshInterval, &ApplicationLook, &StatusBarShown,    &AnalysisWindow,
+    &FftSize,         &Averaging,       &AverageTimeMs,     &AverageFrames,
+    &PeakHold,        &PeakDecayTenths, &AmplitudeScale,    &DbTop,
+    &DbRange,         &FrequencyScale,  &RoundTicks,        &MarkerLabels,
+    &CursorReadout,   &PeakReadout,     &FrameRate,         &Weighting,
+    &PitchA4,         &StoreKind,       &TargetShape,       &TargetOffsetTenths,
+    &DifferenceRange, &ReplaySeconds,   &DistortionReadout,
 };
 
 } // namespace Settings

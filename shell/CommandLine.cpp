@@ -75,6 +75,8 @@ const QString kWeighting = QStringLiteral("weighting");
 const QString kBands = QStringLiteral("bands");
 const QString kReport = QStringLiteral("report");
 const QString kReference = QStringLiteral("reference");
+const QString kCalibration = QStringLiteral("calibration");
+const QString kSensitivity = QStringLiteral("sensitivity");
 
 // The --window words and the codes Settings::AnalysisWindow stores for them.
 struct WindowWord {
@@ -139,6 +141,18 @@ void AddRunOptions(QCommandLineParser& parser) {
                                      "(difference_db) to every row: our CSV, or text lines of "
                                      "frequency and level (.txt, .frd)."),
                       QStringLiteral("file")});
+    parser.addOption({kCalibration,
+                      QStringLiteral("Correct every level by this microphone calibration file "
+                                     "(lines of frequency and dB) in this run only; the levels "
+                                     "read dB SPL by --sensitivity or the device's calibration."),
+                      QStringLiteral("file")});
+    parser.addOption({kSensitivity,
+                      QStringLiteral("Read levels in dB SPL in this run only: <db> is the dB SPL "
+                                     "of a full-scale sine (0 dBFS), the offset Calibrate stores "
+                                     "(%1 to %2).")
+                          .arg(CommandLine::kMinSensitivity)
+                          .arg(CommandLine::kMaxSensitivity),
+                      QStringLiteral("db")});
 }
 
 // The integer in [min, max] that text reads as, or nullopt.
@@ -232,6 +246,27 @@ QString ReadRunOptions(const QCommandLineParser& parser, StartOptions& options) 
         if (options.report.isEmpty())
             return QStringLiteral("--report needs a value that is not empty.");
     }
+    if (parser.isSet(kCalibration)) {
+        options.calibration = parser.value(kCalibration);
+        if (options.calibration.isEmpty())
+            return QStringLiteral("--calibration needs a value that is not empty.");
+    }
+    if (parser.isSet(kSensitivity)) {
+        const QString text = parser.value(kSensitivity);
+        bool ok = false;
+        const double db = text.trimmed().toDouble(&ok);
+        if (!ok || !(db >= CommandLine::kMinSensitivity && db <= CommandLine::kMaxSensitivity))
+            return QStringLiteral("--sensitivity needs a number of dB from %1 to %2, not '%3'.")
+                .arg(CommandLine::kMinSensitivity)
+                .arg(CommandLine::kMaxSensitivity)
+                .arg(text);
+        options.sensitivity = db;
+    }
+    if ((parser.isSet(kCalibration) || parser.isSet(kSensitivity)) &&
+        !parser.isSet(QStringLiteral("export-csv")) && !parser.isSet(kReport) &&
+        !parser.isSet(QStringLiteral("save-picture")))
+        return QStringLiteral("--calibration and --sensitivity need --export-csv, --report or "
+                              "--save-picture: they apply to a run that measures by itself.");
     return QString();
 }
 

@@ -37,6 +37,11 @@ struct StartOptions {
     // reference: --reference, a trace file (our CSV, or frequency/level text) whose level and
     // each channel's difference from it the CSV adds; only with --export-csv, not with --bands.
     QString reference;
+    // calibration, --calibration: a microphone calibration file that corrects every level;
+    // sensitivity, --sensitivity: the offset to dB SPL (the dB SPL of a full-scale sine). Both
+    // for this run only, never stored; without --sensitivity the device's stored offset counts.
+    QString calibration;
+    std::optional<double> sensitivity;
     // Audio files. audioFile: the file argument, to analyse instead of a device (empty when not
     // given). from/to: the span of it to analyse, in seconds from its start: finite, from >= 0,
     // to > from (to past the file's end means up to the end); only with an audio file.
@@ -70,6 +75,9 @@ public:
     // Longest accepted --seconds: a day. Keeps any conversion to milliseconds far from overflow;
     // the runs it times last seconds to minutes.
     static constexpr double kMaxSeconds = 86400.0;
+    // The range of --sensitivity in dB (dB SPL of a full-scale sine).
+    static constexpr double kMinSensitivity = 0.0;
+    static constexpr double kMaxSensitivity = 250.0;
 
     struct Result {
         Outcome outcome = Outcome::Start;

@@ -22,6 +22,7 @@
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/MarkerEditor.h"
+#include "shell/MeasureTab.h"
 #include "shell/OrvaneApp.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
@@ -73,7 +74,8 @@ template <typename T> T* FrameInterface(QMdiSubWindow* pWindow) {
 CMainFrame::CMainFrame(COrvaneApp& app)
     : _app(app), _audio(AudioBackend::Create()), _SoundCard(_audio->WaveIn()), _router([this] {
           QMdiSubWindow* active = _pMdiArea ? _pMdiArea->activeSubWindow() : nullptr;
-          return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this, &_app};
+          return std::vector<CommandTarget*>{FrameInterface<CommandTarget>(active), this,
+                                             _pMeasure.get(), &_app};
       }) {
     _app._iAppLook = Profile::Get(Settings::ApplicationLook);
     _SoundCard.SetErrorReporter(
@@ -181,6 +183,8 @@ bool CMainFrame::Create() {
         Profile::Get(Settings::Channel, QString::fromLatin1(Settings::kChannelDefault));
     _SoundCard.SetChannel(ChannelChoice::Parse(channel.toStdString()).value_or(ChannelChoice{}));
     SetDisplayOptions(DisplaySettings::Load());
+    _pMeasure = std::make_unique<MeasureTab>(*this);
+    _SoundCard.SetBlockSink(&_pMeasure->Recorder());
     ActivateFirstTab();
     InstallShortcuts();
     // Every block passes the tap on its way to the analysis: the replay buffer keeps it, a
@@ -802,6 +806,8 @@ void CMainFrame::OpenAudioFile(std::unique_ptr<AudioFileSource> source) {
         OnStartStop();
     _pAudioFile = source.get();
     _SoundCard.Open(std::move(source));
+    if (_pMeasure)
+        _pMeasure->LoadDeviceCalibration(); // a file is no device: its levels read dBFS
     for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
         if (auto* frame = FrameInterface<ViewScopeFrame>(window))
             frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
@@ -962,6 +968,8 @@ void CMainFrame::CheckDevice(const QString& device) {
             frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
     }
     FillRateBoxes();
+    if (_pMeasure)
+        _pMeasure->LoadDeviceCalibration();
     if (const QString missing = _SoundCard.MissingDevice(); !missing.isEmpty()) {
         statusBar()->showMessage(
             QStringLiteral("Saved device \"%1\" is not connected").arg(missing));

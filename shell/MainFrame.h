@@ -18,6 +18,7 @@
 class AudioFileSource;
 class COrvaneApp;
 class FileTransport;
+class MeasureTab;
 class QLabel;
 class QTimer;
 class QMdiArea;
@@ -125,6 +126,8 @@ public:
     QLabel* ReadoutPane() const { return _pReadout; }
     // The Compare tab's references, target and difference view on the spectrum.
     ReferenceEditor& References() { return _referenceEditor; }
+    // The Measure tab's commands and each device's calibration (there after Create).
+    MeasureTab* Measure() const { return _pMeasure.get(); }
 
     // For measurement drivers: wraps every target handed to the worker from now on (the
     // decorator returns the target to use; it must stay valid until the next activation change
@@ -260,7 +263,8 @@ private:
     FileTransport* _pTransport = nullptr; // under the displays; hidden while no file is the source
     QTimer* _pTransportTimer = nullptr;   // runs while a file is the source
     std::function<QString(const QString&)> _chooseRecordingPath;
-    QLabel* _pRecording = nullptr;      // status bar pane: the recording; hidden while none
-    QTimer* _pRecordingTimer = nullptr; // runs while recording
-    QString _recordingPath;             // the file recorded to, while recording
+    QLabel* _pRecording = nullptr;         // status bar pane: the recording; hidden while none
+    QTimer* _pRecordingTimer = nullptr;    // runs while recording
+    QString _recordingPath;                // the file recorded to, while recording
+    std::unique_ptr<MeasureTab> _pMeasure; // the Measure tab; its recorder is the worker's sink
 };

@@ -14,6 +14,7 @@
 #include "platform/desktop/MessageBox.h"
 #include "settings/Settings.h"
 #include "shell/MainFrame.h"
+#include "shell/MeasureTab.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -113,6 +114,9 @@ bool WriteReport(CMainFrame& frame, const QString& path) {
     if (g_pMeters) {
         report._oLeq = g_pMeters->Leq();
         report._oLufs = g_pMeters->Lufs();
+        // A broadband level: the calibrated device's offset alone.
+        if (report._oLeq && analysis.SplOffset())
+            *report._oLeq += *analysis.SplOffset();
     }
     const std::string json = report.Json();
     std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
@@ -280,7 +284,42 @@ void QuietMessages() {
     SetAppMessageBox(&box);
 }
 
+// The calibration of --calibration and --sensitivity over the device's stored one, for this run
+// only; false (said) when the file cannot be read or nothing gives the offset.
+bool ApplyCalibration(CMainFrame& frame, const StartOptions& options) {
+    if (options.calibration.isEmpty() && !options.sensitivity)
+        return true;
+    const std::shared_ptr<const SoundLevelCalibration>& stored = frame.Measure()->Calibration();
+    auto calibration = stored && frame.AudioFile() == nullptr && options.audioFile.isEmpty()
+                           ? std::make_shared<SoundLevelCalibration>(*stored)
+                           : std::make_shared<SoundLevelCalibration>();
+    if (!options.calibration.isEmpty()) {
+        std::string error;
+        std::optional<CalibrationFile> file =
+            CalibrationFile::Load(options.calibration.toStdString(), &error);
+        if (!file) {
+            SayError(QStringLiteral("the calibration file was refused: %1")
+                         .arg(QString::fromStdString(error)));
+            return false;
+        }
+        calibration->SetFile(std::move(file));
+    }
+    if (options.sensitivity)
+        calibration->SetOffset(options.sensitivity);
+    if (!calibration->IsCalibrated()) {
+        SayError(QStringLiteral("--calibration needs --sensitivity DB: nothing gives this run's "
+                                "offset to dB SPL (the device is not calibrated)"));
+        return false;
+    }
+    frame.Measure()->SetRunCalibration(std::move(calibration));
+    return true;
+}
+
 void Begin(CMainFrame& frame, const StartOptions& options) {
+    if (!ApplyCalibration(frame, options)) {
+        ExitSoon(1);
+        return;
+    }
     if (!options.reference.isEmpty()) {
         // Read first: a reference that cannot be read ends the run before anything is recorded.
         TraceReader::Result read =

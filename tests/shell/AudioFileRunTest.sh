@@ -151,5 +151,25 @@ refused 1 "$work/missing.wav" --export-csv "$work/m.csv" "$work/missing.wav"
 refused 1 "$work/stereo.wav" --export-csv "$work/late.csv" --from 5 "$work/stereo.wav"
 refused 2 "--from" --export-csv "$work/x.csv" --from x "$work/stereo.wav"
 
+# --calibration and --sensitivity: this run's levels in dB SPL. The microphone reads 1 dB high at
+# 1 kHz and 3 dB high at 10 kHz (1 + 2 log10(3) dB at 3 kHz, straight on log frequency); with an
+# offset of 120 dB a tone of amplitude 0.5 at 3 kHz reads 20 log10(0.5) + 120 - 1.9542 dB SPL.
+printf '* test microphone\n1000 1.0\n10000 3.0\n' > "$work/mic.txt"
+"$tonefile" "$work/spl.wav" $rate 2 "$f2@0.5" || fail "ToneFile could not write"
+spl=$(awk 'BEGIN { print 20 * log(0.5) / log(10) + 120 - (1 + 2 * log(3) / log(10)) }')
+"$orvane" --calibration "$work/mic.txt" --sensitivity 120 --export-csv "$work/spl.csv" \
+    --report "$work/spl.json" "$work/spl.wav" 2> "$work/err" || fail "--calibration: exit $?: $(cat "$work/err")"
+head -n 1 "$work/spl.csv" | grep -q '^frequency_hz,level_dbspl,peak_dbspl,average_dbspl$' ||
+    fail "calibrated header: $(head -n 1 "$work/spl.csv")"
+near "$work/spl.csv" $f2 average_dbspl "$spl" 0.02
+within "$(field "$work/spl.json" peak_db)" "$spl" 0.02 "calibrated peak_db"
+[ "$(field "$work/spl.json" calibrated)" = true ] || fail "not calibrated: $(cat "$work/spl.json")"
+printf '1000 1.0\nten 3.0\n' > "$work/bad-mic.txt"
+refused 1 "bad-mic.txt: line 2" --calibration "$work/bad-mic.txt" --sensitivity 120 \
+    --export-csv "$work/badmic.csv" "$work/spl.wav"
+[ ! -e "$work/badmic.csv" ] || fail "a CSV was written with a bad calibration file"
+refused 1 "--sensitivity" --calibration "$work/mic.txt" --export-csv "$work/x.csv" "$work/spl.wav"
+refused 2 "--sensitivity" --sensitivity 120 "$work/spl.wav"
+
 [ "$(sha256sum < "$settings")" = "$before" ] || fail "a file run changed the settings: $(cat "$settings")"
 echo "PASS"

@@ -157,13 +157,15 @@ TEST_P(CommandTable, RowIsDefinedAsListed) {
 
 INSTANTIATE_TEST_SUITE_P(Ribbon, CommandTable, ::testing::ValuesIn(kCommands));
 
-// The Analysis and Compare tabs are the program's own; MainFrameTest and ReferenceEditorTest check
-// what their commands do.
+// The Analysis, Measure and Compare tabs are the program's own; MainFrameTest, MeasureTabTest and
+// ReferenceEditorTest check what their commands do.
 TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
     RibbonDefinition def = LoadShipped();
-    ASSERT_EQ(def.categories.size(), 3);
+    ASSERT_EQ(def.categories.size(), 4);
     ASSERT_EQ(def.categories[1].caption, QStringLiteral("Analysis"));
-    ASSERT_EQ(def.categories[2].caption, QStringLiteral("Compare"));
+    ASSERT_EQ(def.categories[2].caption, QStringLiteral("Measure"));
+    ASSERT_EQ(def.categories[3].caption, QStringLiteral("Compare"));
+    def.categories.removeLast();
     def.categories.removeLast();
     def.categories.removeLast();
     QList<int> listed;
@@ -175,6 +177,7 @@ TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
         EXPECT_TRUE(
             listed.contains(id) ||
             (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10) ||
+            (id >= Cmd::ID_MEASURE_CALIBRATION_FILE && id <= Cmd::ID_MEASURE_A4) ||
             (id >= Cmd::ID_COMPARE_STORE_TRACE && id <= Cmd::ID_COMPARE_DIFFERENCE_40))
             << "prompt without element " << id;
 }
@@ -216,7 +219,7 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     EXPECT_EQ(def.tabElements[1].id, Cmd::ID_HELP);
     EXPECT_EQ(def.tabElements[2].id, Cmd::ID_APP_ABOUT);
 
-    ASSERT_EQ(def.categories.size(), 3); // Home, then the program's own Analysis and Compare tabs
+    ASSERT_EQ(def.categories.size(), 4); // Home, then the program's own Analysis, Measure, Compare
     const RibbonCategoryDef& home = def.categories[0];
     EXPECT_EQ(home.caption, QStringLiteral("Home"));
     EXPECT_EQ(home.keyTip, QStringLiteral("H"));

@@ -312,8 +312,9 @@ private slots:
     void everyPathReachesItsCommand() {
         QFETCH(int, width);
         ShowAt(width);
-        // The Device box (32771) and the Rate box (32783) are filled by the program; here by hand.
-        for (const int id : {32771, 32783})
+        // The Device box (32771), the Rate box (32783) and the A4 box (33120) are filled by the
+        // program; here by hand.
+        for (const int id : {32771, 32783, 33120})
             for (RibbonElement* element : _ribbon->FindByID(id))
                 if (auto* combo = dynamic_cast<RibbonComboBox*>(element)) {
                     combo->AddItem(QStringLiteral("First"));
