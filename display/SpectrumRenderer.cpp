@@ -155,7 +155,8 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
     KeepForReadout(_vWaiting[taken - 1], options);
     if (measured) {
         _picture.Forget();
-        DrawMeasured(taken, options);
+        DrawMeasured(_vWaiting.data(), taken, options);
+        KeepLastDrawn(taken, options);
         _surface.EndDraw();
         return;
     }
@@ -186,7 +187,24 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
         for (size_t k = 0; k < taken; ++k)
             DrawOne(_vWaiting[k]);
     }
+    KeepLastDrawn(taken, options);
     _surface.EndDraw();
+}
+
+void SpectrumRenderer::KeepLastDrawn(size_t taken, const DisplayOptions& options) {
+    // The newest result's storage changes places with the last one's: nothing is copied.
+    std::swap(_lastDrawn, _vWaiting[taken - 1]);
+    _bLastDrawn = true;
+    _lastOptions = options;
+}
+
+bool SpectrumRenderer::RedrawsLastForZoom(const DisplayOptions& options) const {
+    if (!_bLastDrawn || options == _lastOptions)
+        return false;
+    DisplayOptions unzoomed = options;
+    unzoomed._view = _lastOptions._view;
+    unzoomed._level = _lastOptions._level;
+    return unzoomed == _lastOptions;
 }
 
 void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
@@ -199,8 +217,22 @@ void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
     idle.nPoints = _iPoints.load();
     idle.sensitivity = _iSensitivity.load();
     idle.cleared = true;
+    // Zoomed or panned, the spectrum last drawn is drawn again on the new axes (also while the
+    // picture is frozen or capture stopped); anything else starts from an empty picture.
+    const bool again = RedrawsLastForZoom(options);
+    if (_bLastDrawn)
+        _lastOptions = options;
+    if (again) {
+        _lastDrawn.cleared = true;
+        idle.sampleRate = _lastDrawn.sampleRate;
+        idle.nPoints = _lastDrawn.nPoints;
+    }
     if (options.ChangesPicture()) {
         _picture.Forget();
+        if (again) {
+            DrawMeasured(&_lastDrawn, 1, options);
+            return;
+        }
         PrepareMeasured(idle, options);
         std::fill(_vEnvelope.begin(), _vEnvelope.end(), _measuredKey.height);
         _vTraces.clear();
@@ -212,12 +244,23 @@ void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
     if (_surface.CanWritePixels()) {
         CollectFigures(idle.sampleRate, idle.nPoints,
                        SpectrumGeometry::PixelsPerBin(_surface.Width(), idle.nPoints));
-        _vSpectra.assign(1, SpectrumPicture::Spectrum{nullptr, 0, true});
+        if (again) {
+            MakeOutline(_lastDrawn, _surface.Width(), _surface.Height());
+            _vSpectra.assign(1, SpectrumPicture::Spectrum{_lastDrawn.outline.data(),
+                                                          int(_lastDrawn.outline.size()), true});
+        } else {
+            _vSpectra.assign(1, SpectrumPicture::Spectrum{nullptr, 0, true});
+        }
         drawn = _picture.Draw(_surface, _figures, _vSpectra);
     }
     if (!drawn) {
         _picture.Forget();
-        DrawOne(idle);
+        if (again) {
+            MakeOutline(_lastDrawn, _surface.Width(), _surface.Height());
+            DrawOne(_lastDrawn);
+        } else {
+            DrawOne(idle);
+        }
     }
 }
 
@@ -293,8 +336,18 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
     MeasuredSpectrumPicture::Figures& f = _measuredFigures;
     const DisplayOptions& o = key.options;
     const float width = float(key.width), height = float(key.height);
-    const FrequencyAxis axis(o._frequency, width, key.sampleRate, key.nPoints);
+    const FrequencyAxis axis = o.FrequencyAxisFor(width, key.sampleRate, key.nPoints);
     _vBinX = axis.BinPositions();
+    // Zoomed in, most bins lie off the picture: only those on it and one either side, which
+    // carry the lines to the edges, are placed.
+    _nFirstBin = 0;
+    _nEndBin = _vBinX.empty() ? 0 : _vBinX.size() - 1;
+    if (axis.Zoomed() && _nEndBin > 0) {
+        const auto first = std::lower_bound(_vBinX.begin(), _vBinX.end() - 1, 0.0f);
+        const auto end = std::upper_bound(first, _vBinX.end() - 1, width);
+        _nFirstBin = size_t(std::max<std::ptrdiff_t>(first - _vBinX.begin() - 1, 0));
+        _nEndBin = std::min(size_t(end - _vBinX.begin()) + 1, _nEndBin);
+    }
     f = MeasuredSpectrumPicture::Figures{};
     f.width = key.width;
     f.height = key.height;
@@ -302,8 +355,11 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
 
     // Frequencies along the bottom, none cut by an edge.
     std::vector<FrequencyTicks::Tick> ticks;
-    if (o._bRoundTicks) {
-        const float room = _surface.TextWidth(Text("22.05 kHz"), kLabelFormatBottom);
+    // Zoomed in, the labels are always round: labels every 100 pixels would name one bin many
+    // times over. Their values then need more digits.
+    if (o._bRoundTicks || axis.Zoomed()) {
+        const float room = _surface.TextWidth(Text(axis.Zoomed() ? "22.0505 kHz" : "22.05 kHz"),
+                                              kLabelFormatBottom);
         ticks = FrequencyTicks::RoundTicks(axis, room + kLabelGap);
         for (const FrequencyTicks::Tick& tick : ticks)
             f.gridColumns.push_back(int(std::lround(tick.x)));
@@ -320,9 +376,7 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
     }
 
     // Levels along the left edge.
-    const AmplitudeAxis amplitude = o._amplitude == AmplitudeScale::Dbfs
-                                        ? AmplitudeAxis::Dbfs(height, o._dTopDb, o._dRangeDb)
-                                        : AmplitudeAxis::Linear(height, key.sensitivity);
+    const AmplitudeAxis amplitude = o.AmplitudeAxisFor(height, key.sensitivity);
     if (amplitude.Scale() == AmplitudeScale::Dbfs) {
         for (const AmplitudeAxis::Tick& tick : amplitude.Ticks(lineHeight)) {
             f.gridRows.push_back(int(std::lround(tick.y)));
@@ -339,6 +393,8 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
 
     // Markers, labelled with their frequency when asked, in a colour that reads on the background.
     f.markerColour = kBrushMarker;
+    // Here a marker is a thin line behind the data, so that it never hides the tone it marks.
+    f.thinMarkers = true;
     if (o._bMarkerLabels) {
         const Rgb bg{uint8_t(kClearColour.red()), uint8_t(kClearColour.green()),
                      uint8_t(kClearColour.blue())};
@@ -370,9 +426,11 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
 
 void SpectrumRenderer::ColumnExtents(const std::vector<double>& values,
                                      const std::function<float(double)>& toY) {
-    const size_t bins = std::min(values.size(), _vBinX.empty() ? 0 : _vBinX.size() - 1);
+    const size_t end = std::min(values.size(), _nEndBin);
+    const size_t first = std::min(_nFirstBin, end);
     // Only the points that decide a column's extents are mapped (toY is monotonic).
-    PolylineColumns::Thin(_vBinX.data(), values.data(), bins, _measuredKey.width, _vXs, _vValues);
+    PolylineColumns::Thin(_vBinX.data() + first, values.data() + first, end - first,
+                          _measuredKey.width, _vXs, _vValues);
     _vYs.resize(_vValues.size());
     for (size_t k = 0; k < _vValues.size(); ++k)
         _vYs[k] = toY(_vValues[k]);
@@ -444,20 +502,18 @@ void SpectrumRenderer::DrawMeasuredPicture(
         _measured.DrawThrough(_surface, _measuredFigures, data);
 }
 
-void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options) {
-    const Waiting& last = _vWaiting[taken - 1];
+void SpectrumRenderer::DrawMeasured(const Waiting* results, size_t taken,
+                                    const DisplayOptions& options) {
+    const Waiting& last = results[taken - 1];
     _vMarkerCopy.clear();
     _vMarkers.CopyTo(_vMarkerCopy);
     PrepareMeasured(last, options);
     const MeasuredKey& key = _measuredKey;
 
-    const AmplitudeAxis amplitude =
-        options._amplitude == AmplitudeScale::Dbfs
-            ? AmplitudeAxis::Dbfs(float(key.height), options._dTopDb, options._dRangeDb)
-            : AmplitudeAxis::Linear(float(key.height), key.sensitivity);
+    const AmplitudeAxis amplitude = options.AmplitudeAxisFor(float(key.height), key.sensitivity);
     const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
     for (size_t k = 0; k < taken; ++k) {
-        const Waiting& w = _vWaiting[k];
+        const Waiting& w = results[k];
         if (w.cleared || !w.channels.empty())
             std::fill(_vEnvelope.begin(), _vEnvelope.end(), key.height);
         if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints || !w.channels.empty())
@@ -531,6 +587,18 @@ void SpectrumRenderer::KeepForReadout(const Waiting& last, const DisplayOptions&
     _readable.sampleRate = last.sampleRate;
     _readable.nPoints = last.nPoints;
     _readable.sensitivity = last.sensitivity;
+    _readable.weighting = last.weighting;
+    _readable.traces.clear();
+    if (last.channels.empty()) {
+        for (size_t i = 0; i < last.nTraces; ++i) {
+            const SpectrumTrace& trace = last.traces[i];
+            const QString name =
+                trace.legend == QLatin1String("Average")     ? QStringLiteral("average")
+                : trace.legend == QLatin1String("Peak hold") ? QStringLiteral("peak")
+                                                             : trace.legend;
+            _readable.traces.emplace_back(name, trace.levels);
+        }
+    }
     _readable.channels.resize(last.channels.size());
     for (size_t i = 0; i < last.channels.size(); ++i) {
         _readable.channels[i].first = last.channels[i].name;
@@ -546,49 +614,61 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
     uint32_t points = 0;
     double binHz = 0.0;
     CursorReadout::Reading r;
-    std::vector<std::pair<QString, double>> channels; // each channel's level in the bin
+    WeightingKind weighting = WeightingKind::Z;
+    // What the picture shows in the pointer's bin: each trace's name and level in dBFS.
+    std::vector<std::pair<QString, double>> read;
+    bool channels = false;
+    std::optional<AmplitudeAxis> amplitude;
     {
         const std::lock_guard lock(_csReadable);
         points = _readable.nPoints;
         if (_readable.sampleRate == 0 || points < 2)
             return std::nullopt;
         binHz = double(_readable.sampleRate) / points;
-        const FrequencyAxis axis(options._frequency, width, _readable.sampleRate, points);
-        const AmplitudeAxis amplitude =
-            dbfs ? AmplitudeAxis::Dbfs(height, options._dTopDb, options._dRangeDb)
-                 : AmplitudeAxis::Linear(height, _readable.sensitivity);
+        weighting = _readable.weighting;
+        const FrequencyAxis axis = options.FrequencyAxisFor(width, _readable.sampleRate, points);
+        amplitude = options.AmplitudeAxisFor(height, _readable.sensitivity);
         r = CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
-                                CursorReadout::BinShape::Point, &amplitude, _readable.magnitudes);
-        for (const auto& [name, levels] : _readable.channels)
-            if (r.binLevel && r.bin < levels.size())
-                channels.emplace_back(name, levels[r.bin]);
+                                CursorReadout::BinShape::Point, &*amplitude, _readable.magnitudes);
+        channels = !_readable.channels.empty();
+        if (!channels && r.binLevel)
+            read.emplace_back(QStringLiteral("live"), DbfsFromMagnitude(*r.binLevel, points));
+        for (const auto& [name, levels] : channels ? _readable.channels : _readable.traces)
+            if (r.bin < levels.size())
+                read.emplace_back(name, levels[r.bin]);
     }
-    // The readout names levels in dBFS on either scale.
-    if (r.binLevel)
-        r.binLevel = DbfsFromMagnitude(*r.binLevel, points);
+    if (read.empty())
+        return std::nullopt;
     // Enough decimals to tell neighbouring bins apart.
     const int decimals = binHz >= 10.0 ? 0 : binHz >= 1.0 ? 1 : 2;
-    const double pointer =
-        dbfs ? r.level.value_or(Dbfs::kFloor) : DbfsFromMagnitude(r.level.value_or(0.0), points);
-    auto level = [](double db) {
-        return db <= Dbfs::kFloor
-                   ? QStringLiteral("silence")
-                   : Text(QString::number(db, 'f', 1).toStdString()) + QStringLiteral(" dBFS");
+    const QString unit =
+        weighting == WeightingKind::Z
+            ? QStringLiteral(" dBFS")
+            : QStringLiteral(" dBFS(%1)").arg(QLatin1String(FrequencyWeighting::Letter(weighting)));
+    const QString hz = Text(FrequencyTicks::FrequencyText(r.binHz, decimals));
+    const auto line = [&](const std::pair<QString, double>& trace) {
+        const double db = trace.second;
+        return hz + QStringLiteral("  ") + trace.first + QLatin1Char(' ') +
+               (db <= Dbfs::kFloor ? QStringLiteral("silence")
+                                   : Text(QString::number(db, 'f', 1).toStdString()) + unit);
     };
-    QString text =
-        Text(FrequencyTicks::FrequencyText(r.hz, decimals)) + QStringLiteral("  ") + level(pointer);
-    if (!channels.empty()) { // the channels' own levels: the mix is not drawn
-        text += QStringLiteral("  (bin %1, %2")
-                    .arg(r.bin)
-                    .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)));
-        for (const auto& [name, db] : channels)
-            text += QStringLiteral("; %1: %2").arg(name, level(db));
-        text += QLatin1Char(')');
-    } else if (r.binLevel)
-        text +=
-            QStringLiteral("  (bin %1, %2: %3)")
-                .arg(r.bin)
-                .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)), level(*r.binLevel));
+    QString text;
+    if (channels) {
+        // Every channel is drawn: one line each.
+        for (const auto& trace : read)
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + line(trace);
+    } else {
+        // The trace drawn nearest the pointer (the live spectrum when they tie).
+        const auto yOf = [&](double db) {
+            return double(dbfs ? amplitude->Y(db) : amplitude->Y(MagnitudeOf(db, points)));
+        };
+        const auto* nearest = &read.front();
+        for (const auto& trace : read)
+            if (std::abs(yOf(trace.second) - clientPos.y()) <
+                std::abs(yOf(nearest->second) - clientPos.y()))
+                nearest = &trace;
+        text = line(*nearest);
+    }
     // Plain spaces: the status bar may wrap it.
     return text.replace(QChar(0x00A0), QLatin1Char(' '));
 }

@@ -64,6 +64,7 @@ WaterfallRenderer::PictureOptions WaterfallRenderer::PictureOf(const DisplayOpti
     }
     p.frequency = o._frequency;
     p.roundTicks = o._bRoundTicks;
+    p.view = o._view;
     return p;
 }
 
@@ -129,7 +130,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
     const float height = _surface.Height();
     if (drawable)
         _rowsSize = QSize(int(width), int(height));
-    const FrequencyAxis axis(options._frequency, width, _iRate, uint32_t(_nBins) * 2);
+    const FrequencyAxis axis = options.FrequencyAxisFor(width, _iRate, uint32_t(_nBins) * 2);
     // Every row has the same segments: bin i covers the same columns in each, and in every frame
     // of the same width, rate, size and axis (placing them takes two logarithms a bin on a
     // logarithmic axis).
@@ -138,7 +139,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
         size_t most = 0;
         for (size_t k = 0; k < taken; ++k)
             most = std::max(most, _vWaiting[k].size());
-        const SpansKey key{int(width), _iRate, _nBins, options._frequency, most};
+        const SpansKey key{int(width), _iRate, _nBins, options._frequency, most, options._view};
         if (key != _spansKey) {
             _spansKey = key;
             _vSpans.clear();
@@ -232,7 +233,8 @@ void WaterfallRenderer::DrawIdleFrame(const DisplayOptions& options) {
         const std::lock_guard lock(_csReadout);
         std::fill(_vReadoutFilled.begin(), _vReadoutFilled.end(), uint8_t(0));
     }
-    const FrequencyAxis axis(options._frequency, float(size.width()), _iRate, uint32_t(_nBins) * 2);
+    const FrequencyAxis axis =
+        options.FrequencyAxisFor(float(size.width()), _iRate, uint32_t(_nBins) * 2);
     CollectFigures(axis);
     if (_surface.CanWritePixels() && _picture.Begin(_surface, _figures)) {
         if (dropRows)
@@ -323,7 +325,7 @@ void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
     f.gridColumns = GridGeometry::VerticalLines(width);
     f.gridRows = GridGeometry::HorizontalFromBottom(height);
     const bool classicLabels =
-        options._frequency == FrequencyScale::Linear && !options._bRoundTicks;
+        options._frequency == FrequencyScale::Linear && !options._bRoundTicks && !axis.Zoomed();
     if (classicLabels) {
         for (const WaterfallGeometry::FrequencyLabel& label :
              WaterfallGeometry::DataLabels(width, _iRate, uint32_t(_nBins) * 2)) {
@@ -335,7 +337,7 @@ void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
         }
     } else {
         std::vector<FrequencyTicks::Tick> ticks;
-        if (options._bRoundTicks) {
+        if (options._bRoundTicks || axis.Zoomed()) {
             // Room for the widest of the labels kept: a guess, then the widest text kept, until
             // the texts fit the room they were spaced by (a wider room keeps fewer ticks, whose
             // texts are no wider than those of the denser ones, so this settles at once).

@@ -59,6 +59,7 @@ private:
         double rangeDb = 0.0;
         FrequencyScale frequency = FrequencyScale::Linear;
         bool roundTicks = false;
+        FrequencyView view; // zoomed in: the rows of another view go
         bool operator==(const PictureOptions&) const = default;
     };
     static PictureOptions PictureOf(const DisplayOptions& options);
@@ -106,6 +107,7 @@ private:
         int bins = 0;
         FrequencyScale scale = FrequencyScale::Linear;
         size_t count = 0;
+        FrequencyView view;
         bool operator==(const SpansKey&) const = default;
     };
     SpansKey _spansKey;         // what _vSpans were placed for

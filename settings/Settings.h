@@ -87,6 +87,15 @@ inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 // The pitch of A4 in hertz the peak readout names notes by.
 inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 
+// Zoomed in (both 0: the whole axis): the lowest and the highest frequency the spectrum and the
+// waterfall show, in tenths of a hertz.
+inline constexpr IntSetting ViewLowHz{"DISPLAY", "VIEWLOW", 0, 0, 1920000};
+inline constexpr IntSetting ViewHighHz{"DISPLAY", "VIEWHIGH", 0, 0, 1920000};
+// Zoomed in on the spectrum's dBFS scale (range 0: the top and range above): the level at the top
+// and the range below it, in tenths of a dB.
+inline constexpr IntSetting ViewTopDb{"DISPLAY", "VIEWTOP", 0, -2000, 200};
+inline constexpr IntSetting ViewRangeDb{"DISPLAY", "VIEWRANGE", 0, 0, 2200};
+
 // Every integer setting above, for what must treat them all alike (checks of the table itself).
 inline constexpr const IntSetting* kIntSettings[] = {
     &SampleRate,      &Sensitivity,    &SensitivityWave, &SensitivityWater, &RefreshInterval,
@@ -94,6 +103,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &AverageTimeMs,   &AverageFrames,  &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
     &DbTop,           &DbRange,        &FrequencyScale,  &RoundTicks,       &MarkerLabels,
     &CursorReadout,   &PeakReadout,    &FrameRate,       &Weighting,        &PitchA4,
+    &ViewLowHz,       &ViewHighHz,     &ViewTopDb,       &ViewRangeDb,
 };
 
 } // namespace Settings

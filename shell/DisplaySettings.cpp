@@ -20,6 +20,10 @@ DisplayOptions Load() {
     options._bPeakReadout = Profile::Get(Settings::PeakReadout) != 0;
     options._nFrameRate = Profile::Get(Settings::FrameRate);
     options._dA4 = Profile::Get(Settings::PitchA4);
+    options._view = {Profile::Get(Settings::ViewLowHz) / 10.0,
+                     Profile::Get(Settings::ViewHighHz) / 10.0};
+    if (const int range = Profile::Get(Settings::ViewRangeDb); range > 0)
+        options._level = {Profile::Get(Settings::ViewTopDb) / 10.0, range / 10.0};
     return options.Clamped();
 }
 
@@ -35,6 +39,16 @@ void Save(const DisplayOptions& options) {
     Profile::Set(Settings::PeakReadout, o._bPeakReadout ? 1 : 0);
     Profile::Set(Settings::FrameRate, o._nFrameRate);
     Profile::Set(Settings::PitchA4, static_cast<int>(std::lround(o._dA4)));
+    SaveView(o);
+}
+
+void SaveView(const DisplayOptions& options) {
+    const DisplayOptions o = options.Clamped();
+    const auto tenths = [](double value) { return static_cast<int>(std::lround(value * 10.0)); };
+    Profile::Set(Settings::ViewLowHz, tenths(o._view.lowHz));
+    Profile::Set(Settings::ViewHighHz, tenths(o._view.highHz));
+    Profile::Set(Settings::ViewTopDb, tenths(o._level.topDb));
+    Profile::Set(Settings::ViewRangeDb, tenths(o._level.rangeDb));
 }
 
 namespace {

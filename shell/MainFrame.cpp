@@ -21,6 +21,7 @@
 #include "shell/LookTable.h"
 #include "shell/MarkerEditor.h"
 #include "shell/OrvaneApp.h"
+#include "shell/RangeDialog.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 
@@ -230,6 +231,9 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame) {
     // Clear Screen also forgets the analysis's held peaks and averages.
     if (spectrum)
         spectrum->SetClearScreenHook([this] { _SoundCard.RequestClear(); });
+    // The spectrum's zoom is every display's.
+    if (spectrum)
+        connect(spectrum, &ViewOScopeCtrlFreq::ViewChanged, this, &CMainFrame::ApplyView);
     connect(&pFrame->HostedControl(), &ViewOScopeCtrl::ReadoutChanged, this,
             [this](const QString& text) {
                 _pReadout->setText(text);
@@ -422,6 +426,16 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
         }
         return true;
     }
+    if (id == Cmd::ID_DISPLAY_RANGE || id == Cmd::ID_DISPLAY_RANGE_WHOLE) {
+        const bool whole = _displayOptions._view.IsWhole() && _displayOptions._level.IsWhole();
+        if (pCmdUI)
+            pCmdUI->Enable(id == Cmd::ID_DISPLAY_RANGE ? Spectrum() != nullptr : !whole);
+        else if (id == Cmd::ID_DISPLAY_RANGE)
+            OnRange();
+        else
+            ApplyView({}, {});
+        return true;
+    }
     if (id == Cmd::ID_FREEZE) {
         if (pCmdUI)
             pCmdUI->SetCheck(_bFrozen);
@@ -561,6 +575,40 @@ void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
             frame->HostedControl().SetDisplayOptions(_displayOptions);
     }
     _SoundCard.SetFramesPerSecond(_displayOptions._nFrameRate);
+}
+
+void CMainFrame::ApplyView(const FrequencyView& frequency, const LevelView& level) {
+    DisplayOptions options = _displayOptions;
+    options._view = frequency;
+    options._level = level;
+    _displayOptions = options.Clamped();
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        auto* frame = FrameInterface<ViewScopeFrame>(window);
+        // The spectrum that was zoomed already shows it.
+        if (frame && frame->HostedControl().Options() != _displayOptions)
+            frame->HostedControl().SetDisplayOptions(_displayOptions);
+    }
+    DisplaySettings::SaveView(_displayOptions);
+}
+
+ViewOScopeCtrlFreq* CMainFrame::Spectrum() const {
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        auto* frame = FrameInterface<ViewScopeFrame>(window);
+        if (auto* spectrum =
+                frame ? dynamic_cast<ViewOScopeCtrlFreq*>(&frame->HostedControl()) : nullptr)
+            return spectrum;
+    }
+    return nullptr;
+}
+
+void CMainFrame::OnRange() {
+    const ViewOScopeCtrlFreq* spectrum = Spectrum();
+    if (!spectrum)
+        return;
+    RangeDialog dialog(spectrum->CurrentFrequencyAxis(), spectrum->CurrentAmplitudeAxis(), this);
+    const bool accepted = _chooseRange ? _chooseRange(dialog) : dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        ApplyView(dialog.Frequency(), dialog.Level());
 }
 
 void CMainFrame::OnDeviceEvent(CaptureSession::DeviceEvent event) {

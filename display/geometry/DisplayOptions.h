@@ -28,8 +28,17 @@ struct DisplayOptions {
     int _nFrameRate = 0;
     // The pitch of A4 in hertz that the peak readout names notes by (415 to 466).
     double _dA4 = 440.0;
+    // Zoomed in: the part of the frequency axis the spectrum and the waterfall show, and the part
+    // of the spectrum's dBFS scale (whole: the axes above as they are).
+    FrequencyView _view;
+    LevelView _level;
 
     bool operator==(const DisplayOptions&) const = default;
+
+    // The spectrum's axes as drawn with these options, zoomed as they say: the frequency axis of
+    // a width x rate x N picture, the amplitude axis of one height tall (Linear: by sensitivity).
+    FrequencyAxis FrequencyAxisFor(float width, uint32_t sampleRate, uint32_t nPoints) const;
+    AmplitudeAxis AmplitudeAxisFor(float height, int32_t sensitivity) const;
 
     // True when the displays draw exactly as they always have (every choice at its default).
     bool IsClassic() const { return *this == DisplayOptions{}; }
@@ -39,6 +48,7 @@ struct DisplayOptions {
     // A copy with every value in range: top clamped to [kMinTopDb, kMaxTopDb], range to one of
     // AmplitudeAxis::kRangesDb (the nearest; NaN gives the default), the frame rate to
     // [0, kMostFramesPerSecond], A4 to [415, 466] Hz (NaN gives the default), unknown enum values
-    // to their defaults.
+    // to their defaults; a view whose ends are not finite, or negative, is the whole axis, a
+    // level view goes through ZoomView::LevelWithin.
     DisplayOptions Clamped() const;
 };

@@ -164,7 +164,8 @@ TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
         EXPECT_TRUE(listed.contains(id)) << id;
     for (int id : def.prompts.keys())
         EXPECT_TRUE(listed.contains(id) ||
-                    (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10))
+                    (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10) ||
+                    (id >= Cmd::ID_DISPLAY_RANGE && id <= Cmd::ID_DISPLAY_RANGE_WHOLE))
             << "prompt without element " << id;
 }
 

@@ -211,6 +211,8 @@ const Row kRows[] = {
     {Cmd::ID_DISPLAY_MARKER_LABELS, "Marker Labels", 1},
     {Cmd::ID_DISPLAY_CURSOR_READOUT, "Cursor Readout", 1},
     {Cmd::ID_DISPLAY_PEAK_READOUT, "Peak Readout", 1},
+    {Cmd::ID_DISPLAY_RANGE, "Range...", 1},
+    {Cmd::ID_DISPLAY_RANGE_WHOLE, "Reset", 1},
 };
 
 } // namespace
@@ -624,7 +626,7 @@ private slots:
         QTest::addColumn<QString>("lastPanel");
         QTest::addColumn<int>("usedInDropDown"); // an element of the last panel
         QTest::newRow("Home") << "Home" << 4 << "Spectrum" << Cmd::ID_CLS;
-        QTest::newRow("Analysis") << "Analysis" << 4 << "Display" << Cmd::ID_DISPLAY_FREQUENCY_LOG;
+        QTest::newRow("Analysis") << "Analysis" << 5 << "Range" << Cmd::ID_DISPLAY_RANGE_WHOLE;
     }
     void narrowRibbonCollapsesItsPanels() {
         QFETCH(QString, category);
@@ -779,7 +781,8 @@ private slots:
                     {"F", "Frequency"},     {"R", "Round Ticks"},
                     {"M", "Marker Labels"}, {"U", "Cursor Readout"},
                     {"K", "Peak Readout"},  {"E", "Frame Rate"},
-                    {"H", "Rate"}};
+                    {"H", "Rate"},          {"N", "Range..."},
+                    {"J", "Reset"}};
         QList<QLabel*> badges;
         for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
             if (label->isVisible())
