@@ -201,9 +201,12 @@ void SpectrumRenderer::KeepLastDrawn(size_t taken, const DisplayOptions& options
 bool SpectrumRenderer::RedrawsLastForZoom(const DisplayOptions& options) const {
     if (!_bLastDrawn || options == _lastOptions)
         return false;
+    // The zoom, or what only the waterfall draws by.
     DisplayOptions unzoomed = options;
     unzoomed._view = _lastOptions._view;
     unzoomed._level = _lastOptions._level;
+    unzoomed._colourMap = _lastOptions._colourMap;
+    unzoomed._nWaterfallRows = _lastOptions._nWaterfallRows;
     return unzoomed == _lastOptions;
 }
 

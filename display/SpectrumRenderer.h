@@ -138,7 +138,8 @@ private:
     void DrawMeasured(const Waiting* results, size_t taken, const DisplayOptions& options);
     // After a frame: keeps its newest result, to draw it again when only the zoom changes.
     void KeepLastDrawn(size_t taken, const DisplayOptions& options);
-    // Whether an idle frame drawn with options is a new zoom of the last frame's picture.
+    // Whether an idle frame drawn with options is a new zoom of the last frame's picture (or
+    // differs from it only in what the waterfall alone draws by).
     bool RedrawsLastForZoom(const DisplayOptions& options) const;
     // The axes and figures for a frame whose newest result is last; a new size, rate, transform
     // size, sensitivity or options restart the pile.

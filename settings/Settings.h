@@ -96,6 +96,12 @@ inline constexpr IntSetting ViewHighHz{"DISPLAY", "VIEWHIGH", 0, 0, 1920000};
 inline constexpr IntSetting ViewTopDb{"DISPLAY", "VIEWTOP", 0, -2000, 200};
 inline constexpr IntSetting ViewRangeDb{"DISPLAY", "VIEWRANGE", 0, 0, 2200};
 
+// The waterfall: its colours (0 the classic six bands, 1 viridis, 2 magma, 3 inferno, 4
+// greyscale) and its pace (0 a row per block; 10, 25 or 50 rows a second, each the power average
+// of its blocks; other values are taken as the nearest of them).
+inline constexpr IntSetting WaterfallColours{"DISPLAY", "WATERCOLOURS", 0, 0, 4};
+inline constexpr IntSetting WaterfallSpeed{"DISPLAY", "WATERSPEED", 0, 0, 50};
+
 // Every integer setting above, for what must treat them all alike (checks of the table itself).
 inline constexpr const IntSetting* kIntSettings[] = {
     &SampleRate,      &Sensitivity,    &SensitivityWave, &SensitivityWater, &RefreshInterval,
@@ -103,7 +109,8 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &AverageTimeMs,   &AverageFrames,  &PeakHold,        &PeakDecayTenths,  &AmplitudeScale,
     &DbTop,           &DbRange,        &FrequencyScale,  &RoundTicks,       &MarkerLabels,
     &CursorReadout,   &PeakReadout,    &FrameRate,       &Weighting,        &PitchA4,
-    &ViewLowHz,       &ViewHighHz,     &ViewTopDb,       &ViewRangeDb,
+    &ViewLowHz,       &ViewHighHz,     &ViewTopDb,       &ViewRangeDb,      &WaterfallColours,
+    &WaterfallSpeed,
 };
 
 } // namespace Settings

@@ -9,6 +9,8 @@ bool DisplayOptions::ChangesPicture() const {
     DisplayOptions picture = *this;
     picture._bCursorReadout = false;
     picture._nFrameRate = 0;
+    picture._colourMap = ColourMap::Classic;
+    picture._nWaterfallRows = 0;
     picture._dA4 = DisplayOptions{}._dA4; // names notes only in a readout that is on
     return !picture.IsClassic();
 }
@@ -37,6 +39,17 @@ DisplayOptions DisplayOptions::Clamped() const {
     if (!std::isfinite(o._view.lowHz) || !std::isfinite(o._view.highHz) || o._view.lowHz < 0.0 ||
         o._view.highHz < 0.0)
         o._view = {};
+    if (o._colourMap < ColourMap::Classic || o._colourMap > ColourMap::Greyscale)
+        o._colourMap = defaults._colourMap;
+    if (o._nWaterfallRows <= 0) {
+        o._nWaterfallRows = 0;
+    } else {
+        int nearest = kWaterfallSpeeds[0];
+        for (const int speed : kWaterfallSpeeds)
+            if (std::abs(speed - o._nWaterfallRows) < std::abs(nearest - o._nWaterfallRows))
+                nearest = speed;
+        o._nWaterfallRows = nearest;
+    }
     if (!o._level.IsWhole())
         o._level = ZoomView::LevelWithin(o._level.topDb, o._level.rangeDb);
     return o;

@@ -22,6 +22,7 @@
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
+#include "shell/RangeDialog.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 #include "tests/support/FakeAudioBackend.h"
@@ -31,6 +32,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -502,6 +504,43 @@ private slots:
             return;
         Restart();
         QVERIFY(DisplaySettings::Load() == expected);
+        expectChosen();
+    }
+
+    // A typed range and the waterfall's colours and pace reach every display, stay across a
+    // restart, and Whole Range undoes the zoom.
+    void rangeAndWaterfallChoicesReachEveryDisplayAndSurviveARestart() {
+        Frame().SetRangeChooser([](RangeDialog& dialog) {
+            dialog.LowBox()->setValue(500.0);
+            dialog.HighBox()->setValue(2000.0);
+            return true;
+        });
+        QVERIFY(!Update(Cmd::ID_DISPLAY_RANGE_WHOLE).IsEnabled());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_RANGE, nullptr));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_WATERFALL_COLOURS_MAGMA, nullptr));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_WATERFALL_SPEED_25, nullptr));
+        DisplayOptions expected;
+        expected._view = {500.0, 2000.0};
+        expected._colourMap = ColourMap::Magma;
+        expected._nWaterfallRows = 25;
+        auto expectChosen = [&] {
+            QVERIFY(Frame().GetDisplayOptions() == expected);
+            for (QMdiSubWindow* window : Frame().MdiArea()->subWindowList())
+                QVERIFY(dynamic_cast<ViewScopeFrame*>(window)->HostedControl().Options() ==
+                        expected);
+            QVERIFY(Update(Cmd::ID_WATERFALL_COLOURS_MAGMA).IsChecked());
+            QVERIFY(Update(Cmd::ID_WATERFALL_SPEED_25).IsChecked());
+            QVERIFY(!Update(Cmd::ID_WATERFALL_SPEED_BLOCK).IsChecked());
+            QCOMPARE(Update(Cmd::ID_DISPLAY_RANGE_WHOLE).IsEnabled(), !expected._view.IsWhole());
+        };
+        expectChosen();
+        if (QTest::currentTestFailed())
+            return;
+        Restart();
+        QVERIFY(DisplaySettings::Load() == expected);
+        expectChosen();
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_RANGE_WHOLE, nullptr));
+        expected._view = {};
         expectChosen();
     }
 

@@ -163,9 +163,10 @@ TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
     for (int id : Places(def).uniqueKeys())
         EXPECT_TRUE(listed.contains(id)) << id;
     for (int id : def.prompts.keys())
-        EXPECT_TRUE(listed.contains(id) ||
-                    (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10) ||
-                    (id >= Cmd::ID_DISPLAY_RANGE && id <= Cmd::ID_DISPLAY_RANGE_WHOLE))
+        EXPECT_TRUE(
+            listed.contains(id) ||
+            (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10) ||
+            (id >= Cmd::ID_DISPLAY_RANGE && id <= Cmd::ID_WATERFALL_SPEED_50))
             << "prompt without element " << id;
 }
 
