@@ -12,6 +12,8 @@
 #include "dsp/SpectrumRecord.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <chrono>
@@ -562,6 +564,100 @@ void SpectrumRenderer::DrawMeasured(const Waiting* results, size_t taken,
                        : channel.name,
                    channel.colour);
     DrawMeasuredPicture(_vReadouts);
+}
+
+void SpectrumRenderer::PaintVector(QPainter& painter, const DisplayOptions& options, QSizeF size) {
+    const auto width = float(size.width()), height = float(size.height());
+    const bool data = _bLastDrawn && _lastDrawn.nPoints >= 2;
+    const uint32_t rate = data ? _lastDrawn.sampleRate : _iSampleRate.load();
+    const uint32_t points = data ? _lastDrawn.nPoints : _iPoints.load();
+    const int32_t sensitivity = data ? _lastDrawn.sensitivity : _iSensitivity.load();
+    const FrequencyAxis axis = options.FrequencyAxisFor(width, rate, points);
+    const AmplitudeAxis amplitude = options.AmplitudeAxisFor(height, sensitivity);
+    const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
+    const QRectF picture(QPointF(0.0, 0.0), size);
+    painter.save();
+    painter.fillRect(picture, kClearColour);
+    painter.setClipRect(picture);
+    painter.setFont(DrawSurface::LabelFont());
+
+    // A line through values placed at the bins on the picture (and one either side), mapped to y.
+    const auto line = [&](std::span<const double> values, const std::function<double(double)>& y) {
+        QPolygonF polygon;
+        const std::vector<float> xs = axis.BinPositions();
+        const size_t bins = std::min(values.size(), xs.empty() ? 0 : xs.size() - 1);
+        for (size_t k = 0; k < bins; ++k) {
+            const bool before = k + 1 < bins && xs[k + 1] < 0.0f;
+            const bool after = k > 0 && xs[k - 1] > width;
+            if (!std::isfinite(xs[k]) || before || after)
+                continue;
+            polygon << QPointF(xs[k], y(values[k]));
+        }
+        return polygon;
+    };
+    if (data && _lastDrawn.channels.empty()) {
+        const DbfsConverter level(points);
+        const QPolygonF outline = line(_lastDrawn.magnitudes, [&](double m) {
+            return double(dbfs ? amplitude.Y(level(m)) : amplitude.Y(m));
+        });
+        if (!outline.isEmpty()) {
+            QPainterPath area;
+            area.moveTo(outline.front().x(), height);
+            for (const QPointF& p : outline)
+                area.lineTo(p);
+            area.lineTo(outline.back().x(), height);
+            area.closeSubpath();
+            painter.fillPath(area, kBrushFill);
+        }
+    }
+
+    // The grid and labels, at round values.
+    const QFontMetricsF metrics(painter.font());
+    const float lineHeight = float(metrics.height());
+    const std::vector<FrequencyTicks::Tick> ticks = FrequencyTicks::RoundTicks(
+        axis, float(metrics.horizontalAdvance(QStringLiteral("22.0505 kHz"))) + kLabelGap);
+    const std::vector<AmplitudeAxis::Tick> levels =
+        dbfs ? amplitude.Ticks(lineHeight) : std::vector<AmplitudeAxis::Tick>{};
+    painter.setPen(QPen(kBrushGrid, 0.0));
+    for (const FrequencyTicks::Tick& t : ticks)
+        painter.drawLine(QLineF(t.x, 0.0, t.x, height));
+    for (const AmplitudeAxis::Tick& t : levels)
+        painter.drawLine(QLineF(0.0, t.y, width, t.y));
+
+    // The traces over the area, and the markers as thin lines.
+    if (data) {
+        for (size_t i = 0; i < _lastDrawn.nTraces; ++i) {
+            const SpectrumTrace& trace = _lastDrawn.traces[i];
+            painter.setPen(QPen(trace.colour, 1.5));
+            painter.drawPolyline(line(trace.levels, [&](double l) {
+                return double(dbfs ? amplitude.Y(l) : amplitude.Y(MagnitudeOf(l, points)));
+            }));
+        }
+    }
+    std::vector<int32_t> markers;
+    _vMarkers.CopyTo(markers);
+    painter.setPen(QPen(kBrushMarker, 1.0));
+    for (const int32_t f : markers)
+        if (const std::optional<float> x = axis.MarkerX(f); x && *x >= 0.0f && *x <= width)
+            painter.drawLine(QLineF(*x, 0.0, *x, height));
+
+    painter.setPen(kBrushWhite);
+    for (const FrequencyTicks::Tick& t : ticks) {
+        const QString text = Text(t.text);
+        const float w = float(metrics.horizontalAdvance(text));
+        painter.drawText(
+            QRectF(LabelPlacement::Inside(t.x, w, width), height - lineHeight, w, lineHeight),
+            Qt::AlignCenter, text);
+    }
+    for (const AmplitudeAxis::Tick& t : levels) {
+        const QString text = Text(t.text);
+        painter.drawText(
+            QRectF(kInset,
+                   LabelPlacement::Inside(t.y, lineHeight, height - AmplitudeAxis::kBaseline),
+                   float(metrics.horizontalAdvance(text)), lineHeight),
+            Qt::AlignCenter, text);
+    }
+    painter.restore();
 }
 
 QString SpectrumRenderer::PeakText(const PeakReading& peak, WeightingKind weighting, double a4) {

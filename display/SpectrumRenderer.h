@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 #include <atomic>
@@ -40,6 +41,8 @@
 // copies it once) and the last result drawn, for the cursor readout (under _csReadable). The
 // results waiting are the worker's alone; the rest belongs to the frames (under the control's
 // frame lock), which the idle frame touches only as DrawFrame does.
+class QPainter;
+
 class SpectrumRenderer : public ScopeRenderer {
 public:
     // Whole seconds of UTC since the epoch; called on the worker once per result, and once at
@@ -84,6 +87,12 @@ public:
     // dBFS with the weighting's letter ("dBFS(A)"; none for Z) and the nearest note with its
     // cents by A4 = a4 hertz ("1 kHz  -6.0 dBFS  B5 +21.3 ct"); "none" without a peak.
     static QString PeakText(const PeakReading& peak, WeightingKind weighting, double a4);
+
+    // The picture as vector drawing, for export: the background, the area of the last spectrum
+    // drawn, the grid and labels at round values, the traces over the area and the markers as
+    // thin lines, on a width x height picture drawn with options. Under the frame lock (UI
+    // thread).
+    void PaintVector(QPainter& painter, const DisplayOptions& options, QSizeF size);
 
     void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
     void DrawFrame(const DisplayOptions& options) override;

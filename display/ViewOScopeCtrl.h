@@ -142,6 +142,10 @@ protected:
     // sliders. Returns false when creation must fail. The base does nothing and succeeds.
     virtual bool OnCreate();
 
+    // The frame lock, for a display that reads its renderer's frame state on the UI thread
+    // (held for one call; never inside the surface's lock).
+    std::unique_lock<std::mutex> LockFrame() { return std::unique_lock(_mxFrame); }
+
     // The ribbon's sliders with this id, in ribbon order (empty without a ribbon).
     QList<RibbonSlider*> Sliders(int id) const;
     // Sets every slider with this id to pos (the ribbon clamps it into the slider's range).

@@ -102,6 +102,11 @@ constexpr double kLeastBoxPixels = 4.0;
 
 } // namespace
 
+void ViewOScopeCtrlFreq::PaintVector(QPainter& painter, QSizeF size) {
+    const std::unique_lock lock = LockFrame();
+    _renderer.PaintVector(painter, Options(), size);
+}
+
 QPointF ViewOScopeCtrlFreq::PicturePoint(QPointF widgetPos) const {
     return widgetPos - QPointF(contentsRect().topLeft());
 }

@@ -83,6 +83,9 @@ public:
     // in picture coordinates. UI thread.
     FrequencyAxis CurrentFrequencyAxis() const;
     AmplitudeAxis CurrentAmplitudeAxis() const;
+    // The picture as vector drawing (SpectrumRenderer::PaintVector) on painter, size logical
+    // pixels. UI thread.
+    void PaintVector(QPainter& painter, QSizeF size);
     // Shows these views (drawn at once) and sends ViewChanged when they differ from the options'.
     void SetView(const FrequencyView& frequency, const LevelView& level);
     // Both axes whole again (double click, Home).

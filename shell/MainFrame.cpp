@@ -39,9 +39,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QSvgGenerator>
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
@@ -361,13 +363,38 @@ void CMainFrame::OnSavePicture() {
         QStringLiteral("Orvane %1 %2.png")
             .arg(title.toLower(),
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
-    const QString path =
-        _choosePicturePath
-            ? _choosePicturePath(suggested)
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Save Picture"), suggested,
-                                           QStringLiteral("PNG images (*.png)"));
+    const QString path = _choosePicturePath
+                             ? _choosePicturePath(suggested)
+                             : QFileDialog::getSaveFileName(
+                                   this, QStringLiteral("Save Picture"), suggested,
+                                   QStringLiteral("PNG images (*.png);;SVG drawings (*.svg)"));
     if (path.isEmpty())
         return;
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        // The spectrum as vector drawing (traces, axes, labels); another display as its picture.
+        auto* frame = FrameInterface<ViewScopeFrame>(_pMdiArea->activeSubWindow());
+        auto* spectrum =
+            frame ? dynamic_cast<ViewOScopeCtrlFreq*>(&frame->HostedControl()) : nullptr;
+        const QSize size = frame ? frame->HostedControl().contentsRect().size() : picture.size();
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Orvane %1").arg(title.toLower()));
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            AppMessageBox().Show(QStringLiteral("The picture could not be saved to %1.").arg(path),
+                                 MessageBoxLayer::Icon::Error);
+            return;
+        }
+        if (spectrum)
+            spectrum->PaintVector(painter, QSizeF(size));
+        else
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture);
+        painter.end();
+        Profile::Set(Settings::PictureFolder, QFileInfo(path).absolutePath());
+        return;
+    }
     if (!picture.save(path, "PNG")) {
         AppMessageBox().Show(QStringLiteral("The picture could not be saved to %1.").arg(path),
                              MessageBoxLayer::Icon::Error);

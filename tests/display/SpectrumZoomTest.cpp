@@ -3,12 +3,14 @@
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
 
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -131,6 +133,27 @@ private slots:
 
         scope.Mouse(QEvent::MouseButtonDblClick, QPointF(300.0, 150.0), Qt::LeftButton);
         QVERIFY(scope.ctrl.Options()._view.IsWhole());
+    }
+
+    // The vector picture (for SVG) puts the area where its level lies on the axes: 20000 in a
+    // 512-point record is 20 log10(2 x 20000 / (sqrt(512) x 32767)) dBFS, on 0 dBFS down 90 dB
+    // over 290 pixels.
+    void vectorPictureDrawsTheAreaOnTheAxes() {
+        Scope scope;
+        DisplayOptions options;
+        options._amplitude = AmplitudeScale::Dbfs;
+        scope.ctrl.SetDisplayOptions(options);
+        QVERIFY(scope.Create());
+        scope.Frame();
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        QPainter painter(&image);
+        scope.ctrl.PaintVector(painter, QSizeF(kWidth, kHeight));
+        painter.end();
+        const double db = 20.0 * std::log10(2.0 * 20000.0 / (std::sqrt(512.0) * 32767.0));
+        const double y = -db / 90.0 * 290.0;
+        QCOMPARE(QColor(image.pixel(187, int(y) + 3)), kAmber);
+        QVERIFY(QColor(image.pixel(187, int(y) - 3)) != kAmber);
+        QCOMPARE(QColor(image.pixel(650, 150)), QColor(0, 0, 64));
     }
 
     // On the dBFS scale Ctrl+wheel zooms the levels about the pointer's level.

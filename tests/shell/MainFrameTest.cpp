@@ -947,6 +947,34 @@ private slots:
         QVERIFY(_messages.shown.isEmpty());
     }
 
+    // Save Picture to a .svg name writes the spectrum as vector drawing.
+    void spectrumSavesAsVectorDrawing() {
+        Activate(0);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        WaveInFake& fake = FakeAudioBackend::Newest()->Fake();
+        std::vector<int16_t> block(1024);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = int16_t(8000.0 * std::sin(0.3 * double(i)));
+        auto* display = dynamic_cast<ViewScopeFrame*>(Frame().MdiArea()->activeSubWindow());
+        QVERIFY(display);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(fake.DeliverFull(block.data()));
+        QTRY_VERIFY(display->HostedControl().HasShownResults());
+        const QDir folder(_profileDir.filePath(QStringLiteral("shots")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("spectrum.svg"));
+        Frame().SetPicturePathChooser([&](const QString&) { return path; });
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_PICTURE, nullptr));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray svg = file.readAll();
+        QVERIFY(svg.startsWith("<?xml"));
+        QVERIFY(svg.contains("<svg"));
+        QVERIFY(svg.contains("<path")); // the area and the lines, not a picture of pixels
+        QVERIFY(!svg.contains("<image"));
+        QVERIFY(_messages.shown.isEmpty());
+    }
+
     // Each shortcut of the table does what its row says, through the command route.
     void shortcutsRunTheirCommands() {
         Frame().activateWindow();
