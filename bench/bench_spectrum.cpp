@@ -1,4 +1,5 @@
-// One frame of the spectrum display with 20 markers at 800 x 600 and 1920 x 1080: the work the
+// One frame of the spectrum display with 20 markers at 800 x 600 and 1920 x 1080 (also zoomed in
+// on both axes): the work the
 // analysis worker does for every frame. Each frame shows another spectrum (a frame writes only
 // what changed, so one spectrum drawn again and again would cost nothing). Target: median under
 // 1 ms at 1920 x 1080.
@@ -103,12 +104,16 @@ void BM_SpectrumFrameOfThree(benchmark::State& state) {
 // readout, and the average and peak-hold traces over the area, with records as the measurement
 // analysis hands them over (Hann window, range(2) points, exponential averaging, held peaks) of a
 // tone over noise at 48000 Hz, taken after the averages have settled.
-void BM_SpectrumFrameEveryOption(benchmark::State& state) {
-    Display display(5, int(state.range(0)), int(state.range(1)));
+DisplayOptions EveryOption() {
     DisplayOptions options;
     options._amplitude = AmplitudeScale::Dbfs;
     options._frequency = FrequencyScale::Logarithmic;
     options._bRoundTicks = options._bMarkerLabels = options._bPeakReadout = true;
+    return options;
+}
+
+void FramesWithOptions(benchmark::State& state, const DisplayOptions& options) {
+    Display display(5, int(state.range(0)), int(state.range(1)));
     display.ctrl.SetDisplayOptions(options);
 
     AnalysisOptions analysis;
@@ -151,6 +156,19 @@ void BM_SpectrumFrameEveryOption(benchmark::State& state) {
     RunFrames(state, display);
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + ", " +
                    std::to_string(analysis._nPoints) + " points");
+}
+
+void BM_SpectrumFrameEveryOption(benchmark::State& state) {
+    FramesWithOptions(state, EveryOption());
+}
+
+// The same, zoomed in on both axes: 500 Hz to 2 kHz, -10 dBFS down 40 dB (at 65536 points the
+// view holds about 2000 of the 32768 bins).
+void BM_SpectrumFrameZoomed(benchmark::State& state) {
+    DisplayOptions options = EveryOption();
+    options._view = {500.0, 2000.0};
+    options._level = {-10.0, 40.0};
+    FramesWithOptions(state, options);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -209,6 +227,11 @@ BENCHMARK(BM_SpectrumFramePilingUp)->Apply(Sizes);
 BENCHMARK(BM_SpectrumFrameOfThree)->Apply(Sizes);
 BENCHMARK(BM_SpectrumFrameEveryOption)
     ->ArgsProduct({{800}, {600}, {512, 65536}})
+    ->ArgsProduct({{1920}, {1080}, {512, 65536}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SpectrumFrameZoomed)
     ->ArgsProduct({{1920}, {1080}, {512, 65536}})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)

@@ -1,6 +1,8 @@
 #include "display/MeasuredSpectrumPicture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <utility>
 
 namespace {
@@ -48,8 +50,13 @@ bool MeasuredSpectrumPicture::BuildBackdrop(DrawSurface& surface, const Figures&
             _backdrop.Mark(*line, kGrid);
     }
     for (const float x : figures.markers) {
-        if (!_backdrop.MarkVerticalBar(x, 2.0f * kMarkerHalfWidth, kMarker))
+        if (figures.thinMarkers) {
+            const int column = int(std::floor(x));
+            if (column >= 0 && column < w)
+                _backdrop.Mark(QRect(column, 0, 1, h), kMarkerBehind);
+        } else if (!_backdrop.MarkVerticalBar(x, 2.0f * kMarkerHalfWidth, kMarker)) {
             return false;
+        }
     }
     for (const Label& label : figures.labels) {
         const auto runs = surface.TextPixels(label.text, label.box, label.format);
@@ -115,7 +122,9 @@ QRgb MeasuredSpectrumPicture::Value(int x, int y) const {
             return trace->rgb;
     if (code == kGrid)
         return _rgbGrid;
-    return y >= _vAreaTop[c] ? _rgbFill : _rgbClear;
+    if (y >= _vAreaTop[c])
+        return _rgbFill;
+    return code == kMarkerBehind ? _rgbMarker : _rgbClear;
 }
 
 void MeasuredSpectrumPicture::WriteColumn(int x, int lo, int hi) {
@@ -231,6 +240,23 @@ void MeasuredSpectrumPicture::DrawThrough(DrawSurface& surface, const Figures& f
         surface.DrawVLine(float(x), 0.0f, h, _colours.grid);
     for (const int y : figures.gridRows)
         surface.DrawHLine(0.0f, w, float(y), _colours.grid);
+    if (figures.thinMarkers) {
+        // Over the grid, down to the area's top.
+        for (const float x : figures.markers) {
+            const int column = int(std::floor(x));
+            if (column < 0 || float(column) >= w)
+                continue;
+            const int top = data.areaTop && size_t(column) < data.areaTop->size()
+                                ? (*data.areaTop)[size_t(column)]
+                                : int(h);
+            // The marker's column is its own: the area under it, the line above.
+            if (top > 0)
+                surface.DrawVLine(float(column) + 0.5f, -0.5f, float(top) - 0.5f,
+                                  figures.markerColour);
+            if (top < int(h))
+                surface.DrawVLine(float(column) + 0.5f, float(top) - 0.5f, h - 0.5f, _colours.fill);
+        }
+    }
     for (const Trace& trace : data.traces) {
         if (!trace.spans)
             continue;
@@ -241,7 +267,7 @@ void MeasuredSpectrumPicture::DrawThrough(DrawSurface& surface, const Figures& f
                                   trace.colour);
         }
     }
-    for (const float x : figures.markers) {
+    for (const float x : figures.thinMarkers ? std::span<const float>() : figures.markers) {
         const QPointF bar[2] = {QPointF(x - kMarkerHalfWidth, 0.0),
                                 QPointF(x + kMarkerHalfWidth, 0.0)};
         surface.FillAreaUnderPolyline(bar, 2, h, figures.markerColour);

@@ -19,7 +19,8 @@
 // What a pixel shows, from the top layer down: the readout box (its text, or the box colour);
 // a label's or a marker's pixel (labels and marker lines are never hidden by the data); the
 // traces, each in its colour, a later one of the list over an earlier one; a grid line; the amber
-// area at and below its column's top row; the background. The fixed figures (grid, labels,
+// area at and below its column's top row; the background. Thin markers lie between the area and
+// the grid: under the data, over the grid. The fixed figures (grid, labels,
 // markers) sit in a ScopeBackdrop; a frame gives each column's area top and each trace's rows,
 // and only the pixels whose layer changed are written. A change of the figures (size, axes, rate,
 // markers, options) or of the list's traces or colours writes the whole picture.
@@ -42,7 +43,9 @@ public:
         bool operator==(const Label&) const = default;
     };
     // The fixed figures: grid lines at these columns and rows (1 pixel), the labels, 3-pixel
-    // marker lines centred on these x.
+    // marker lines centred on these x over the data; or, thinMarkers, 1-pixel marker lines in
+    // the column holding each x behind the data (the area and the traces hide them, so that a
+    // marker never covers what it marks; they lie over the grid).
     struct Figures {
         int width = 0;
         int height = 0;
@@ -51,6 +54,7 @@ public:
         std::vector<Label> labels;
         std::vector<float> markers;
         QColor markerColour;
+        bool thinMarkers = false;
         bool operator==(const Figures&) const = default;
     };
     // Rows [lo, hi) of one column; empty when lo >= hi.
@@ -89,7 +93,7 @@ public:
     const Colours& GetColours() const { return _colours; }
 
 private:
-    enum Code : uint8_t { kPlain, kGrid, kLabel, kMarker };
+    enum Code : uint8_t { kPlain, kGrid, kLabel, kMarker, kMarkerBehind };
 
     bool BuildBackdrop(DrawSurface& surface, const Figures& figures);
     bool BuildReadouts(DrawSurface& surface, std::span<const Label> readouts);

@@ -12,6 +12,8 @@
 #include "dsp/SpectrumRecord.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <chrono>
@@ -171,7 +173,8 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
     KeepLevels(_vWaiting[taken - 1]);
     if (measured) {
         _picture.Forget();
-        DrawMeasured(taken, options);
+        DrawMeasured(_vWaiting.data(), taken, options);
+        KeepLastDrawn(taken, options);
         _surface.EndDraw();
         return;
     }
@@ -202,7 +205,27 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
         for (size_t k = 0; k < taken; ++k)
             DrawOne(_vWaiting[k]);
     }
+    KeepLastDrawn(taken, options);
     _surface.EndDraw();
+}
+
+void SpectrumRenderer::KeepLastDrawn(size_t taken, const DisplayOptions& options) {
+    // The newest result's storage changes places with the last one's: nothing is copied.
+    std::swap(_lastDrawn, _vWaiting[taken - 1]);
+    _bLastDrawn = true;
+    _lastOptions = options;
+}
+
+bool SpectrumRenderer::RedrawsLastForZoom(const DisplayOptions& options) const {
+    if (!_bLastDrawn || options == _lastOptions)
+        return false;
+    // The zoom, or what only the waterfall draws by.
+    DisplayOptions unzoomed = options;
+    unzoomed._view = _lastOptions._view;
+    unzoomed._level = _lastOptions._level;
+    unzoomed._colourMap = _lastOptions._colourMap;
+    unzoomed._nWaterfallRows = _lastOptions._nWaterfallRows;
+    return unzoomed == _lastOptions;
 }
 
 void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
@@ -217,8 +240,22 @@ void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
     idle.cleared = true;
     _pDrawnReferences = References();
     const ReferenceOverlayPtr& overlay = _pDrawnReferences;
+    // Zoomed or panned, the spectrum last drawn is drawn again on the new axes (also while the
+    // picture is frozen or capture stopped); anything else starts from an empty picture.
+    const bool again = RedrawsLastForZoom(options);
+    if (_bLastDrawn)
+        _lastOptions = options;
+    if (again) {
+        _lastDrawn.cleared = true;
+        idle.sampleRate = _lastDrawn.sampleRate;
+        idle.nPoints = _lastDrawn.nPoints;
+    }
     if (options.ChangesPicture() || (overlay && !overlay->IsEmpty())) {
         _picture.Forget();
+        if (again) {
+            DrawMeasured(&_lastDrawn, 1, options);
+            return;
+        }
         const bool axesChanged = PrepareMeasured(idle, options);
         std::fill(_vEnvelope.begin(), _vEnvelope.end(), _measuredKey.height);
         _vTraces.clear();
@@ -234,12 +271,23 @@ void SpectrumRenderer::DrawIdleFrame(const DisplayOptions& options) {
     if (_surface.CanWritePixels()) {
         CollectFigures(idle.sampleRate, idle.nPoints,
                        SpectrumGeometry::PixelsPerBin(_surface.Width(), idle.nPoints));
-        _vSpectra.assign(1, SpectrumPicture::Spectrum{nullptr, 0, true});
+        if (again) {
+            MakeOutline(_lastDrawn, _surface.Width(), _surface.Height());
+            _vSpectra.assign(1, SpectrumPicture::Spectrum{_lastDrawn.outline.data(),
+                                                          int(_lastDrawn.outline.size()), true});
+        } else {
+            _vSpectra.assign(1, SpectrumPicture::Spectrum{nullptr, 0, true});
+        }
         drawn = _picture.Draw(_surface, _figures, _vSpectra);
     }
     if (!drawn) {
         _picture.Forget();
-        DrawOne(idle);
+        if (again) {
+            MakeOutline(_lastDrawn, _surface.Width(), _surface.Height());
+            DrawOne(_lastDrawn);
+        } else {
+            DrawOne(idle);
+        }
     }
 }
 
@@ -315,8 +363,18 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
     MeasuredSpectrumPicture::Figures& f = _measuredFigures;
     const DisplayOptions& o = key.options;
     const float width = float(key.width), height = float(key.height);
-    const FrequencyAxis axis(o._frequency, width, key.sampleRate, key.nPoints);
+    const FrequencyAxis axis = o.FrequencyAxisFor(width, key.sampleRate, key.nPoints);
     _vBinX = axis.BinPositions();
+    // Zoomed in, most bins lie off the picture: only those on it and one either side, which
+    // carry the lines to the edges, are placed.
+    _nFirstBin = 0;
+    _nEndBin = _vBinX.empty() ? 0 : _vBinX.size() - 1;
+    if (axis.Zoomed() && _nEndBin > 0) {
+        const auto first = std::lower_bound(_vBinX.begin(), _vBinX.end() - 1, 0.0f);
+        const auto end = std::upper_bound(first, _vBinX.end() - 1, width);
+        _nFirstBin = size_t(std::max<std::ptrdiff_t>(first - _vBinX.begin() - 1, 0));
+        _nEndBin = std::min(size_t(end - _vBinX.begin()) + 1, _nEndBin);
+    }
     f = MeasuredSpectrumPicture::Figures{};
     f.width = key.width;
     f.height = key.height;
@@ -324,8 +382,11 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
 
     // Frequencies along the bottom, none cut by an edge.
     std::vector<FrequencyTicks::Tick> ticks;
-    if (o._bRoundTicks) {
-        const float room = _surface.TextWidth(Text("22.05 kHz"), kLabelFormatBottom);
+    // Zoomed in, the labels are always round: labels every 100 pixels would name one bin many
+    // times over. Their values then need more digits.
+    if (o._bRoundTicks || axis.Zoomed()) {
+        const float room = _surface.TextWidth(Text(axis.Zoomed() ? "22.0505 kHz" : "22.05 kHz"),
+                                              kLabelFormatBottom);
         ticks = FrequencyTicks::RoundTicks(axis, room + kLabelGap);
         for (const FrequencyTicks::Tick& tick : ticks)
             f.gridColumns.push_back(int(std::lround(tick.x)));
@@ -367,6 +428,8 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
 
     // Markers, labelled with their frequency when asked, in a colour that reads on the background.
     f.markerColour = kBrushMarker;
+    // Here a marker is a thin line behind the data, so that it never hides the tone it marks.
+    f.thinMarkers = true;
     if (o._bMarkerLabels) {
         const Rgb bg{uint8_t(kClearColour.red()), uint8_t(kClearColour.green()),
                      uint8_t(kClearColour.blue())};
@@ -398,9 +461,11 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
 
 void SpectrumRenderer::ColumnExtents(const std::vector<double>& values,
                                      const std::function<float(double)>& toY) {
-    const size_t bins = std::min(values.size(), _vBinX.empty() ? 0 : _vBinX.size() - 1);
+    const size_t end = std::min(values.size(), _nEndBin);
+    const size_t first = std::min(_nFirstBin, end);
     // Only the points that decide a column's extents are mapped (toY is monotonic).
-    PolylineColumns::Thin(_vBinX.data(), values.data(), bins, _measuredKey.width, _vXs, _vValues);
+    PolylineColumns::Thin(_vBinX.data() + first, values.data() + first, end - first,
+                          _measuredKey.width, _vXs, _vValues);
     _vYs.resize(_vValues.size());
     for (size_t k = 0; k < _vValues.size(); ++k)
         _vYs[k] = toY(_vValues[k]);
@@ -482,8 +547,9 @@ void SpectrumRenderer::DrawMeasuredPicture(
         _measured.DrawThrough(_surface, _measuredFigures, data);
 }
 
-void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options) {
-    const Waiting& last = _vWaiting[taken - 1];
+void SpectrumRenderer::DrawMeasured(const Waiting* results, size_t taken,
+                                    const DisplayOptions& options) {
+    const Waiting& last = results[taken - 1];
     _vMarkerCopy.clear();
     _vMarkers.CopyTo(_vMarkerCopy);
     const bool axesChanged = PrepareMeasured(last, options);
@@ -492,13 +558,10 @@ void SpectrumRenderer::DrawMeasured(size_t taken, const DisplayOptions& options)
     // The difference view draws one trace on its own axis: no area and no levels as measured.
     const bool difference = key.differenceDb > 0.0;
 
-    const AmplitudeAxis amplitude =
-        options._amplitude == AmplitudeScale::Dbfs
-            ? AmplitudeAxis::Dbfs(float(key.height), options._dTopDb, options._dRangeDb)
-            : AmplitudeAxis::Linear(float(key.height), key.sensitivity);
+    const AmplitudeAxis amplitude = options.AmplitudeAxisFor(float(key.height), key.sensitivity);
     const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
     for (size_t k = 0; k < taken; ++k) {
-        const Waiting& w = _vWaiting[k];
+        const Waiting& w = results[k];
         if (w.cleared || !w.channels.empty() || difference)
             std::fill(_vEnvelope.begin(), _vEnvelope.end(), key.height);
         if (w.sampleRate != key.sampleRate || w.nPoints != key.nPoints || !w.channels.empty() ||
@@ -565,9 +628,7 @@ AmplitudeAxis SpectrumRenderer::MeasuredAmplitude(const MeasuredKey& key) {
     const DisplayOptions& o = key.options;
     if (key.differenceDb > 0.0)
         return DifferenceAxis(height, key.differenceDb);
-    return o._amplitude == AmplitudeScale::Dbfs
-               ? AmplitudeAxis::Dbfs(height, o._dTopDb, o._dRangeDb)
-               : AmplitudeAxis::Linear(height, key.sensitivity);
+    return o.AmplitudeAxisFor(height, key.sensitivity);
 }
 
 void SpectrumRenderer::SetReferences(ReferenceOverlayPtr overlay) {
@@ -592,7 +653,8 @@ void SpectrumRenderer::AddReferences(const ReferenceOverlayPtr& overlay, const W
         }
         return;
     }
-    const FrequencyAxis axis(key.options._frequency, float(key.width), key.sampleRate, key.nPoints);
+    const FrequencyAxis axis =
+        key.options.FrequencyAxisFor(float(key.width), key.sampleRate, key.nPoints);
     const AmplitudeAxis amplitude = MeasuredAmplitude(key);
     if (key.differenceDb > 0.0) {
         // Live minus the base, bin by bin at the live bins, on the difference axis.
@@ -692,6 +754,100 @@ QString SpectrumRenderer::LevelText(double db, WeightingKind weighting,
     return text;
 }
 
+void SpectrumRenderer::PaintVector(QPainter& painter, const DisplayOptions& options, QSizeF size) {
+    const auto width = float(size.width()), height = float(size.height());
+    const bool data = _bLastDrawn && _lastDrawn.nPoints >= 2;
+    const uint32_t rate = data ? _lastDrawn.sampleRate : _iSampleRate.load();
+    const uint32_t points = data ? _lastDrawn.nPoints : _iPoints.load();
+    const int32_t sensitivity = data ? _lastDrawn.sensitivity : _iSensitivity.load();
+    const FrequencyAxis axis = options.FrequencyAxisFor(width, rate, points);
+    const AmplitudeAxis amplitude = options.AmplitudeAxisFor(height, sensitivity);
+    const bool dbfs = amplitude.Scale() == AmplitudeScale::Dbfs;
+    const QRectF picture(QPointF(0.0, 0.0), size);
+    painter.save();
+    painter.fillRect(picture, kClearColour);
+    painter.setClipRect(picture);
+    painter.setFont(DrawSurface::LabelFont());
+
+    // A line through values placed at the bins on the picture (and one either side), mapped to y.
+    const auto line = [&](std::span<const double> values, const std::function<double(double)>& y) {
+        QPolygonF polygon;
+        const std::vector<float> xs = axis.BinPositions();
+        const size_t bins = std::min(values.size(), xs.empty() ? 0 : xs.size() - 1);
+        for (size_t k = 0; k < bins; ++k) {
+            const bool before = k + 1 < bins && xs[k + 1] < 0.0f;
+            const bool after = k > 0 && xs[k - 1] > width;
+            if (!std::isfinite(xs[k]) || before || after)
+                continue;
+            polygon << QPointF(xs[k], y(values[k]));
+        }
+        return polygon;
+    };
+    if (data && _lastDrawn.channels.empty()) {
+        const DbfsConverter level(points);
+        const QPolygonF outline = line(_lastDrawn.magnitudes, [&](double m) {
+            return double(dbfs ? amplitude.Y(level(m)) : amplitude.Y(m));
+        });
+        if (!outline.isEmpty()) {
+            QPainterPath area;
+            area.moveTo(outline.front().x(), height);
+            for (const QPointF& p : outline)
+                area.lineTo(p);
+            area.lineTo(outline.back().x(), height);
+            area.closeSubpath();
+            painter.fillPath(area, kBrushFill);
+        }
+    }
+
+    // The grid and labels, at round values.
+    const QFontMetricsF metrics(painter.font());
+    const float lineHeight = float(metrics.height());
+    const std::vector<FrequencyTicks::Tick> ticks = FrequencyTicks::RoundTicks(
+        axis, float(metrics.horizontalAdvance(QStringLiteral("22.0505 kHz"))) + kLabelGap);
+    const std::vector<AmplitudeAxis::Tick> levels =
+        dbfs ? amplitude.Ticks(lineHeight) : std::vector<AmplitudeAxis::Tick>{};
+    painter.setPen(QPen(kBrushGrid, 0.0));
+    for (const FrequencyTicks::Tick& t : ticks)
+        painter.drawLine(QLineF(t.x, 0.0, t.x, height));
+    for (const AmplitudeAxis::Tick& t : levels)
+        painter.drawLine(QLineF(0.0, t.y, width, t.y));
+
+    // The traces over the area, and the markers as thin lines.
+    if (data) {
+        for (size_t i = 0; i < _lastDrawn.nTraces; ++i) {
+            const SpectrumTrace& trace = _lastDrawn.traces[i];
+            painter.setPen(QPen(trace.colour, 1.5));
+            painter.drawPolyline(line(trace.levels, [&](double l) {
+                return double(dbfs ? amplitude.Y(l) : amplitude.Y(MagnitudeOf(l, points)));
+            }));
+        }
+    }
+    std::vector<int32_t> markers;
+    _vMarkers.CopyTo(markers);
+    painter.setPen(QPen(kBrushMarker, 1.0));
+    for (const int32_t f : markers)
+        if (const std::optional<float> x = axis.MarkerX(f); x && *x >= 0.0f && *x <= width)
+            painter.drawLine(QLineF(*x, 0.0, *x, height));
+
+    painter.setPen(kBrushWhite);
+    for (const FrequencyTicks::Tick& t : ticks) {
+        const QString text = Text(t.text);
+        const float w = float(metrics.horizontalAdvance(text));
+        painter.drawText(
+            QRectF(LabelPlacement::Inside(t.x, w, width), height - lineHeight, w, lineHeight),
+            Qt::AlignCenter, text);
+    }
+    for (const AmplitudeAxis::Tick& t : levels) {
+        const QString text = Text(t.text);
+        painter.drawText(
+            QRectF(kInset,
+                   LabelPlacement::Inside(t.y, lineHeight, height - AmplitudeAxis::kBaseline),
+                   float(metrics.horizontalAdvance(text)), lineHeight),
+            Qt::AlignCenter, text);
+    }
+    painter.restore();
+}
+
 QString SpectrumRenderer::PeakText(const PeakReading& peak, WeightingKind weighting, double a4,
                                    std::optional<double> splOffset) {
     if (!peak._bValid)
@@ -718,6 +874,17 @@ void SpectrumRenderer::KeepForReadout(const Waiting& last, const DisplayOptions&
     _readable.sensitivity = last.sensitivity;
     _readable.weighting = last.weighting;
     _readable.splOffset = last.splOffset;
+    _readable.traces.clear();
+    if (last.channels.empty()) {
+        for (size_t i = 0; i < last.nTraces; ++i) {
+            const SpectrumTrace& trace = last.traces[i];
+            const QString name =
+                trace.legend == QLatin1String("Average")     ? QStringLiteral("average")
+                : trace.legend == QLatin1String("Peak hold") ? QStringLiteral("peak")
+                                                             : trace.legend;
+            _readable.traces.emplace_back(name, trace.levels);
+        }
+    }
     _readable.channels.resize(last.channels.size());
     for (size_t i = 0; i < last.channels.size(); ++i) {
         _readable.channels[i].first = last.channels[i].name;
@@ -733,9 +900,12 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
     uint32_t points = 0;
     double binHz = 0.0;
     CursorReadout::Reading r;
-    std::vector<std::pair<QString, double>> channels; // each channel's level in the bin
     std::optional<double> splOffset;
     WeightingKind weighting = WeightingKind::Z;
+    // What the picture shows in the pointer's bin: each trace's name and level in dBFS.
+    std::vector<std::pair<QString, double>> read;
+    bool channels = false;
+    std::optional<AmplitudeAxis> amplitude;
     {
         const std::lock_guard lock(_csReadable);
         points = _readable.nPoints;
@@ -744,44 +914,46 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
         binHz = double(_readable.sampleRate) / points;
         splOffset = _readable.splOffset;
         weighting = _readable.weighting;
-        const FrequencyAxis axis(options._frequency, width, _readable.sampleRate, points);
-        const AmplitudeAxis amplitude =
-            dbfs ? AmplitudeAxis::Dbfs(height, options._dTopDb, options._dRangeDb)
-                 : AmplitudeAxis::Linear(height, _readable.sensitivity);
+        const FrequencyAxis axis = options.FrequencyAxisFor(width, _readable.sampleRate, points);
+        amplitude = options.AmplitudeAxisFor(height, _readable.sensitivity);
         r = CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
-                                CursorReadout::BinShape::Point, &amplitude, _readable.magnitudes);
-        for (const auto& [name, levels] : _readable.channels)
-            if (r.binLevel && r.bin < levels.size())
-                channels.emplace_back(name, levels[r.bin]);
+                                CursorReadout::BinShape::Point, &*amplitude, _readable.magnitudes);
+        channels = !_readable.channels.empty();
+        if (!channels && r.binLevel)
+            read.emplace_back(QStringLiteral("live"), DbfsFromMagnitude(*r.binLevel, points));
+        for (const auto& [name, levels] : channels ? _readable.channels : _readable.traces)
+            if (r.bin < levels.size())
+                read.emplace_back(name, levels[r.bin]);
     }
-    // The readout names levels in dBFS on either scale.
-    if (r.binLevel)
-        r.binLevel = DbfsFromMagnitude(*r.binLevel, points);
+    if (read.empty())
+        return std::nullopt;
     // Enough decimals to tell neighbouring bins apart.
     const int decimals = binHz >= 10.0 ? 0 : binHz >= 1.0 ? 1 : 2;
-    const double pointer =
-        dbfs ? r.level.value_or(Dbfs::kFloor) : DbfsFromMagnitude(r.level.value_or(0.0), points);
-    // A calibrated device's levels in dB SPL, weighted dB(A) or dB(C).
-    auto level = [splOffset, weighting](double db) {
-        return db <= Dbfs::kFloor ? QStringLiteral("silence")
-               : splOffset
-                   ? LevelText(db, weighting, splOffset)
-                   : Text(QString::number(db, 'f', 1).toStdString()) + QStringLiteral(" dBFS");
+    const QString hz = Text(FrequencyTicks::FrequencyText(r.binHz, decimals));
+    // A calibrated device's levels in dB SPL; weighted levels say so (dBFS(A), dB(A)).
+    const auto line = [&](const std::pair<QString, double>& trace) {
+        const double db = trace.second;
+        return hz + QStringLiteral("  ") + trace.first + QLatin1Char(' ') +
+               (db <= Dbfs::kFloor ? QStringLiteral("silence")
+                                   : LevelText(db, weighting, splOffset));
     };
-    QString text =
-        Text(FrequencyTicks::FrequencyText(r.hz, decimals)) + QStringLiteral("  ") + level(pointer);
-    if (!channels.empty()) { // the channels' own levels: the mix is not drawn
-        text += QStringLiteral("  (bin %1, %2")
-                    .arg(r.bin)
-                    .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)));
-        for (const auto& [name, db] : channels)
-            text += QStringLiteral("; %1: %2").arg(name, level(db));
-        text += QLatin1Char(')');
-    } else if (r.binLevel)
-        text +=
-            QStringLiteral("  (bin %1, %2: %3)")
-                .arg(r.bin)
-                .arg(Text(FrequencyTicks::FrequencyText(r.binHz, decimals)), level(*r.binLevel));
+    QString text;
+    if (channels) {
+        // Every channel is drawn: one line each.
+        for (const auto& trace : read)
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + line(trace);
+    } else {
+        // The trace drawn nearest the pointer (the live spectrum when they tie).
+        const auto yOf = [&](double db) {
+            return double(dbfs ? amplitude->Y(db) : amplitude->Y(MagnitudeOf(db, points)));
+        };
+        const auto* nearest = &read.front();
+        for (const auto& trace : read)
+            if (std::abs(yOf(trace.second) - clientPos.y()) <
+                std::abs(yOf(nearest->second) - clientPos.y()))
+                nearest = &trace;
+        text = line(*nearest);
+    }
     // Plain spaces: the status bar may wrap it.
     return text.replace(QChar(0x00A0), QLatin1Char(' '));
 }

@@ -16,6 +16,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 #include <atomic>
@@ -44,6 +45,8 @@
 // copies it once) and the last result drawn, for the cursor readout (under _csReadable). The
 // results waiting are the worker's alone; the rest belongs to the frames (under the control's
 // frame lock), which the idle frame touches only as DrawFrame does.
+class QPainter;
+
 class SpectrumRenderer : public ScopeRenderer {
 public:
     // Whole seconds of UTC since the epoch; called on the worker once per result, and once at
@@ -73,6 +76,8 @@ public:
     // Hertz: the sample rate of the last spectrum taken; before the first, the rate given to
     // SetSampleRate (the default capture rate until then).
     uint32_t SampleRate() const { return _iSampleRate.load(); }
+    // The transform size of the last spectrum taken (the default transform's before the first).
+    uint32_t Points() const { return _iPoints.load(); }
     // The markers drawn; whoever changes them has the control redraw.
     MarkerList& Markers() { return _vMarkers; }
 
@@ -116,6 +121,12 @@ public:
     // The difference the last frame of the difference view drew, per bin of its result (dB; NaN
     // where the reference has no level); empty while the view is off.
     std::vector<double> LastDifference() const;
+
+    // The picture as vector drawing, for export: the background, the area of the last spectrum
+    // drawn, the grid and labels at round values, the traces over the area and the markers as
+    // thin lines, on a width x height picture drawn with options. Under the frame lock (UI
+    // thread).
+    void PaintVector(QPainter& painter, const DisplayOptions& options, QSizeF size);
 
     void TakeResult(const SpectrumRecord& record, const DisplayOptions& options) override;
     void DrawFrame(const DisplayOptions& options) override;
@@ -173,8 +184,14 @@ private:
     // Keeps a copy of the last result drawn for ReadoutAt, while the cursor readout is on
     // (worker thread).
     void KeepForReadout(const Waiting& last, const DisplayOptions& options);
-    // A frame of the results taken, drawn with the display options (inside a frame).
-    void DrawMeasured(size_t taken, const DisplayOptions& options);
+    // A frame of results (the first taken of them), drawn with the display options (inside a
+    // frame).
+    void DrawMeasured(const Waiting* results, size_t taken, const DisplayOptions& options);
+    // After a frame: keeps its newest result, to draw it again when only the zoom changes.
+    void KeepLastDrawn(size_t taken, const DisplayOptions& options);
+    // Whether an idle frame drawn with options is a new zoom of the last frame's picture (or
+    // differs from it only in what the waterfall alone draws by).
+    bool RedrawsLastForZoom(const DisplayOptions& options) const;
     // The axes and figures for a frame whose newest result is last; a new size, rate, transform
     // size, sensitivity or options restart the pile. True when the axes changed.
     bool PrepareMeasured(const Waiting& last, const DisplayOptions& options);
@@ -243,6 +260,7 @@ private:
     MeasuredKey _measuredKey;
     MeasuredSpectrumPicture::Figures _measuredFigures;
     std::vector<float> _vBinX;              // the axis's bin positions for _measuredKey
+    size_t _nFirstBin = 0, _nEndBin = 0;    // the bins placed: those on the picture (zoomed)
     std::vector<int32_t> _vMeasuredMarkers; // the markers _measuredFigures show
     std::vector<int> _vEnvelope;            // per column: the area's top since the last clear
     std::vector<int> _vTops;                // scratch
@@ -254,6 +272,11 @@ private:
     std::vector<MeasuredSpectrumPicture::Label> _vReadouts;
 
     MarkerList _vMarkers;
+    // The frames' (under the frame lock): the newest result of the last frame, and the options
+    // the picture was last drawn with.
+    Waiting _lastDrawn;
+    bool _bLastDrawn = false;
+    DisplayOptions _lastOptions;
 
     // The last result drawn, for the pointer's readout.
     struct Readable {
@@ -265,6 +288,8 @@ private:
         std::optional<double> splOffset;
         // With channels on their own: each one's name and the levels drawn (dBFS).
         std::vector<std::pair<QString, std::vector<double>>> channels;
+        // Otherwise the traces over the area ("average", "peak", ...) and their levels (dBFS).
+        std::vector<std::pair<QString, std::vector<double>>> traces;
     };
     mutable std::mutex _csReadable; // guards _readable (worker writes, UI reads)
     Readable _readable;

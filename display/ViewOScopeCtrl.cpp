@@ -397,8 +397,8 @@ void ViewOScopeCtrl::UpdateReadout(bool force) {
     QRect box;
     if (!now.isEmpty()) {
         const QFontMetrics metrics(font());
-        const QSize size =
-            metrics.size(Qt::TextSingleLine, now) + QSize(2 * kReadoutPadding, 2 * kReadoutPadding);
+        // A line per trace read (channels drawn each on its own).
+        const QSize size = metrics.size(0, now) + QSize(2 * kReadoutPadding, 2 * kReadoutPadding);
         const QRect client = contentsRect();
         const QPoint pointer = (*_ptPointer + QPointF(client.topLeft())).toPoint();
         // Below right of the pointer; left of it or above it where the window's edge would cut.
@@ -436,7 +436,8 @@ void ViewOScopeCtrl::UpdateReadout(bool force) {
         return; // the timer sends it
     _sReadoutSent = now;
     _stReadoutSent = t;
-    emit ReadoutChanged(now);
+    // The status bar's pane holds one line.
+    emit ReadoutChanged(QString(now).replace(QLatin1Char('\n'), QStringLiteral("; ")));
 }
 
 void ViewOScopeCtrl::PaintReadout(QPainter& painter, const QRegion& exposed) const {

@@ -142,6 +142,10 @@ protected:
     // sliders. Returns false when creation must fail. The base does nothing and succeeds.
     virtual bool OnCreate();
 
+    // The frame lock, for a display that reads its renderer's frame state on the UI thread
+    // (held for one call; never inside the surface's lock).
+    std::unique_lock<std::mutex> LockFrame() { return std::unique_lock(_mxFrame); }
+
     // The ribbon's sliders with this id, in ribbon order (empty without a ribbon).
     QList<RibbonSlider*> Sliders(int id) const;
     // Sets every slider with this id to pos (the ribbon clamps it into the slider's range).
@@ -219,8 +223,9 @@ private:
     // pointer, painted by paintEvent over the copied picture and never into the surface's frames
     // (Snapshot and the exports hold the picture alone), and goes out as ReadoutChanged.
 public:
-    // What the pointer is over, as one line of text ("1.234 kHz  -42.1 dBFS"); nothing shows no
-    // box and an empty readout. The base has nothing; a display overrides it.
+    // What the pointer is over, as text ("1.234 kHz  live -42.1 dBFS"; several traces read give a
+    // line each, which ReadoutChanged joins with "; "); nothing shows no box and an empty
+    // readout. The base has nothing; a display overrides it.
     //
     // Contract for a display: UI thread only. clientPos is in the picture's logical pixels (origin
     // its top-left corner, the coordinates frames are drawn in; the pixel (c, r) spans

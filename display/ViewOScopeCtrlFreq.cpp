@@ -1,13 +1,21 @@
 #include "display/ViewOScopeCtrlFreq.h"
 
 #include "display/geometry/ScopeSensitivity.h"
+#include "display/geometry/ZoomView.h"
 #include "platform/core/DebugTrace.h"
 #include "platform/core/Profile.h"
 #include "platform/ribbon/Ribbon.h"
 #include "res/CommandIds.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 ViewOScopeCtrlFreq::ViewOScopeCtrlFreq(RibbonBar* pRibbon, QWidget* parent, UtcClock clock)
@@ -88,4 +96,155 @@ void ViewOScopeCtrlFreq::OnClearScreen() {
 
 std::optional<QString> ViewOScopeCtrlFreq::ReadoutAt(QPointF clientPos) const {
     return _renderer.ReadoutAt(clientPos, Options(), _fWidth.load(), _fHeight.load());
+}
+
+// ---- Zoom and pan ----
+
+namespace {
+
+// A box narrower or lower than this is taken as no box on that axis.
+constexpr double kLeastBoxPixels = 4.0;
+
+} // namespace
+
+void ViewOScopeCtrlFreq::PaintVector(QPainter& painter, QSizeF size) {
+    const std::unique_lock lock = LockFrame();
+    _renderer.PaintVector(painter, Options(), size);
+}
+
+QPointF ViewOScopeCtrlFreq::PicturePoint(QPointF widgetPos) const {
+    return widgetPos - QPointF(contentsRect().topLeft());
+}
+
+FrequencyAxis ViewOScopeCtrlFreq::CurrentFrequencyAxis() const {
+    return Options().FrequencyAxisFor(_fWidth.load(), _renderer.SampleRate(), _renderer.Points());
+}
+
+AmplitudeAxis ViewOScopeCtrlFreq::CurrentAmplitudeAxis() const {
+    return Options().AmplitudeAxisFor(_fHeight.load(), Sensitivity());
+}
+
+void ViewOScopeCtrlFreq::SetView(const FrequencyView& frequency, const LevelView& level) {
+    DisplayOptions options = Options();
+    options._view = frequency;
+    options._level = level;
+    options = options.Clamped();
+    if (options == Options())
+        return;
+    SetDisplayOptions(options);
+    emit ViewChanged(options._view, options._level);
+}
+
+void ViewOScopeCtrlFreq::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0.0 || !IsCreated()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const double factor = std::pow(kZoomPerStep, steps);
+    const QPointF at = PicturePoint(event->position());
+    const DisplayOptions options = Options();
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (options._amplitude == AmplitudeScale::Dbfs)
+            SetView(options._view,
+                    ZoomView::ZoomLevel(CurrentAmplitudeAxis(), float(at.y()), factor));
+        return;
+    }
+    SetView(ZoomView::ZoomFrequency(CurrentFrequencyAxis(), at.x(), factor), options._level);
+}
+
+void ViewOScopeCtrlFreq::mousePressEvent(QMouseEvent* event) {
+    ViewOScopeCtrl::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !IsCreated())
+        return;
+    const DisplayOptions options = Options();
+    const QPointF at = PicturePoint(event->position());
+    _gesture = Gesture{
+        at,   at, options._view, options._level, (event->modifiers() & Qt::ShiftModifier) != 0,
+        false};
+}
+
+void ViewOScopeCtrlFreq::mouseMoveEvent(QMouseEvent* event) {
+    ViewOScopeCtrl::mouseMoveEvent(event);
+    if (!_gesture || !(event->buttons() & Qt::LeftButton))
+        return;
+    Gesture& g = *_gesture;
+    const QRectF before = QRectF(g.start, g.now).normalized();
+    g.now = PicturePoint(event->position());
+    const QPointF moved = g.now - g.start;
+    if (!g.moving && moved.manhattanLength() < QApplication::startDragDistance())
+        return;
+    g.moving = true;
+    if (g.box) {
+        const QRectF after = QRectF(g.start, g.now).normalized();
+        update(before.united(after)
+                   .toAlignedRect()
+                   .adjusted(-2, -2, 2, 2)
+                   .translated(contentsRect().topLeft()));
+        return;
+    }
+    // From the views where the drag began, so that the picture follows the pointer exactly.
+    DisplayOptions start = Options();
+    start._view = g.frequency;
+    start._level = g.level;
+    const FrequencyView frequency = ZoomView::PanFrequency(
+        start.FrequencyAxisFor(_fWidth.load(), _renderer.SampleRate(), _renderer.Points()),
+        moved.x());
+    LevelView level = g.level;
+    if (start._amplitude == AmplitudeScale::Dbfs)
+        level = ZoomView::PanLevel(start.AmplitudeAxisFor(_fHeight.load(), Sensitivity()),
+                                   float(moved.y()));
+    SetView(frequency, level);
+}
+
+void ViewOScopeCtrlFreq::mouseReleaseEvent(QMouseEvent* event) {
+    ViewOScopeCtrl::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !_gesture)
+        return;
+    const Gesture g = *_gesture;
+    _gesture.reset();
+    if (!g.box || !g.moving)
+        return;
+    update();
+    const QPointF end = PicturePoint(event->position());
+    const DisplayOptions options = Options();
+    FrequencyView frequency = options._view;
+    LevelView level = options._level;
+    if (std::abs(end.x() - g.start.x()) >= kLeastBoxPixels)
+        frequency = ZoomView::FrequencyBetween(CurrentFrequencyAxis(), g.start.x(), end.x());
+    if (options._amplitude == AmplitudeScale::Dbfs &&
+        std::abs(end.y() - g.start.y()) >= kLeastBoxPixels)
+        level = ZoomView::LevelBetween(CurrentAmplitudeAxis(), float(g.start.y()), float(end.y()));
+    SetView(frequency, level);
+}
+
+void ViewOScopeCtrlFreq::mouseDoubleClickEvent(QMouseEvent* event) {
+    ViewOScopeCtrl::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        _gesture.reset();
+        ResetView();
+    }
+}
+
+void ViewOScopeCtrlFreq::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+        ResetView();
+        event->accept();
+        return;
+    }
+    ViewOScopeCtrl::keyPressEvent(event);
+}
+
+void ViewOScopeCtrlFreq::paintEvent(QPaintEvent* event) {
+    ViewOScopeCtrl::paintEvent(event);
+    if (!_gesture || !_gesture->box || !_gesture->moving)
+        return;
+    // The box being drawn, over the picture (never into its frames).
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::white, 1.0, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(_gesture->start, _gesture->now)
+                         .normalized()
+                         .translated(QPointF(contentsRect().topLeft())));
 }

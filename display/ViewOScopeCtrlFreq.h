@@ -29,6 +29,13 @@
 // are the list the display is given (Markers()); the shell loads, edits and saves them, and calls
 // Redraw when they changed.
 //
+// Zoom and pan (UI thread): the mouse wheel zooms the frequency axis about the pointer (on the
+// axis's own scale, linear or logarithmic), Ctrl+wheel the dBFS scale about the pointer's level;
+// dragging with the left button pans both (a press without moving stays a click), Shift+drag
+// draws a box and zooms to it; a double click or Home shows the whole axes again. Each change is
+// drawn at once and goes out as ViewChanged (the shell hands it to the other displays and keeps
+// it in the profile). The linear amplitude scale has no level zoom: its height is Sensitivity's.
+//
 // Threads: the renderer's parts on the analysis worker (see SpectrumRenderer); creation, commands
 // and the readout on the UI thread.
 class ViewOScopeCtrlFreq : public ViewOScopeCtrl {
@@ -63,9 +70,10 @@ public:
     // Hertz: the sample rate of the last spectrum drawn; before the first, the rate given to
     // SetSampleRate (the default capture rate until then). Any thread.
     uint32_t SampleRate() const { return _renderer.SampleRate(); }
-    // What the pointer at clientPos is over, on the axes of the last frame: the frequency and
-    // level there, and the nearest bin's level ("1.234 kHz  -42.1 dBFS  (bin 115, 1.238 kHz:
-    // -40.2 dBFS)"). Nothing before the first frame or off the picture. UI thread.
+    // What the pointer at clientPos is over, on the axes of the last frame: the frequency of the
+    // nearest bin, the trace drawn nearest the pointer there (live, average or peak) and its
+    // level ("1.238 kHz  live -40.2 dBFS"); with every channel drawn on its own, one such line
+    // per channel. Nothing before the first frame or off the picture. UI thread.
     std::optional<QString> ReadoutAt(QPointF clientPos) const override;
     // The markers the display draws (any thread; each frame copies the list once). Whoever
     // changes them calls Redraw, so that the lines of removed markers leave the picture.
@@ -80,11 +88,51 @@ public:
     // The last frame's difference from the reference, per bin (empty while the view is off).
     std::vector<double> LastDifference() const { return _renderer.LastDifference(); }
 
+    // The axes the spectrum is drawn on now (the last frame's rate and size, the options' zoom),
+    // in picture coordinates. UI thread.
+    FrequencyAxis CurrentFrequencyAxis() const;
+    AmplitudeAxis CurrentAmplitudeAxis() const;
+    // The picture as vector drawing (SpectrumRenderer::PaintVector) on painter, size logical
+    // pixels. UI thread.
+    void PaintVector(QPainter& painter, QSizeF size);
+    // Shows these views (drawn at once) and sends ViewChanged when they differ from the options'.
+    void SetView(const FrequencyView& frequency, const LevelView& level);
+    // Both axes whole again (double click, Home).
+    void ResetView() { SetView({}, {}); }
+    // Wheel steps (one notch 1, up positive) zoom in by this factor each.
+    static constexpr double kZoomPerStep = 0.8;
+
+signals:
+    // The user zoomed or panned: the views now shown (whole: {}).
+    void ViewChanged(const FrequencyView& frequency, const LevelView& level);
+
 protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
     // Loads the settings and positions the ribbon sliders.
     bool OnCreate() override;
 
 private:
+    // The pointer's place in the picture (widget position less the client's corner).
+    QPointF PicturePoint(QPointF widgetPos) const;
+
     std::function<void()> _onClearScreen; // UI thread
+    // A left-button gesture in progress (UI thread): where it began, the views then, and whether
+    // it has moved far enough to be a pan, or is a box (Shift).
+    struct Gesture {
+        QPointF start;
+        QPointF now;
+        FrequencyView frequency;
+        LevelView level;
+        bool box = false;
+        bool moving = false;
+    };
+    std::optional<Gesture> _gesture;
     SpectrumRenderer _renderer;
 };

@@ -21,8 +21,16 @@
 //    from the same axis;
 //  - round ticks: labels at FrequencyTicks::RoundTicks with their unit, the grid's columns at the
 //    ticks. Every label of a non-default axis is shifted inside the window (LabelPlacement).
-//  A change of the amplitude or frequency options starts the picture afresh: the rows drawn with
-//  the old ones are wiped with the next row, and rows taken but not drawn yet are dropped.
+//  - colour map (DisplayOptions::_colourMap): viridis, magma, inferno or greyscale colour each bin
+//    continuously (ColourMaps: the level's place on the dBFS scale, or octaves of the linear
+//    one), the legend on the dBFS scale is a colour bar beside the band levels, and the grid rows
+//    on the left are labelled with the time from the sweep's top row;
+//  - pace (DisplayOptions::_nWaterfallRows): 10, 25 or 50 rows a second, each the power average
+//    of the blocks of its time (RowAverager), with the time axis as above;
+//  - zoom (DisplayOptions::_view): the frequencies shown, as on the spectrum.
+//  A change of the amplitude, frequency, colour, pace or zoom options starts the picture afresh:
+//  the rows drawn with the old ones are wiped with the next row, and rows taken but not drawn yet
+//  are dropped.
 //  - cursor readout: ReadoutAt names the frequency of the bin under the pointer, the time of the
 //    row under it relative to the newest row, and that bin's level in that row ("1.034 kHz
 //    -1.2 s  -42.1 dBFS"). For this the display keeps, while the option is on, each row's level

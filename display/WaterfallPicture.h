@@ -44,7 +44,7 @@ public:
         bool operator==(const Figures&) const = default;
     };
     // The most swatches a legend may have.
-    static constexpr int kMostSwatches = 8;
+    static constexpr int kMostSwatches = 64;
 
     explicit WaterfallPicture(Colours colours) : _colours(colours) {}
 

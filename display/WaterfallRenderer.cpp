@@ -1,6 +1,7 @@
 #include "display/WaterfallRenderer.h"
 
 #include "display/geometry/AmplitudeAxis.h"
+#include "display/geometry/ColourMaps.h"
 #include "display/geometry/CursorReadout.h"
 #include "display/geometry/FrequencyTicks.h"
 #include "display/geometry/GridGeometry.h"
@@ -9,6 +10,8 @@
 #include "dsp/AnalysisOptions.h"
 #include "dsp/SpectrumRecord.h"
 #include "platform/core/DebugTrace.h"
+
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +25,38 @@ std::vector<QColor> LevelColours() {
     for (const WaterfallGeometry::Rgb& c : WaterfallGeometry::kLevelColours)
         colours.emplace_back(c.r, c.g, c.b);
     return colours;
+}
+
+// Each continuous map's 256 colours, built once.
+const std::vector<QColor>& MapColours(ColourMap map) {
+    static const auto build = [](ColourMap m) {
+        std::vector<QColor> colours;
+        for (const Rgb& c : ColourMaps::Table(m))
+            colours.emplace_back(c.r, c.g, c.b);
+        return colours;
+    };
+    static const std::vector<QColor> maps[] = {build(ColourMap::Viridis), build(ColourMap::Magma),
+                                               build(ColourMap::Inferno),
+                                               build(ColourMap::Greyscale)};
+    switch (map) {
+    case ColourMap::Magma:
+        return maps[1];
+    case ColourMap::Inferno:
+        return maps[2];
+    case ColourMap::Greyscale:
+        return maps[3];
+    default:
+        return maps[0];
+    }
+}
+
+// A continuous map's legend is a bar of this many slices.
+constexpr int kBarSlices = 48;
+
+// A time on the waterfall's time axis: tenths below 10 s, whole seconds above.
+QString SecondsText(double seconds) {
+    return QString::number(seconds, 'f', seconds < 10.0 ? 1 : 0) + QChar(0x00A0) +
+           QStringLiteral("s");
 }
 
 // The legend's layout: swatch size, gaps, and the height of one line of it.
@@ -64,6 +99,9 @@ WaterfallRenderer::PictureOptions WaterfallRenderer::PictureOf(const DisplayOpti
     }
     p.frequency = o._frequency;
     p.roundTicks = o._bRoundTicks;
+    p.view = o._view;
+    p.colourMap = o._colourMap;
+    p.rowsPerSecond = o._nWaterfallRows;
     return p;
 }
 
@@ -72,8 +110,25 @@ void WaterfallRenderer::TakeResult(const SpectrumRecord& record, const DisplayOp
         // Rows taken with the old options would not match the new picture.
         _nTaken = 0;
         _bRestart = true;
+        _averager.Reset();
     }
     _takenOptions = options;
+    // At a set pace blocks are gathered into rows; a block that completes none adds no row.
+    const double blockSeconds =
+        record._iSampleRate == 0
+            ? 0.0
+            : double(record._nSamples != 0 ? record._nSamples : record._nPoints) /
+                  double(record._iSampleRate);
+    const size_t available = std::min<size_t>(record._nPoints / 2, record._vMagnitude.size());
+    std::span<const double> magnitudes = record._vMagnitude.first(available);
+    if (options._nWaterfallRows > 0) {
+        if (!_averager.Add(magnitudes, blockSeconds, options._nWaterfallRows))
+            return;
+        magnitudes = _averager.Row();
+        _dTakenRowSeconds = 1.0 / options._nWaterfallRows;
+    } else {
+        _dTakenRowSeconds = blockSeconds;
+    }
     const int sensitivity = _iSensitivity.load();
     DebugTrace(L"_iSensitivity=%d", sensitivity);
     if (_vWaiting.size() <= _nTaken) {
@@ -85,7 +140,7 @@ void WaterfallRenderer::TakeResult(const SpectrumRecord& record, const DisplayOp
     std::vector<uint8_t>& levels = _vWaiting[k];
     std::vector<float>& db = _vWaitingDb[k];
     const int bins = int(record._nPoints / 2);
-    const int count = std::max(std::min(bins, int(record._vMagnitude.size())), 0);
+    const int count = std::max(std::min(bins, int(magnitudes.size())), 0);
     levels.resize(size_t(count));
     const bool dbColours = options._amplitude == AmplitudeScale::Dbfs;
     const bool readout = options._bCursorReadout;
@@ -96,8 +151,19 @@ void WaterfallRenderer::TakeResult(const SpectrumRecord& record, const DisplayOp
         db.clear();
     }
     const DbfsConverter toDbfs(record._nPoints);
+    const ColourMap map = options._colourMap;
     for (int i = 0; i < count; ++i) {
-        const double m = record._vMagnitude[size_t(i)];
+        const double m = magnitudes[size_t(i)];
+        if (map != ColourMap::Classic) {
+            // A continuous map: the level's place on the dBFS scale, or octaves of the linear one.
+            const double level = toDbfs(m);
+            levels[size_t(i)] = uint8_t(ColourMaps::Index(
+                dbColours ? ColourMaps::DbPosition(level, options._dTopDb, options._dRangeDb)
+                          : ColourMaps::LevelPosition(WaterfallGeometry::Level(m, sensitivity))));
+            if (readout)
+                db[size_t(i)] = float(level);
+            continue;
+        }
         if (!dbColours && !readout) {
             levels[size_t(i)] =
                 uint8_t(WaterfallGeometry::LevelIndex(WaterfallGeometry::Level(m, sensitivity)));
@@ -120,6 +186,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
         return;
     _nBins = _nTakenBins;
     _iRate = _iTakenRate;
+    _dRowSeconds = _dTakenRowSeconds;
     _drawnOptions = _takenOptions;
     const DisplayOptions& options = _drawnOptions;
     if (std::exchange(_bRestart, false))
@@ -129,7 +196,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
     const float height = _surface.Height();
     if (drawable)
         _rowsSize = QSize(int(width), int(height));
-    const FrequencyAxis axis(options._frequency, width, _iRate, uint32_t(_nBins) * 2);
+    const FrequencyAxis axis = options.FrequencyAxisFor(width, _iRate, uint32_t(_nBins) * 2);
     // Every row has the same segments: bin i covers the same columns in each, and in every frame
     // of the same width, rate, size and axis (placing them takes two logarithms a bin on a
     // logarithmic axis).
@@ -138,7 +205,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
         size_t most = 0;
         for (size_t k = 0; k < taken; ++k)
             most = std::max(most, _vWaiting[k].size());
-        const SpansKey key{int(width), _iRate, _nBins, options._frequency, most};
+        const SpansKey key{int(width), _iRate, _nBins, options._frequency, most, options._view};
         if (key != _spansKey) {
             _spansKey = key;
             _vSpans.clear();
@@ -185,6 +252,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
         }
     }
 
+    const std::vector<QColor>& palette = Palette(options);
     for (size_t k = 0; k < taken; ++k) {
         const std::vector<uint8_t>& levels = _vWaiting[k];
         if (written) {
@@ -196,7 +264,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
                 if (_vSpans[i].isEmpty())
                     continue;
                 _vRowSpans.push_back(_vSpans[i]);
-                _vRowColours.push_back(_pBrushLevel[levels[i]].rgba());
+                _vRowColours.push_back(palette[levels[i]].rgba());
             }
             _picture.WriteRow(_surface, _iRow, _vRowSpans, _vRowColours);
         } else if (drawable) {
@@ -232,7 +300,8 @@ void WaterfallRenderer::DrawIdleFrame(const DisplayOptions& options) {
         const std::lock_guard lock(_csReadout);
         std::fill(_vReadoutFilled.begin(), _vReadoutFilled.end(), uint8_t(0));
     }
-    const FrequencyAxis axis(options._frequency, float(size.width()), _iRate, uint32_t(_nBins) * 2);
+    const FrequencyAxis axis =
+        options.FrequencyAxisFor(float(size.width()), _iRate, uint32_t(_nBins) * 2);
     CollectFigures(axis);
     if (_surface.CanWritePixels() && _picture.Begin(_surface, _figures)) {
         if (dropRows)
@@ -304,14 +373,16 @@ void WaterfallRenderer::DrawRow(const std::vector<uint8_t>& levels, const Freque
         const FrequencyAxis::Span s = axis.BinSpan(uint32_t(i));
         if (Empty(s))
             continue;
-        _surface.DrawLine(QPointF(s.x0, row), QPointF(s.x1, row), _pBrushLevel[levels[i]], 1.0f);
+        _surface.DrawLine(QPointF(s.x0, row), QPointF(s.x1, row), Palette(_drawnOptions)[levels[i]],
+                          1.0f);
     }
 }
 
 void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
     const float width = _surface.Width();
     const float height = _surface.Height();
-    const FiguresKey key{int(width), int(height), _iRate, _nBins, PictureOf(_drawnOptions)};
+    const FiguresKey key{int(width), int(height),  _iRate,
+                         _nBins,     _dRowSeconds, PictureOf(_drawnOptions)};
     if (key == _figuresKey)
         return; // the same figures as the last frame's
     _figuresKey = key;
@@ -323,7 +394,7 @@ void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
     f.gridColumns = GridGeometry::VerticalLines(width);
     f.gridRows = GridGeometry::HorizontalFromBottom(height);
     const bool classicLabels =
-        options._frequency == FrequencyScale::Linear && !options._bRoundTicks;
+        options._frequency == FrequencyScale::Linear && !options._bRoundTicks && !axis.Zoomed();
     if (classicLabels) {
         for (const WaterfallGeometry::FrequencyLabel& label :
              WaterfallGeometry::DataLabels(width, _iRate, uint32_t(_nBins) * 2)) {
@@ -335,7 +406,7 @@ void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
         }
     } else {
         std::vector<FrequencyTicks::Tick> ticks;
-        if (options._bRoundTicks) {
+        if (options._bRoundTicks || axis.Zoomed()) {
             // Room for the widest of the labels kept: a guess, then the widest text kept, until
             // the texts fit the room they were spaced by (a wider room keeps fewer ticks, whose
             // texts are no wider than those of the denser ones, so this settles at once).
@@ -367,6 +438,21 @@ void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
             f.labelBoxes.emplace_back(QPointF(left, 0.0f), QPointF(left + w, height));
         }
     }
+    // With a continuous map or a set pace, a time axis: at each grid row the time from the top
+    // row of the sweep (rows further down were drawn later), clear of the bottom labels.
+    if ((options._colourMap != ColourMap::Classic || options._nWaterfallRows > 0) &&
+        _dRowSeconds > 0.0) {
+        const float lineHeight = float(QFontMetricsF(DrawSurface::LabelFont()).height());
+        for (const int y : f.gridRows) {
+            if (float(y) < lineHeight || float(y) > height - 2.0f * lineHeight)
+                continue;
+            const QString text = SecondsText(double(y) * _dRowSeconds);
+            const float w = _surface.TextWidth(text, kLabelFormatBottom);
+            f.labelTexts.push_back(text);
+            f.labelBoxes.emplace_back(QPointF(3.0f, float(y) - lineHeight),
+                                      QPointF(3.0f + w, float(y)));
+        }
+    }
     if (options._amplitude == AmplitudeScale::Dbfs) {
         // Highest levels at the top, as on a colour bar; each band named by its lowest level.
         const std::vector<DbColourScale::Band> bands =
@@ -386,10 +472,12 @@ void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
             for (size_t i = 0; i < bands.size(); ++i) {
                 const DbColourScale::Band& band = bands[bands.size() - 1 - i];
                 const int lineTop = top + kLegendPadding + int(i) * kLegendLine;
-                f.legendSwatches.emplace_back(left + kLegendPadding,
-                                              lineTop + (kLegendLine - kLegendSwatch) / 2,
-                                              kLegendSwatch, kLegendSwatch);
-                f.legendColours.push_back(_pBrushLevel[size_t(band.colourIndex)].rgba());
+                if (options._colourMap == ColourMap::Classic) {
+                    f.legendSwatches.emplace_back(left + kLegendPadding,
+                                                  lineTop + (kLegendLine - kLegendSwatch) / 2,
+                                                  kLegendSwatch, kLegendSwatch);
+                    f.legendColours.push_back(_pBrushLevel[size_t(band.colourIndex)].rgba());
+                }
                 const QString text = OneWord(band.text);
                 const float w = _surface.TextWidth(text, kLabelFormatBottom);
                 const float textLeft = float(left + kLegendPadding + kLegendSwatch + kLegendGap);
@@ -397,8 +485,26 @@ void WaterfallRenderer::CollectFigures(const FrequencyAxis& axis) {
                 f.legendBoxes.emplace_back(QPointF(textLeft, float(lineTop)),
                                            QPointF(textLeft + w, float(lineTop + kLegendLine)));
             }
+            if (options._colourMap != ColourMap::Classic) {
+                // A colour bar beside the levels: the map from the top level down to the floor.
+                const std::vector<QColor>& colours = MapColours(options._colourMap);
+                const int barTop = top + kLegendPadding;
+                const int barHeight = int(bands.size()) * kLegendLine;
+                for (int i = 0; i < kBarSlices; ++i) {
+                    const int y0 = barTop + i * barHeight / kBarSlices;
+                    const int y1 = barTop + (i + 1) * barHeight / kBarSlices;
+                    f.legendSwatches.emplace_back(left + kLegendPadding, y0, kLegendSwatch,
+                                                  y1 - y0);
+                    const double t = 1.0 - (double(i) + 0.5) / kBarSlices;
+                    f.legendColours.push_back(colours[size_t(ColourMaps::Index(t))].rgba());
+                }
+            }
         }
     }
+}
+
+const std::vector<QColor>& WaterfallRenderer::Palette(const DisplayOptions& options) const {
+    return options._colourMap == ColourMap::Classic ? _pBrushLevel : MapColours(options._colourMap);
 }
 
 void WaterfallRenderer::DrawGrid(DrawSurface& surface) {

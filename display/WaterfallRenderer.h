@@ -4,6 +4,7 @@
 #include "display/WaterfallPicture.h"
 #include "display/geometry/FramePacer.h"
 #include "display/geometry/FrequencyAxis.h"
+#include "display/geometry/RowAverager.h"
 #include "settings/Settings.h"
 
 #include <QColor>
@@ -59,6 +60,9 @@ private:
         double rangeDb = 0.0;
         FrequencyScale frequency = FrequencyScale::Linear;
         bool roundTicks = false;
+        FrequencyView view; // zoomed in: the rows of another view go
+        ColourMap colourMap = ColourMap::Classic;
+        int rowsPerSecond = 0;
         bool operator==(const PictureOptions&) const = default;
     };
     static PictureOptions PictureOf(const DisplayOptions& options);
@@ -76,6 +80,8 @@ private:
     void DrawGrid(DrawSurface& surface);
 
     const std::vector<QColor> _pBrushLevel; // one colour per level, weakest first
+    // The colours of the rows drawn with options: the classic levels' or a continuous map's 256.
+    const std::vector<QColor>& Palette(const DisplayOptions& options) const;
     std::atomic<int> _iSensitivity{kDefaultSensitivity};
 
     // The worker's alone. Rows taken since the last frame: the level index of each bin, the first
@@ -88,14 +94,17 @@ private:
     size_t _nTaken = 0;
     int _nTakenBins = 0;
     uint32_t _iTakenRate = 0;
-    DisplayOptions _takenOptions; // the options the waiting rows were taken with
-    bool _bRestart = false;       // the picture options changed: wipe with the next row
+    DisplayOptions _takenOptions;   // the options the waiting rows were taken with
+    RowAverager _averager;          // the blocks gathered towards the next row (a set pace)
+    double _dTakenRowSeconds = 0.0; // the time one row of the last result stands for
+    bool _bRestart = false;         // the picture options changed: wipe with the next row
 
     // The frames' (under the frame lock).
     int _iRow = 0;
     std::vector<int> _vGridColumns;
     std::vector<int> _vGridRows;
-    int _nBins = 0; // N / 2 of the rows drawn: what the labels name
+    int _nBins = 0;            // N / 2 of the rows drawn: what the labels name
+    double _dRowSeconds = 0.0; // the time a row stands for (its time axis)
     uint32_t _iRate = uint32_t(Settings::SampleRate.defaultValue); // their sample rate
     DisplayOptions _drawnOptions; // the options the rows on the picture were drawn with
     QSize _rowsSize;              // the size they were drawn at
@@ -106,6 +115,7 @@ private:
         int bins = 0;
         FrequencyScale scale = FrequencyScale::Linear;
         size_t count = 0;
+        FrequencyView view;
         bool operator==(const SpansKey&) const = default;
     };
     SpansKey _spansKey;         // what _vSpans were placed for
@@ -118,6 +128,7 @@ private:
         int width = 0, height = 0;
         uint32_t rate = 0;
         int bins = 0;
+        double rowSeconds = 0.0;
         PictureOptions options;
         bool operator==(const FiguresKey&) const = default;
     };

@@ -92,6 +92,21 @@ inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 // The pitch of A4 in hertz the peak readout names notes by.
 inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 
+// Zoomed in (both 0: the whole axis): the lowest and the highest frequency the spectrum and the
+// waterfall show, in tenths of a hertz.
+inline constexpr IntSetting ViewLowHz{"DISPLAY", "VIEWLOW", 0, 0, 1920000};
+inline constexpr IntSetting ViewHighHz{"DISPLAY", "VIEWHIGH", 0, 0, 1920000};
+// Zoomed in on the spectrum's dBFS scale (range 0: the top and range above): the level at the top
+// and the range below it, in tenths of a dB.
+inline constexpr IntSetting ViewTopDb{"DISPLAY", "VIEWTOP", 0, -2000, 200};
+inline constexpr IntSetting ViewRangeDb{"DISPLAY", "VIEWRANGE", 0, 0, 2200};
+
+// The waterfall: its colours (0 the classic six bands, 1 viridis, 2 magma, 3 inferno, 4
+// greyscale) and its pace (0 a row per block; 10, 25 or 50 rows a second, each the power average
+// of its blocks; other values are taken as the nearest of them).
+inline constexpr IntSetting WaterfallColours{"DISPLAY", "WATERCOLOURS", 0, 0, 4};
+inline constexpr IntSetting WaterfallSpeed{"DISPLAY", "WATERSPEED", 0, 0, 50};
+
 // Each recording device's calibration, section "CALIBRATION", under the device's name as the
 // Device box shows it, percent-encoded (CalibrationKey): "<name>/FILE" the path of the
 // microphone's calibration file (empty or absent: none), "<name>/OFFSET" the offset from dBFS to
@@ -126,7 +141,9 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &DbRange,         &FrequencyScale,  &RoundTicks,        &MarkerLabels,
     &CursorReadout,   &PeakReadout,     &FrameRate,         &Weighting,
     &PitchA4,         &StoreKind,       &TargetShape,       &TargetOffsetTenths,
-    &DifferenceRange, &ReplaySeconds,   &DistortionReadout,
+    &DifferenceRange, &ReplaySeconds,   &DistortionReadout, &ViewLowHz,
+    &ViewHighHz,      &ViewTopDb,       &ViewRangeDb,       &WaterfallColours,
+    &WaterfallSpeed,
 };
 
 } // namespace Settings

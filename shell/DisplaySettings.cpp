@@ -20,6 +20,12 @@ DisplayOptions Load() {
     options._bPeakReadout = Profile::Get(Settings::PeakReadout) != 0;
     options._nFrameRate = Profile::Get(Settings::FrameRate);
     options._dA4 = Profile::Get(Settings::PitchA4);
+    options._view = {Profile::Get(Settings::ViewLowHz) / 10.0,
+                     Profile::Get(Settings::ViewHighHz) / 10.0};
+    options._colourMap = static_cast<ColourMap>(Profile::Get(Settings::WaterfallColours));
+    options._nWaterfallRows = Profile::Get(Settings::WaterfallSpeed);
+    if (const int range = Profile::Get(Settings::ViewRangeDb); range > 0)
+        options._level = {Profile::Get(Settings::ViewTopDb) / 10.0, range / 10.0};
     return options.Clamped();
 }
 
@@ -35,6 +41,18 @@ void Save(const DisplayOptions& options) {
     Profile::Set(Settings::PeakReadout, o._bPeakReadout ? 1 : 0);
     Profile::Set(Settings::FrameRate, o._nFrameRate);
     Profile::Set(Settings::PitchA4, static_cast<int>(std::lround(o._dA4)));
+    Profile::Set(Settings::WaterfallColours, static_cast<int>(o._colourMap));
+    Profile::Set(Settings::WaterfallSpeed, o._nWaterfallRows);
+    SaveView(o);
+}
+
+void SaveView(const DisplayOptions& options) {
+    const DisplayOptions o = options.Clamped();
+    const auto tenths = [](double value) { return static_cast<int>(std::lround(value * 10.0)); };
+    Profile::Set(Settings::ViewLowHz, tenths(o._view.lowHz));
+    Profile::Set(Settings::ViewHighHz, tenths(o._view.highHz));
+    Profile::Set(Settings::ViewTopDb, tenths(o._level.topDb));
+    Profile::Set(Settings::ViewRangeDb, tenths(o._level.rangeDb));
 }
 
 namespace {
@@ -78,6 +96,12 @@ Choice ApplyCommand(int id, const DisplayOptions& options) {
         o._frequency = FrequencyScale::Linear;
     } else if (id == Cmd::ID_DISPLAY_FREQUENCY_LOG) {
         o._frequency = FrequencyScale::Logarithmic;
+    } else if (id >= Cmd::ID_WATERFALL_COLOURS_CLASSIC && id <= Cmd::ID_WATERFALL_COLOURS_GREY) {
+        o._colourMap = static_cast<ColourMap>(id - Cmd::ID_WATERFALL_COLOURS_CLASSIC);
+    } else if (id == Cmd::ID_WATERFALL_SPEED_BLOCK) {
+        o._nWaterfallRows = 0;
+    } else if (id >= Cmd::ID_WATERFALL_SPEED_10 && id <= Cmd::ID_WATERFALL_SPEED_50) {
+        o._nWaterfallRows = DisplayOptions::kWaterfallSpeeds[id - Cmd::ID_WATERFALL_SPEED_10];
     } else if (id == Cmd::ID_DISPLAY_FRAMES_SCREEN) {
         o._nFrameRate = 0;
     } else if (id >= Cmd::ID_DISPLAY_FRAMES_30 && id <= Cmd::ID_DISPLAY_FRAMES_10) {

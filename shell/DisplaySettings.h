@@ -10,6 +10,8 @@ namespace DisplaySettings {
 DisplayOptions Load();
 // Stores options (clamped first).
 void Save(const DisplayOptions& options);
+// Stores the zoom alone (the views of the spectrum's axes), as each zoom or pan changes it.
+void SaveView(const DisplayOptions& options);
 
 // The result of a Display command on options.
 struct Choice {

@@ -24,6 +24,7 @@
 #include "shell/MarkerEditor.h"
 #include "shell/MeasureTab.h"
 #include "shell/OrvaneApp.h"
+#include "shell/RangeDialog.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 
@@ -42,9 +43,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QSvgGenerator>
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
@@ -262,6 +265,9 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame) {
     // Clear Screen also forgets the analysis's held peaks and averages.
     if (spectrum)
         spectrum->SetClearScreenHook([this] { _SoundCard.RequestClear(); });
+    // The spectrum's zoom is every display's.
+    if (spectrum)
+        connect(spectrum, &ViewOScopeCtrlFreq::ViewChanged, this, &CMainFrame::ApplyView);
     connect(&pFrame->HostedControl(), &ViewOScopeCtrl::ReadoutChanged, this,
             [this](const QString& text) {
                 _pReadout->setText(text);
@@ -389,13 +395,38 @@ void CMainFrame::OnSavePicture() {
         QStringLiteral("Orvane %1 %2.png")
             .arg(title.toLower(),
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))));
-    const QString path =
-        _choosePicturePath
-            ? _choosePicturePath(suggested)
-            : QFileDialog::getSaveFileName(this, QStringLiteral("Save Picture"), suggested,
-                                           QStringLiteral("PNG images (*.png)"));
+    const QString path = _choosePicturePath
+                             ? _choosePicturePath(suggested)
+                             : QFileDialog::getSaveFileName(
+                                   this, QStringLiteral("Save Picture"), suggested,
+                                   QStringLiteral("PNG images (*.png);;SVG drawings (*.svg)"));
     if (path.isEmpty())
         return;
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        // The spectrum as vector drawing (traces, axes, labels); another display as its picture.
+        auto* frame = FrameInterface<ViewScopeFrame>(_pMdiArea->activeSubWindow());
+        auto* spectrum =
+            frame ? dynamic_cast<ViewOScopeCtrlFreq*>(&frame->HostedControl()) : nullptr;
+        const QSize size = frame ? frame->HostedControl().contentsRect().size() : picture.size();
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Orvane %1").arg(title.toLower()));
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            AppMessageBox().Show(QStringLiteral("The picture could not be saved to %1.").arg(path),
+                                 MessageBoxLayer::Icon::Error);
+            return;
+        }
+        if (spectrum)
+            spectrum->PaintVector(painter, QSizeF(size));
+        else
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture);
+        painter.end();
+        Profile::Set(Settings::PictureFolder, QFileInfo(path).absolutePath());
+        return;
+    }
     if (!picture.save(path, "PNG")) {
         AppMessageBox().Show(QStringLiteral("The picture could not be saved to %1.").arg(path),
                              MessageBoxLayer::Icon::Error);
@@ -463,6 +494,16 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
             const double steps[] = {-1.0, 1.0, -10.0, 10.0};
             SeekAudioFileBy(steps[id - Cmd::ID_FILE_SEEK_BACK]);
         }
+        return true;
+    }
+    if (id == Cmd::ID_DISPLAY_RANGE || id == Cmd::ID_DISPLAY_RANGE_WHOLE) {
+        const bool whole = _displayOptions._view.IsWhole() && _displayOptions._level.IsWhole();
+        if (pCmdUI)
+            pCmdUI->Enable(id == Cmd::ID_DISPLAY_RANGE ? Spectrum() != nullptr : !whole);
+        else if (id == Cmd::ID_DISPLAY_RANGE)
+            OnRange();
+        else
+            ApplyView({}, {});
         return true;
     }
     if (id == Cmd::ID_FREEZE) {
@@ -729,6 +770,40 @@ void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {
             frame->HostedControl().SetDisplayOptions(_displayOptions);
     }
     _SoundCard.SetFramesPerSecond(_displayOptions._nFrameRate);
+}
+
+void CMainFrame::ApplyView(const FrequencyView& frequency, const LevelView& level) {
+    DisplayOptions options = _displayOptions;
+    options._view = frequency;
+    options._level = level;
+    _displayOptions = options.Clamped();
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        auto* frame = FrameInterface<ViewScopeFrame>(window);
+        // The spectrum that was zoomed already shows it.
+        if (frame && frame->HostedControl().Options() != _displayOptions)
+            frame->HostedControl().SetDisplayOptions(_displayOptions);
+    }
+    DisplaySettings::SaveView(_displayOptions);
+}
+
+ViewOScopeCtrlFreq* CMainFrame::Spectrum() const {
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        auto* frame = FrameInterface<ViewScopeFrame>(window);
+        if (auto* spectrum =
+                frame ? dynamic_cast<ViewOScopeCtrlFreq*>(&frame->HostedControl()) : nullptr)
+            return spectrum;
+    }
+    return nullptr;
+}
+
+void CMainFrame::OnRange() {
+    const ViewOScopeCtrlFreq* spectrum = Spectrum();
+    if (!spectrum)
+        return;
+    RangeDialog dialog(spectrum->CurrentFrequencyAxis(), spectrum->CurrentAmplitudeAxis(), this);
+    const bool accepted = _chooseRange ? _chooseRange(dialog) : dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        ApplyView(dialog.Frequency(), dialog.Level());
 }
 
 void CMainFrame::OnDeviceEvent(CaptureSession::DeviceEvent event) {

@@ -23,10 +23,12 @@ class QLabel;
 class QTimer;
 class QMdiArea;
 class QMdiSubWindow;
+class RangeDialog;
 class RibbonBar;
 class RibbonComboBox;
 class ScopeTarget;
 class ViewScopeFrame;
+class ViewOScopeCtrlFreq;
 struct ShortcutRow;
 
 // The main window: the ribbon at the top, the three scope child frames as tabs of an MDI area
@@ -99,6 +101,16 @@ public:
     // How the displays draw (the Analysis tab's Display panel), handed to every display.
     void SetDisplayOptions(const DisplayOptions& options);
     const DisplayOptions& GetDisplayOptions() const { return _displayOptions; }
+    // The spectrum was zoomed or panned (or a range typed): every display shows these views,
+    // which are kept in the profile.
+    void ApplyView(const FrequencyView& frequency, const LevelView& level);
+    // Range... (the typed ranges); Reset (ID_DISPLAY_RANGE_WHOLE) is ApplyView({}, {}).
+    void OnRange();
+    // Where Range... gets its answer: a dialog by default; tests answer it themselves (false:
+    // cancelled).
+    void SetRangeChooser(std::function<bool(RangeDialog&)> choose) {
+        _chooseRange = std::move(choose);
+    }
     void UpdateLookRadio(CmdUI* pCmdUI) const;
     void OpenWindowListDialog();
     // Does what a row of the shortcut table says. Returns false, doing nothing, when the route
@@ -227,6 +239,8 @@ private:
     void RecheckDevice(const QString& device);
     void FillRateBoxes();
     QList<RibbonComboBox*> ComboBoxes(int id) const;
+    // The spectrum display; null before its frame is added.
+    ViewOScopeCtrlFreq* Spectrum() const;
     // The file has ended: stops capture once the blocks still queued are analysed.
     void FinishAudioFile();
     // The transport shows where the file is (a timer calls it while a file is the source).
@@ -250,7 +264,8 @@ private:
     CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;
     TargetDecorator _decorator;
-    MarkerEditor _markerEditor;       // the spectrum's markers: the marker file and Add Marker
+    MarkerEditor _markerEditor; // the spectrum's markers: the marker file and Add Marker
+    std::function<bool(RangeDialog&)> _chooseRange; // empty: the dialog asks the user
     ReferenceEditor _referenceEditor; // the Compare tab: stored references, target, difference
     bool _bShown = false;             // the first show has activated the spectrum tab
     AnalysisOptions _analysisOptions; // as last handed to the worker

@@ -101,10 +101,25 @@ std::vector<AmplitudeAxis::Tick> AmplitudeAxis::Ticks(float labelHeight) const {
         base <= 0.0f)
         return ticks;
     const double pixelsPerDb = double(base) / _dRangeDb;
-    const double step = 10.0 * pixelsPerDb >= double(labelHeight) ? 10.0 : 20.0;
+    double step = 10.0 * pixelsPerDb >= double(labelHeight) ? 10.0 : 20.0;
+    if (_dRangeDb < kFineTicksBelowDb) {
+        // Zoomed in: the smallest round step whose ticks stand two labels apart, at most 10 dB.
+        step = 10.0;
+        for (const double candidate : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0}) {
+            if (candidate * pixelsPerDb >= 2.0 * double(labelHeight)) {
+                step = candidate;
+                break;
+            }
+        }
+    }
     std::vector<Tick> all;
     std::vector<float> centres;
-    for (double db = std::floor(_dTopDb / step) * step; db >= FloorDb(); db -= step) {
+    // Counted in whole steps, so that small steps gather no rounding on the way down.
+    const auto firstStep = static_cast<long long>(std::floor(_dTopDb / step + 1e-9));
+    for (long long n = firstStep;; --n) {
+        const double db = double(n) * step;
+        if (db < FloorDb() - 1e-9 * step)
+            break;
         all.push_back({db, Y(db), DbText(db)});
         centres.push_back(all.back().y);
     }

@@ -52,6 +52,9 @@ public:
     static constexpr double kDefaultRangeDb = 90.0;
     // The ranges the display offers; any positive range works.
     static constexpr double kRangesDb[] = {60.0, 90.0, 120.0};
+    // Ranges below this (zoomed in) get finer ticks, down to kFinestTickDb apart.
+    static constexpr double kFineTicksBelowDb = 30.0;
+    static constexpr double kFinestTickDb = 0.1; // the finest step of the list in Ticks
 
     static AmplitudeAxis Linear(float height, int32_t sensitivity);
     static AmplitudeAxis Dbfs(float height, double topDb = kDefaultTopDb,
@@ -78,7 +81,9 @@ public:
         std::string text; // "0 dBFS", "-20 dBFS"
     };
     // Ticks at the multiples of 10 dB from the top down to the floor when 10 dB take at least
-    // labelHeight pixels, otherwise of 20 dB; labels labelHeight tall, centred on their ticks
+    // labelHeight pixels, otherwise of 20 dB (a range below kFineTicksBelowDb: of the smallest
+    // step of 1, 2 or 5 x 10^n dB, n >= -1, that keeps two label heights between ticks, at most
+    // 10 dB); labels labelHeight tall, centred on their ticks
     // and shifted inside the area [0, height - 10], thinned by LabelPlacement::KeepApart so that
     // none overlap (a very low window keeps fewer). None on a Linear axis, in an area without
     // height, or when labelHeight is not a positive number.
@@ -93,6 +98,15 @@ private:
     int32_t _iSensitivity;
     double _dTopDb;
     double _dRangeDb;
+};
+
+// The part of the dBFS scale a display shows when the user zoomed in on levels: topDb at the top
+// edge, rangeDb down to the floor. rangeDb 0 is no zoom: the Amplitude choice's top and range.
+struct LevelView {
+    double topDb = 0.0;
+    double rangeDb = 0.0;
+    bool IsWhole() const { return rangeDb == 0.0; }
+    bool operator==(const LevelView&) const = default;
 };
 
 // The waterfall's colours for levels in dBFS (its dB mode): below top - range black (colour 0),

@@ -1,5 +1,7 @@
 #include "display/geometry/DisplayOptions.h"
 
+#include "display/geometry/ZoomView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,8 @@ bool DisplayOptions::ChangesPicture() const {
     DisplayOptions picture = *this;
     picture._bCursorReadout = false;
     picture._nFrameRate = 0;
+    picture._colourMap = ColourMap::Classic;
+    picture._nWaterfallRows = 0;
     picture._dA4 = DisplayOptions{}._dA4; // names notes only in a readout that is on
     return !picture.IsClassic();
 }
@@ -32,5 +36,34 @@ DisplayOptions DisplayOptions::Clamped() const {
         }
         o._dRangeDb = nearest;
     }
+    if (!std::isfinite(o._view.lowHz) || !std::isfinite(o._view.highHz) || o._view.lowHz < 0.0 ||
+        o._view.highHz < 0.0)
+        o._view = {};
+    if (o._colourMap < ColourMap::Classic || o._colourMap > ColourMap::Greyscale)
+        o._colourMap = defaults._colourMap;
+    if (o._nWaterfallRows <= 0) {
+        o._nWaterfallRows = 0;
+    } else {
+        int nearest = kWaterfallSpeeds[0];
+        for (const int speed : kWaterfallSpeeds)
+            if (std::abs(speed - o._nWaterfallRows) < std::abs(nearest - o._nWaterfallRows))
+                nearest = speed;
+        o._nWaterfallRows = nearest;
+    }
+    if (!o._level.IsWhole())
+        o._level = ZoomView::LevelWithin(o._level.topDb, o._level.rangeDb);
     return o;
+}
+
+FrequencyAxis DisplayOptions::FrequencyAxisFor(float width, uint32_t sampleRate,
+                                               uint32_t nPoints) const {
+    return FrequencyAxis(_frequency, width, sampleRate, nPoints, _view);
+}
+
+AmplitudeAxis DisplayOptions::AmplitudeAxisFor(float height, int32_t sensitivity) const {
+    if (_amplitude != AmplitudeScale::Dbfs)
+        return AmplitudeAxis::Linear(height, sensitivity);
+    if (!_level.IsWhole())
+        return AmplitudeAxis::Dbfs(height, _level.topDb, _level.rangeDb);
+    return AmplitudeAxis::Dbfs(height, _dTopDb, _dRangeDb);
 }

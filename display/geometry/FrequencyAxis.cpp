@@ -5,7 +5,7 @@
 #include <limits>
 
 FrequencyAxis::FrequencyAxis(FrequencyScale scale, float width, uint32_t sampleRate,
-                             uint32_t nPoints)
+                             uint32_t nPoints, FrequencyView view)
     : _scale(scale), _fWidth(std::isfinite(width) && width > 0.0f ? width : 0.0f),
       _iSampleRate(sampleRate), _nPoints(nPoints) {
     const uint32_t bins = nPoints / 2;
@@ -25,11 +25,35 @@ FrequencyAxis::FrequencyAxis(FrequencyScale scale, float width, uint32_t sampleR
             _dLogSpan = std::log(_dHighHz / low);
         }
     }
+    _dWholeLowHz = _dLowHz;
+    _dWholeHighHz = _dHighHz;
+    if (!_bUsable || view.IsWhole() || !std::isfinite(view.lowHz) || !std::isfinite(view.highHz))
+        return;
+    const double least = kLeastViewBins * _dBinHz;
+    if (!(least < _dHighHz - _dLowHz))
+        return;
+    double low = std::clamp(std::min(view.lowHz, view.highHz), _dLowHz, _dHighHz);
+    double high = std::clamp(std::max(view.lowHz, view.highHz), _dLowHz, _dHighHz);
+    if (high - low < least) {
+        low = std::clamp((low + high - least) / 2.0, _dLowHz, _dHighHz - least);
+        high = low + least;
+    }
+    if (low <= _dLowHz && high >= _dHighHz)
+        return; // the whole axis
+    _bZoomed = true;
+    _dLowHz = low;
+    _dHighHz = high;
+    if (_scale == FrequencyScale::Logarithmic) {
+        _dLogLow = std::log(low);
+        _dLogSpan = std::log(high / low);
+    }
 }
 
 double FrequencyAxis::X(double hz) const {
     if (!_bUsable)
         return 0.0;
+    if (_scale == FrequencyScale::Linear && _bZoomed)
+        return (hz - _dLowHz) / (_dHighHz - _dLowHz) * double(_fWidth);
     if (_scale == FrequencyScale::Linear)
         return hz / _dBinHz * _dPixelsPerBin;
     if (std::isnan(hz))
@@ -42,13 +66,15 @@ double FrequencyAxis::X(double hz) const {
 double FrequencyAxis::Hz(double x) const {
     if (!_bUsable)
         return 0.0;
+    if (_scale == FrequencyScale::Linear && _bZoomed)
+        return _dLowHz + x / double(_fWidth) * (_dHighHz - _dLowHz);
     if (_scale == FrequencyScale::Linear)
         return x / _dPixelsPerBin * _dBinHz;
     return std::exp(_dLogLow + x / double(_fWidth) * _dLogSpan);
 }
 
 double FrequencyAxis::BinX(uint32_t k) const {
-    if (_scale == FrequencyScale::Linear)
+    if (_scale == FrequencyScale::Linear && !_bZoomed)
         return double(k) * _dPixelsPerBin;
     // k * rate is exact in double; one rounding in the division.
     return X(double(k) * double(_iSampleRate) / double(_nPoints));
@@ -62,7 +88,7 @@ std::vector<float> FrequencyAxis::BinPositions() const {
 }
 
 uint32_t FrequencyAxis::FirstVisibleBin() const {
-    if (_scale == FrequencyScale::Linear)
+    if (_scale == FrequencyScale::Linear && !_bZoomed)
         return 0;
     // The first k with k * rate / N >= LowHz(), settled on the positions themselves so that
     // rounding can never hand out a bin left of the edge.
@@ -75,6 +101,10 @@ uint32_t FrequencyAxis::FirstVisibleBin() const {
 }
 
 FrequencyAxis::Span FrequencyAxis::BinSpan(uint32_t k) const {
+    if (_bZoomed) {
+        const double w = double(_fWidth);
+        return {float(std::clamp(BinX(k), 0.0, w)), float(std::clamp(BinX(k + 1), 0.0, w))};
+    }
     if (_scale == FrequencyScale::Linear) {
         const double x0 = double(k) * _dPixelsPerBin;
         const double x1 = x0 + _dPixelsPerBin;
@@ -89,7 +119,7 @@ uint32_t FrequencyAxis::BinAt(double x) const {
     const uint32_t bins = Bins();
     if (!_bUsable || std::isnan(x))
         return 0;
-    if (_scale == FrequencyScale::Linear) {
+    if (_scale == FrequencyScale::Linear && !_bZoomed) {
         const double bin = std::floor(x / _dPixelsPerBin);
         return bin <= 0.0 ? 0 : bin >= double(bins) ? bins - 1 : uint32_t(bin);
     }
@@ -106,7 +136,7 @@ uint32_t FrequencyAxis::BinAt(double x) const {
 std::optional<float> FrequencyAxis::MarkerX(int32_t hz) const {
     if (_iSampleRate == 0)
         return std::nullopt;
-    if (_scale == FrequencyScale::Linear) {
+    if (_scale == FrequencyScale::Linear && !_bZoomed) {
         const int64_t bin = int64_t(hz) * int64_t(_nPoints) / int64_t(_iSampleRate);
         return float(double(bin) * _dPixelsPerBin);
     }

@@ -10,6 +10,16 @@ enum class FrequencyScale {
     Logarithmic, // LowHz() at x = 0 to rate / 2 at x = W, equal widths for equal ratios
 };
 
+// The part of the frequency axis a display shows when the user zoomed in: lowHz at the left
+// edge, highHz at the right edge. {0, 0} is the whole axis (the classic picture). A view is
+// taken as far as it lies on the axis (see FrequencyAxis); it never widens the axis.
+struct FrequencyView {
+    double lowHz = 0.0;
+    double highHz = 0.0;
+    bool IsWhole() const { return lowHz == 0.0 && highHz == 0.0; }
+    bool operator==(const FrequencyView&) const = default;
+};
+
 // The one mapping between frequency and x that a display uses for its data, labels, markers and
 // pointer readout, so that they can never disagree. Client pixels, origin at the left edge; the
 // values are the display's client width W (as the displays hold it, a float), the sample rate in
@@ -25,6 +35,12 @@ enum class FrequencyScale {
 // whose low end is not below its high end (rates of 40 Hz or less, or N = 2) cannot be drawn and
 // is made linear: Scale() tells which one is in force.
 //
+// Zoomed (a view that is not whole): the view's ends, brought inside the whole axis (LowHz() to
+// rate / 2 as above), become LowHz() and HighHz(); a view narrower than kLeastViewBins bins (or
+// with its ends the wrong way round) is widened about its centre to that many. Linear then maps
+// LowHz() .. HighHz() evenly to 0 .. W, logarithmic by equal ratios. Every position, bin span and
+// readout follows the zoomed ends; bins outside the view land left of 0 or right of W.
+//
 // An axis without a width, a rate or a bin (W <= 0 or not finite, rate 0, N < 2) is not Usable():
 // every x is then 0 and every frequency 0.
 //
@@ -34,10 +50,18 @@ class FrequencyAxis {
 public:
     // The lowest frequency of a logarithmic axis, unless one bin is wider.
     static constexpr double kLogLowestHz = 20.0;
+    // The narrowest view, in bins.
+    static constexpr double kLeastViewBins = 4.0;
 
-    FrequencyAxis(FrequencyScale scale, float width, uint32_t sampleRate, uint32_t nPoints);
+    FrequencyAxis(FrequencyScale scale, float width, uint32_t sampleRate, uint32_t nPoints,
+                  FrequencyView view = {});
 
     FrequencyScale Scale() const { return _scale; }
+    // Whether a view narrower than the whole axis is in force.
+    bool Zoomed() const { return _bZoomed; }
+    // The whole axis's ends (those of the axis without a view).
+    double WholeLowHz() const { return _dWholeLowHz; }
+    double WholeHighHz() const { return _dWholeHighHz; }
     bool Usable() const { return _bUsable; }
     float Width() const { return _fWidth; }
     uint32_t SampleRate() const { return _iSampleRate; }
@@ -94,6 +118,9 @@ public:
 private:
     FrequencyScale _scale;
     bool _bUsable = false;
+    bool _bZoomed = false;
+    double _dWholeLowHz = 0.0;
+    double _dWholeHighHz = 0.0;
     float _fWidth = 0.0f;
     uint32_t _iSampleRate = 0;
     uint32_t _nPoints = 0;

@@ -45,10 +45,11 @@ bool Overlaps(float left, float room, const std::vector<float>& lefts) {
     return false;
 }
 
-std::vector<Tick> LinearTicks(const FrequencyAxis& axis, float room) {
+// span: the hertz the width would span at the axis's densest (its span, on a linear axis).
+std::vector<Tick> LinearTicks(const FrequencyAxis& axis, float room, double span) {
     const float width = axis.Width();
     // The smallest step of the series whose labels stand at least one room apart.
-    const double least = (axis.HighHz() - axis.LowHz()) * double(room) / double(width);
+    const double least = span * double(room) / double(width);
     int exponent = int(std::floor(std::log10(least)));
     int mantissa = 1;
     for (;; ++exponent) {
@@ -61,7 +62,9 @@ std::vector<Tick> LinearTicks(const FrequencyAxis& axis, float room) {
     const double step = mantissa * std::pow(10.0, exponent);
     std::vector<Tick> ticks;
     std::vector<float> centres;
-    for (long long k = 0; double(k) * step <= axis.HighHz(); ++k) {
+    // From the first multiple at or above the left end (0 Hz unless zoomed in).
+    const auto first = static_cast<long long>(std::ceil(axis.LowHz() / step * (1.0 - 1e-12)));
+    for (long long k = first; double(k) * step <= axis.HighHz(); ++k) {
         // One rounding: 3 * 1 / 10 names 0.3 where 3 * 0.1 would not.
         const double hz =
             exponent < 0 ? double(k * mantissa) / std::pow(10.0, -exponent) : double(k) * step;
@@ -96,6 +99,10 @@ std::vector<Tick> LogTicks(const FrequencyAxis& axis, float room) {
             kept.push_back({hz, x, FrequencyText(hz, DecimalsOf(exponent))});
         }
     }
+    // Zoomed in to less than a few of those values: the even steps of a linear axis, placed on
+    // this one (over so narrow a view the two hardly differ).
+    if (kept.size() < 3 && axis.Zoomed())
+        return LinearTicks(axis, room, axis.HighHz() * std::log(axis.HighHz() / axis.LowHz()));
     std::sort(kept.begin(), kept.end(), [](const Tick& a, const Tick& b) { return a.hz < b.hz; });
     return kept;
 }
@@ -119,7 +126,7 @@ std::vector<Tick> RoundTicks(const FrequencyAxis& axis, float labelWidth) {
     if (!axis.Usable() || !(labelWidth > 0.0f) || !std::isfinite(labelWidth))
         return {};
     if (axis.Scale() == FrequencyScale::Linear)
-        return LinearTicks(axis, labelWidth);
+        return LinearTicks(axis, labelWidth, axis.HighHz() - axis.LowHz());
     return LogTicks(axis, labelWidth);
 }
 

@@ -30,13 +30,14 @@ std::string FrequencyText(double hz, int decimals);
 // not overlap. A box of the real, narrower text placed the same way lies within that room, so
 // the measured labels never overlap either.
 //
-// Linear: the multiples of a step from 0 Hz up to rate / 2, the step the smallest of 1, 2 or
-// 5 x 10^n hertz (n may be negative) that keeps neighbouring ticks one room apart; the end
-// labels, crowded by their shift inside, are thinned by LabelPlacement::KeepApart. Logarithmic: the
-// values 1, 2 and 5 x 10^n hertz from LowHz() to rate / 2; when they crowd, decades are kept first,
-// then the fives, then the twos, each only where its label fits among those already kept.
-// Ascending; texts by FrequencyText with the decimals the value needs. No ticks when the axis is
-// not Usable() or labelWidth is not a positive number.
+// Linear: the multiples of a step from LowHz() (0 Hz unless zoomed in) up to HighHz(), the step the
+// smallest of 1, 2 or 5 x 10^n hertz (n may be negative) that keeps neighbouring ticks one room
+// apart; the end labels, crowded by their shift inside, are thinned by LabelPlacement::KeepApart.
+// Logarithmic: the values 1, 2 and 5 x 10^n hertz from LowHz() to rate / 2; when they crowd,
+// decades are kept first, then the fives, then the twos, each only where its label fits among those
+// already kept; a zoomed axis on which fewer than three of those fit gets the linear rule's
+// multiples instead. Ascending; texts by FrequencyText with the decimals the value needs. No ticks
+// when the axis is not Usable() or labelWidth is not a positive number.
 std::vector<Tick> RoundTicks(const FrequencyAxis& axis, float labelWidth);
 
 // The labels every 100 pixels (x = 0, 100, ... while x < W), each naming the bin that the axis

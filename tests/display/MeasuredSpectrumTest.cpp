@@ -242,9 +242,8 @@ private slots:
         QCOMPARE(CountColour(image, kWhite, corner), 0);
 
         const QString text = scope.ctrl.ReadoutAt(QPointF(187.5, 100.0)).value_or(QString());
-        QVERIFY2(text.contains(QStringLiteral("(bin 60, 1.292 kHz; 1 Left: \u221220.0 dBFS; "
-                                              "2 Right: \u221240.0 dBFS)")),
-                 qPrintable(text));
+        QCOMPARE(text, QStringLiteral("1.292 kHz  1 Left \u221220.0 dBFS\n"
+                                      "1.292 kHz  2 Right \u221240.0 dBFS"));
 
         // The channels gone (another choice), the mix's area and readout are back.
         scope.record._vChannels.clear();
@@ -302,6 +301,22 @@ private slots:
         QCOMPARE(CountColour(image, line, QRect(60, 0, 60, 24)), 0);
     }
 
+    // A marker on a tone is a thin line behind it: the tone's top shows in the marker's column,
+    // the line only above it, and the columns either side are not covered.
+    void markerIsAThinLineBehindTheData() {
+        Scope scope(Dbfs(0.0, 90.0));
+        QVERIFY(scope.Create());
+        scope.ctrl.Markers().AddUnique(1292); // bin 60 (1291.99 Hz), x = 187.5
+        scope.record._vMagnitude[60] = Magnitude(-20.0);
+        const QImage image = scope.Frame();
+        const int top = TopRow(20.0 / 90.0 * 290.0);
+        QCOMPARE(At(image, 187, top), kAmber);
+        QCOMPARE(At(image, 187, top - 1), QColor(ViewOScopeCtrlFreq::kBrushMarker));
+        QCOMPARE(At(image, 187, 10), QColor(ViewOScopeCtrlFreq::kBrushMarker));
+        QCOMPARE(At(image, 186, 10), kClear);
+        QCOMPARE(At(image, 188, 10), kClear);
+    }
+
     // The peak readout shows at the top right while it is on, and only then.
     void peakReadoutShowsWhileOn() {
         DisplayOptions options;
@@ -325,16 +340,14 @@ private slots:
         QTest::addColumn<QString>("text"); // empty: no readout
         // Bin 60 (1291.99 Hz) at -35 dBFS lies at x = 187.5; on the dBFS scale (0 dBFS, 90 dB)
         // its level is at y = 35 / 90 * 290 = 112.78, the floor (-90 dBFS) at y = 290.
-        const QString tone = QStringLiteral("(bin 60, 1.292 kHz: \u221235.0 dBFS)");
-        QTest::newRow("on the tone, dBFS") << true << QPointF(187.5, 35.0 / 90.0 * 290.0)
-                                           << QStringLiteral("1.292 kHz  \u221235.0 dBFS  ") + tone;
-        QTest::newRow("on the floor, dBFS")
-            << true << QPointF(187.5, 290.0)
-            << QStringLiteral("1.292 kHz  \u221290.0 dBFS  ") + tone;
+        // The readout names the trace under the pointer (the live spectrum alone here) and its
+        // level in the bin, wherever the pointer is in height.
+        const QString tone = QStringLiteral("1.292 kHz  live \u221235.0 dBFS");
+        QTest::newRow("on the tone, dBFS") << true << QPointF(187.5, 35.0 / 90.0 * 290.0) << tone;
+        QTest::newRow("on the floor, dBFS") << true << QPointF(187.5, 290.0) << tone;
         // Linear: at sensitivity 128 the magnitude at y is (290 - y) * 128.
         const double y = 290.0 - Magnitude(-35.0) / 128.0;
-        QTest::newRow("on the tone, linear")
-            << false << QPointF(187.5, y) << QStringLiteral("1.292 kHz  \u221235.0 dBFS  ") + tone;
+        QTest::newRow("on the tone, linear") << false << QPointF(187.5, y) << tone;
         QTest::newRow("off the picture") << true << QPointF(800.0, 10.0) << QString();
     }
     void cursorReadoutNamesWhatIsUnderThePointer() {
@@ -354,6 +367,37 @@ private slots:
         scope.ctrl.SetDisplayOptions(options);
         scope.Frame();
         QVERIFY(!scope.ctrl.ReadoutAt(QPointF(187.5, 100.0)));
+    }
+
+    // With the average and the held peaks drawn, the readout names the trace nearest the pointer
+    // in height, and its level in the pointer's bin; a weighted level says its weighting.
+    void cursorReadoutNamesTheTraceUnderThePointer_data() {
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QString>("text");
+        // 0 dBFS down 90 dB over 290 pixels: -20 dBFS at y = 64.4, -40 at 128.9, -60 at 193.3.
+        QTest::newRow("above the peak") << 10.0 << QStringLiteral("peak \u221220.0 dBFS(A)");
+        QTest::newRow("near the average") << 140.0 << QStringLiteral("average \u221240.0 dBFS(A)");
+        QTest::newRow("on the live area") << 180.0 << QStringLiteral("live \u221260.0 dBFS(A)");
+        QTest::newRow("below it all") << 280.0 << QStringLiteral("live \u221260.0 dBFS(A)");
+    }
+    void cursorReadoutNamesTheTraceUnderThePointer() {
+        QFETCH(double, y);
+        QFETCH(QString, text);
+        DisplayOptions options = Dbfs(0.0, 90.0);
+        options._bCursorReadout = true;
+        Scope scope(options);
+        QVERIFY(scope.Create());
+        std::vector<double> peaks(kPoints / 2, -200.0), averages(kPoints / 2, -200.0);
+        peaks[60] = -20.0;
+        averages[60] = -40.0;
+        scope.record._vPeakLevel = peaks;
+        scope.record._vAverageLevel = averages;
+        scope.record._vMagnitude[60] = Magnitude(-60.0);
+        SpectrumRecord record = scope.record.Record();
+        record._weighting = WeightingKind::A;
+        scope.ctrl.DrawScope(record);
+        QCOMPARE(scope.ctrl.ReadoutAt(QPointF(187.5, y)).value_or(QString()),
+                 QStringLiteral("1.292 kHz  ") + text);
     }
 
     // A picture changed frame by frame equals the last frame's picture drawn whole, and that

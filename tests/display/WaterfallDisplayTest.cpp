@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +115,58 @@ private slots:
         // Row 0, away from the grid and the legend.
         QCOMPARE(At(image, 50, 0), colour);
         QCOMPARE(At(image, 250, 0), colour);
+    }
+
+    // ---- Continuous colours and a set pace ----
+
+    // Viridis on the dBFS scale (0 dBFS down 90 dB): -30 dBFS lies 2/3 of the way up, entry 170,
+    // silence at the map's first entry; the legend is a bar with the map's top colour at its top
+    // and its bottom colour at its bottom (matplotlib's values, rounded to 8 bits).
+    void continuousMapColoursLevelsAndShowsABar() {
+        Water water(512, 250); // grid rows 250, 150, 50
+        DisplayOptions options = Dbfs(0.0, 90.0);
+        options._colourMap = ColourMap::Viridis;
+        water.Options(options);
+        water.record._vMagnitude[110] = Magnitude(-30.0); // x = 220 .. 221
+        const QImage image = water.Frame();
+        QCOMPARE(At(image, 220, 0), QColor(53, 183, 121));
+        QCOMPARE(At(image, 50, 0), QColor(68, 1, 84));
+        const QRect corner(362, 0, 150, 120);
+        int topRow = INT_MAX, bottomRow = -1;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x) {
+                if (At(image, x, y) == QColor(246, 230, 32))
+                    topRow = std::min(topRow, y);
+                if (At(image, x, y) == QColor(69, 5, 89))
+                    bottomRow = std::max(bottomRow, y);
+            }
+        QVERIFY(topRow < bottomRow);
+        QVERIFY(bottomRow - topRow > 80); // six lines of the legend
+    }
+
+    // At 10 rows a second, blocks of 512 samples at 11025 Hz (46.4 ms) make a row after three
+    // (139 ms), the power average of the three; two make none.
+    void setPaceGathersBlocksIntoPowerAverages() {
+        Water water(512, 250); // grid rows 250, 150, 50
+        DisplayOptions options = Dbfs(0.0, 90.0);
+        options._colourMap = ColourMap::Greyscale;
+        options._nWaterfallRows = 10;
+        water.Options(options);
+        const double levels[3] = {-20.0, -40.0, -60.0};
+        double power = 0.0;
+        for (int b = 0; b < 3; ++b) {
+            water.record._vMagnitude[110] = Magnitude(levels[b]);
+            power += Magnitude(levels[b]) * Magnitude(levels[b]);
+            water.Take();
+            water.Flush();
+            QCOMPARE(water.ctrl.Row(), b < 2 ? 0 : 1);
+        }
+        // 20 log10 of the rms magnitude, relative to full scale, on the 90 dB scale: greyscale
+        // entry round(t x 255) is that grey.
+        const double rms = std::sqrt(power / 3.0);
+        const double db = 20.0 * std::log10(rms / Magnitude(0.0));
+        const int grey = int(std::lround((db + 90.0) / 90.0 * 255.0));
+        QCOMPARE(At(water.ctrl.Surface().Snapshot(), 220, 0), QColor(grey, grey, grey));
     }
 
     // The legend: six swatches, highest colour on top, each with its text, inside the window;

@@ -24,6 +24,7 @@
 #include "shell/KeyboardShortcuts.h"
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
+#include "shell/RangeDialog.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 #include "tests/support/FakeAudioBackend.h"
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -552,6 +554,43 @@ private slots:
             return;
         Restart();
         QVERIFY(DisplaySettings::Load() == expected);
+        expectChosen();
+    }
+
+    // A typed range and the waterfall's colours and pace reach every display, stay across a
+    // restart, and Whole Range undoes the zoom.
+    void rangeAndWaterfallChoicesReachEveryDisplayAndSurviveARestart() {
+        Frame().SetRangeChooser([](RangeDialog& dialog) {
+            dialog.LowBox()->setValue(500.0);
+            dialog.HighBox()->setValue(2000.0);
+            return true;
+        });
+        QVERIFY(!Update(Cmd::ID_DISPLAY_RANGE_WHOLE).IsEnabled());
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_RANGE, nullptr));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_WATERFALL_COLOURS_MAGMA, nullptr));
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_WATERFALL_SPEED_25, nullptr));
+        DisplayOptions expected;
+        expected._view = {500.0, 2000.0};
+        expected._colourMap = ColourMap::Magma;
+        expected._nWaterfallRows = 25;
+        auto expectChosen = [&] {
+            QVERIFY(Frame().GetDisplayOptions() == expected);
+            for (QMdiSubWindow* window : Frame().MdiArea()->subWindowList())
+                QVERIFY(dynamic_cast<ViewScopeFrame*>(window)->HostedControl().Options() ==
+                        expected);
+            QVERIFY(Update(Cmd::ID_WATERFALL_COLOURS_MAGMA).IsChecked());
+            QVERIFY(Update(Cmd::ID_WATERFALL_SPEED_25).IsChecked());
+            QVERIFY(!Update(Cmd::ID_WATERFALL_SPEED_BLOCK).IsChecked());
+            QCOMPARE(Update(Cmd::ID_DISPLAY_RANGE_WHOLE).IsEnabled(), !expected._view.IsWhole());
+        };
+        expectChosen();
+        if (QTest::currentTestFailed())
+            return;
+        Restart();
+        QVERIFY(DisplaySettings::Load() == expected);
+        expectChosen();
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_RANGE_WHOLE, nullptr));
+        expected._view = {};
         expectChosen();
     }
 
@@ -1123,6 +1162,34 @@ private slots:
         QFETCH(double, seconds);
         QFETCH(QString, text);
         QCOMPARE(FileTransport::TimeText(seconds), text);
+    }
+
+    // Save Picture to a .svg name writes the spectrum as vector drawing.
+    void spectrumSavesAsVectorDrawing() {
+        Activate(0);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_STARTSOUND, nullptr));
+        WaveInFake& fake = FakeAudioBackend::Newest()->Fake();
+        std::vector<int16_t> block(1024);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = int16_t(8000.0 * std::sin(0.3 * double(i)));
+        auto* display = dynamic_cast<ViewScopeFrame*>(Frame().MdiArea()->activeSubWindow());
+        QVERIFY(display);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(fake.DeliverFull(block.data()));
+        QTRY_VERIFY(display->HostedControl().HasShownResults());
+        const QDir folder(_profileDir.filePath(QStringLiteral("shots")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("spectrum.svg"));
+        Frame().SetPicturePathChooser([&](const QString&) { return path; });
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_SAVE_PICTURE, nullptr));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray svg = file.readAll();
+        QVERIFY(svg.startsWith("<?xml"));
+        QVERIFY(svg.contains("<svg"));
+        QVERIFY(svg.contains("<path")); // the area and the lines, not a picture of pixels
+        QVERIFY(!svg.contains("<image"));
+        QVERIFY(_messages.shown.isEmpty());
     }
 
     // Each shortcut of the table does what its row says, through the command route.

@@ -211,6 +211,10 @@ const Row kRows[] = {
     {Cmd::ID_DISPLAY_MARKER_LABELS, "Marker Labels", 1},
     {Cmd::ID_DISPLAY_CURSOR_READOUT, "Cursor Readout", 1},
     {Cmd::ID_DISPLAY_PEAK_READOUT, "Peak Readout", 1},
+    {Cmd::ID_DISPLAY_RANGE, "Range...", 1},
+    {Cmd::ID_DISPLAY_RANGE_WHOLE, "Reset", 1},
+    {Cmd::ID_WATERFALL_COLOURS_VIRIDIS, "&Viridis", 1},
+    {Cmd::ID_WATERFALL_SPEED_25, "&25 Rows a Second", 1},
 };
 
 } // namespace
@@ -624,7 +628,7 @@ private slots:
         QTest::addColumn<QString>("lastPanel");
         QTest::addColumn<int>("usedInDropDown"); // an element of the last panel
         QTest::newRow("Home") << "Home" << 4 << "Spectrum" << Cmd::ID_CLS;
-        QTest::newRow("Analysis") << "Analysis" << 4 << "Display" << Cmd::ID_DISPLAY_FREQUENCY_LOG;
+        QTest::newRow("Analysis") << "Analysis" << 6 << "Waterfall" << Cmd::ID_WATERFALL_SPEED_25;
     }
     void narrowRibbonCollapsesItsPanels() {
         QFETCH(QString, category);
@@ -771,15 +775,13 @@ private slots:
         const struct {
             const char* letter;
             const char* button;
-        } tips[] = {{"W", "Window"},        {"S", "FFT Size"},
-                    {"V", "Averaging"},     {"P", "Peak Hold"},
-                    {"Y", "Weighting"},     {"Z", "Freeze"},
-                    {"G", "Save Picture"},  {"C", "Copy Picture"},
-                    {"A", "Amplitude"},     {"O", "Top"},
-                    {"F", "Frequency"},     {"R", "Round Ticks"},
-                    {"M", "Marker Labels"}, {"U", "Cursor Readout"},
-                    {"K", "Peak Readout"},  {"E", "Frame Rate"},
-                    {"H", "Rate"}};
+        } tips[] = {{"W", "Window"},        {"S", "FFT Size"},       {"V", "Averaging"},
+                    {"P", "Peak Hold"},     {"Y", "Weighting"},      {"Z", "Freeze"},
+                    {"G", "Save Picture"},  {"C", "Copy Picture"},   {"A", "Amplitude"},
+                    {"O", "Top"},           {"F", "Frequency"},      {"R", "Round Ticks"},
+                    {"M", "Marker Labels"}, {"U", "Cursor Readout"}, {"K", "Peak Readout"},
+                    {"E", "Frame Rate"},    {"H", "Rate"},           {"N", "Range..."},
+                    {"J", "Reset"},         {"B", "Colours"},        {"1", "Speed"}};
         QList<QLabel*> badges;
         for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
             if (label->isVisible())
