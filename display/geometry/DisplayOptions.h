@@ -28,6 +28,9 @@ struct DisplayOptions {
     int _nFrameRate = 0;
     // The pitch of A4 in hertz that the peak readout names notes by (415 to 466).
     double _dA4 = 440.0;
+    // The Bands display's bands: 1/b octave, b one of kBandFractions.
+    int _iBandFraction = 3;
+    static constexpr int kBandFractions[] = {1, 3, 6, 12, 24};
 
     bool operator==(const DisplayOptions&) const = default;
 
@@ -39,6 +42,6 @@ struct DisplayOptions {
     // A copy with every value in range: top clamped to [kMinTopDb, kMaxTopDb], range to one of
     // AmplitudeAxis::kRangesDb (the nearest; NaN gives the default), the frame rate to
     // [0, kMostFramesPerSecond], A4 to [415, 466] Hz (NaN gives the default), unknown enum values
-    // to their defaults.
+    // and a band fraction not in kBandFractions to their defaults.
     DisplayOptions Clamped() const;
 };
