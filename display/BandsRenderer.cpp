@@ -173,13 +173,32 @@ void BandsRenderer::DrawWhole(const Key& key) {
 
     _vTop.assign(n, floorRow);
     _vPeak.assign(n, -1);
+    int highest = floorRow;
+    for (size_t i = 0; i < n; ++i) {
+        BarRows(i, &_vTop[i], &_vPeak[i]);
+        highest = std::min(highest, _vTop[i]);
+    }
+    if (_surface.CanWritePixels()) {
+        // The bars written straight, row by row: the pixels FillPolygon sets for them.
+        const QRgb fill = kBrushFill.rgb();
+        for (int row = highest; row < floorRow; ++row) {
+            QRgb* pixels = _surface.PixelRow(row);
+            for (size_t i = 0; i < n; ++i)
+                if (_vTop[i] <= row)
+                    std::fill(pixels + BandsGeometry::BarLeft(_layout, i),
+                              pixels + std::max(BandsGeometry::BarLeft(_layout, i),
+                                                BandsGeometry::BarEnd(_layout, i)),
+                              fill);
+        }
+        if (highest < floorRow)
+            _surface.MarkWritten(QRect(0, highest, int(width), floorRow - highest));
+    }
     for (size_t i = 0; i < n; ++i) {
         const int x0 = BandsGeometry::BarLeft(_layout, i);
         const int x1 = BandsGeometry::BarEnd(_layout, i);
-        BarRows(i, &_vTop[i], &_vPeak[i]);
         if (x1 <= x0)
             continue;
-        if (_vTop[i] < floorRow) {
+        if (_vTop[i] < floorRow && !_surface.CanWritePixels()) {
             const QPointF corners[] = {{double(x0), double(_vTop[i])},
                                        {double(x1), double(_vTop[i])},
                                        {double(x1), double(floorRow)},

@@ -137,6 +137,26 @@ TEST(BandLevels, WhiteNoiseReadsItsPowerInTheBand) {
     }
 }
 
+// A flat spectrum of L dBFS in every bin reads L + 10 log10(B / ENBW) in a band B bins wide
+// (its edges cutting bins): the bins' powers summed exactly, for levels far apart.
+TEST(BandLevels, FlatSpectrumSumsTheBandsWidth) {
+    constexpr uint32_t kN = 8192;
+    BandLevels bands;
+    ASSERT_TRUE(bands.Prepare(3, uint32_t(kRate), kN, WindowKind::Hann));
+    std::vector<double> out(bands.Count());
+    for (const double level : {-187.4, -37.3, 0.0, 12.5}) {
+        SCOPED_TRACE(level);
+        const std::vector<double> flat(kN / 2, level);
+        ASSERT_TRUE(bands.Measure(flat, out));
+        for (const double centre : {100.0, 1000.0, 1000.0 * std::pow(10.0, 1.2)}) {
+            const double half = std::pow(10.0, 0.3 / 6);
+            const double bins = (centre * half - centre / half) * kN / kRate;
+            EXPECT_NEAR(out[BandAt(*bands.Bands(), centre)], level + 10 * std::log10(bins / 1.5),
+                        1e-6);
+        }
+    }
+}
+
 // A record the bands cannot be read from is refused, not read as silence.
 TEST(BandLevels, RefusesWhatItCannotRead) {
     BandLevels bands;
