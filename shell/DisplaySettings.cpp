@@ -20,6 +20,7 @@ DisplayOptions Load() {
     options._bPeakReadout = Profile::Get(Settings::PeakReadout) != 0;
     options._nFrameRate = Profile::Get(Settings::FrameRate);
     options._dA4 = Profile::Get(Settings::PitchA4);
+    options._iBandFraction = Profile::Get(Settings::BandFraction);
     return options.Clamped();
 }
 
@@ -35,6 +36,7 @@ void Save(const DisplayOptions& options) {
     Profile::Set(Settings::PeakReadout, o._bPeakReadout ? 1 : 0);
     Profile::Set(Settings::FrameRate, o._nFrameRate);
     Profile::Set(Settings::PitchA4, static_cast<int>(std::lround(o._dA4)));
+    Profile::Set(Settings::BandFraction, o._iBandFraction);
 }
 
 namespace {
@@ -82,6 +84,8 @@ Choice ApplyCommand(int id, const DisplayOptions& options) {
         o._nFrameRate = 0;
     } else if (id >= Cmd::ID_DISPLAY_FRAMES_30 && id <= Cmd::ID_DISPLAY_FRAMES_10) {
         o._nFrameRate = DisplayOptions::kFrameRates[id - Cmd::ID_DISPLAY_FRAMES_30];
+    } else if (id >= Cmd::ID_DISPLAY_BANDS_1 && id <= Cmd::ID_DISPLAY_BANDS_24) {
+        o._iBandFraction = DisplayOptions::kBandFractions[id - Cmd::ID_DISPLAY_BANDS_1];
     } else {
         return choice;
     }
