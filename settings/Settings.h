@@ -91,6 +91,10 @@ inline constexpr IntSetting PeakReadout{"DISPLAY", "PEAKREADOUT", 0, 0, 1};
 inline constexpr IntSetting FrameRate{"DISPLAY", "FRAMERATE", 0, 0, 60};
 // The pitch of A4 in hertz the peak readout names notes by.
 inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
+// The Bands display: shown as a fourth tab (1) or not (0); its bands 1/b octave, b = 1, 3, 6, 12
+// or 24 (another value is taken as 3).
+inline constexpr IntSetting BandsShown{"DISPLAY", "BANDSSHOWN", 0, 0, 1};
+inline constexpr IntSetting BandFraction{"DISPLAY", "BANDS", 3, 1, 24};
 
 // Zoomed in (both 0: the whole axis): the lowest and the highest frequency the spectrum and the
 // waterfall show, in tenths of a hertz.
@@ -143,7 +147,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &PitchA4,         &StoreKind,       &TargetShape,       &TargetOffsetTenths,
     &DifferenceRange, &ReplaySeconds,   &DistortionReadout, &ViewLowHz,
     &ViewHighHz,      &ViewTopDb,       &ViewRangeDb,       &WaterfallColours,
-    &WaterfallSpeed,
+    &WaterfallSpeed,  &BandsShown,      &BandFraction,
 };
 
 } // namespace Settings

@@ -43,6 +43,7 @@ Keyboard shortcuts:
   Shift+Right               Audio file: go forward 10 s.
   F5                        Refresh the device list.
   Ctrl+1, Ctrl+2, Ctrl+3    Show the spectrum, the waveform, the waterfall.
+  Ctrl+4                    Show the bands, once the Bands display is on.
   Ctrl+F                    Freeze or release the picture (capture goes on).
   Ctrl+S                    Save a picture of the active display.
   Ctrl+C                    Copy a picture of the active display.

@@ -26,6 +26,7 @@ DisplayOptions Load() {
     options._nWaterfallRows = Profile::Get(Settings::WaterfallSpeed);
     if (const int range = Profile::Get(Settings::ViewRangeDb); range > 0)
         options._level = {Profile::Get(Settings::ViewTopDb) / 10.0, range / 10.0};
+    options._iBandFraction = Profile::Get(Settings::BandFraction);
     return options.Clamped();
 }
 
@@ -41,6 +42,7 @@ void Save(const DisplayOptions& options) {
     Profile::Set(Settings::PeakReadout, o._bPeakReadout ? 1 : 0);
     Profile::Set(Settings::FrameRate, o._nFrameRate);
     Profile::Set(Settings::PitchA4, static_cast<int>(std::lround(o._dA4)));
+    Profile::Set(Settings::BandFraction, o._iBandFraction);
     Profile::Set(Settings::WaterfallColours, static_cast<int>(o._colourMap));
     Profile::Set(Settings::WaterfallSpeed, o._nWaterfallRows);
     SaveView(o);
@@ -106,6 +108,8 @@ Choice ApplyCommand(int id, const DisplayOptions& options) {
         o._nFrameRate = 0;
     } else if (id >= Cmd::ID_DISPLAY_FRAMES_30 && id <= Cmd::ID_DISPLAY_FRAMES_10) {
         o._nFrameRate = DisplayOptions::kFrameRates[id - Cmd::ID_DISPLAY_FRAMES_30];
+    } else if (id >= Cmd::ID_DISPLAY_BANDS_1 && id <= Cmd::ID_DISPLAY_BANDS_24) {
+        o._iBandFraction = DisplayOptions::kBandFractions[id - Cmd::ID_DISPLAY_BANDS_1];
     } else {
         return choice;
     }

@@ -1,8 +1,10 @@
 #include "shell/DisplayTable.h"
 
+#include "display/ViewOScopeCtrlBands.h"
 #include "display/ViewOScopeCtrlFreq.h"
 #include "display/ViewOScopeCtrlWater.h"
 #include "display/ViewOscopeCtrlSineWave.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ const DisplayRow kDisplays[] = {
     {"Orvane", &Make<ViewOScopeCtrlFreq>},
     {"SineWave", &Make<ViewOscopeCtrlSineWave>},
     {"WaterFall", &Make<ViewOScopeCtrlWater>},
+    {"Bands", &Make<ViewOScopeCtrlBands>, &Settings::BandsShown},
 };
 
 } // namespace

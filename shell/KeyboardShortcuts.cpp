@@ -17,6 +17,7 @@ const ShortcutRow kShortcuts[] = {
     {"Ctrl+1", "Show the spectrum", 0, 0, false},
     {"Ctrl+2", "Show the waveform", 0, 1, false},
     {"Ctrl+3", "Show the waterfall", 0, 2, false},
+    {"Ctrl+4", "Show the bands, once the Bands display is on", 0, 3, false},
     {"Ctrl+F", "Freeze or release the picture", Cmd::ID_FREEZE, -1, false},
     {"Ctrl+S", "Save a picture of the active display", Cmd::ID_SAVE_PICTURE, -1, false},
     {"Ctrl+C", "Copy a picture of the active display", Cmd::ID_COPY_PICTURE, -1, false},

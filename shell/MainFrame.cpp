@@ -100,6 +100,7 @@ CMainFrame::~CMainFrame() {
     delete takeCentralWidget();
     _pMdiArea = nullptr;
     _wndRibbonBar = nullptr;
+    _vHiddenFrames.clear();
 }
 
 bool CMainFrame::Create() {
@@ -178,8 +179,9 @@ bool CMainFrame::Create() {
 
     connect(_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
     for (const DisplayRow& display : DisplayTable())
-        AddChildFrame(
-            new ViewScopeFrame(display.make(_wndRibbonBar), QString::fromLatin1(display.title)));
+        if (!display.shownBy || Profile::Get(*display.shownBy) != 0)
+            AddChildFrame(new ViewScopeFrame(display.make(_wndRibbonBar),
+                                             QString::fromLatin1(display.title)));
     SetAnalysisOptions(AnalysisSettings::Load());
     // The channel analysed: the mix unless the command line chose another for this run.
     const QString channel =
@@ -233,6 +235,55 @@ bool CMainFrame::ShowDisplay(int index) {
         }
     }
     return false;
+}
+
+void CMainFrame::SetDisplayShown(int index, bool shown) {
+    const std::span<const DisplayRow> displays = DisplayTable();
+    if (index < 0 || index >= static_cast<int>(displays.size()))
+        return;
+    const QString title = QString::fromLatin1(displays[index].title);
+    QMdiSubWindow* present = nullptr;
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList())
+        if (window->windowTitle() == title)
+            present = window;
+    if (!shown) {
+        auto* frame = qobject_cast<ViewScopeFrame*>(present);
+        if (!frame)
+            return;
+        const bool wasActive = _pMdiArea->activeSubWindow() == frame;
+        _pMdiArea->removeSubWindow(frame);
+        frame->hide();
+        _vHiddenFrames.emplace_back(frame);
+        if (wasActive || !_pMdiArea->activeSubWindow()) {
+            ActivateFirstTab();
+            if (QMdiSubWindow* active = _pMdiArea->activeSubWindow())
+                active->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (present) {
+        _pMdiArea->setActiveSubWindow(present);
+        return;
+    }
+    const auto hidden =
+        std::find_if(_vHiddenFrames.begin(), _vHiddenFrames.end(),
+                     [&](const auto& frame) { return frame->windowTitle() == title; });
+    if (hidden != _vHiddenFrames.end()) {
+        ViewScopeFrame* frame = hidden->release();
+        _vHiddenFrames.erase(hidden);
+        _pMdiArea->addSubWindow(frame);
+        frame->showMaximized();
+    } else {
+        AddChildFrame(new ViewScopeFrame(displays[index].make(_wndRibbonBar), title));
+    }
+    for (QMdiSubWindow* window : _pMdiArea->subWindowList()) {
+        auto* frame = FrameInterface<ViewScopeFrame>(window);
+        if (frame && window->windowTitle() == title) {
+            frame->HostedControl().SetDisplayOptions(_displayOptions);
+            frame->HostedControl().SetSampleRate(_SoundCard.SampleRate());
+            _pMdiArea->setActiveSubWindow(window);
+        }
+    }
 }
 
 // Key events that no control took on their way up from the focused widget end here.
@@ -504,6 +555,20 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
             OnRange();
         else
             ApplyView({}, {});
+        return true;
+    }
+    if (id == Cmd::ID_DISPLAY_BANDS_SHOW) {
+        const std::span<const DisplayRow> displays = DisplayTable();
+        const auto row = std::find_if(displays.begin(), displays.end(), [](const DisplayRow& d) {
+            return d.shownBy == &Settings::BandsShown;
+        });
+        const bool shown = Profile::Get(Settings::BandsShown) != 0;
+        if (pCmdUI) {
+            pCmdUI->SetCheck(shown);
+        } else if (row != displays.end()) {
+            Profile::Set(Settings::BandsShown, shown ? 0 : 1);
+            SetDisplayShown(static_cast<int>(row - displays.begin()), !shown);
+        }
         return true;
     }
     if (id == Cmd::ID_FREEZE) {

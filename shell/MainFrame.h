@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AudioFileSource;
 class COrvaneApp;
@@ -32,7 +33,8 @@ class ViewOScopeCtrlFreq;
 struct ShortcutRow;
 
 // The main window: the ribbon at the top, the three scope child frames as tabs of an MDI area
-// (spectrum "Orvane", waveform "SineWave", waterfall "WaterFall"), and a status bar with the
+// (spectrum "Orvane", waveform "SineWave", waterfall "WaterFall"; the fractional-octave bands
+// "Bands" fourth while the user has it on), and a status bar with the
 // panes "Pane 1" and "Pane 2" and the prompt of the ribbon element under the pointer ("Ready"
 // otherwise). It owns the capture object and the analysis worker for its whole life, and handles
 // the capture, device, web, look, window and analysis (the Analysis tab's) commands itself; every
@@ -64,8 +66,8 @@ public:
 
     // The frame's own commands: 131, 205..220, 32771..32773, 32779..32783, 57670, Open Audio File
     // (33080), Record (33081), Save Last (33082), the file's seek keys (33084..33087), the Compare
-    // tab's 33150..33199 (ReferenceEditor), and the Analysis tab's 33001..33069: a choice is
-    // applied at once
+    // tab's 33150..33199 (ReferenceEditor), and the Analysis tab's 33001..33069 and 33250..33255:
+    // a choice is applied at once
     // (SetAnalysisOptions, SetDisplayOptions), stored in the profile, and its menu item is the
     // one checked.
     bool OnCmdMsg(int id, CmdUI* pCmdUI) override;
@@ -118,6 +120,10 @@ public:
     bool RunShortcut(const ShortcutRow& row);
     // Makes the display of row index of DisplayTable() the active tab; false when it is missing.
     bool ShowDisplay(int index);
+    // Puts the tab of row index of DisplayTable() (a display the user turns on) there or takes
+    // it away, as shown says, without touching the setting; a tab put there comes to the front.
+    // A display taken away keeps its picture and comes back as it was.
+    void SetDisplayShown(int index, bool shown);
 
     RibbonBar* GetRibbonBar() const { return _wndRibbonBar; }
     // The ribbon's Device boxes (the recording device's list), in ribbon order: what the device
@@ -282,4 +288,7 @@ private:
     QTimer* _pRecordingTimer = nullptr;    // runs while recording
     QString _recordingPath;                // the file recorded to, while recording
     std::unique_ptr<MeasureTab> _pMeasure; // the Measure tab; its recorder is the worker's sink
+    // The frames of displays the user turned off: out of the MDI area, kept (the worker may still
+    // hold one as its target until it is joined) until they are shown again or the frame goes.
+    std::vector<std::unique_ptr<ViewScopeFrame>> _vHiddenFrames;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 bool DisplayOptions::ChangesPicture() const {
     DisplayOptions picture = *this;
@@ -12,6 +13,7 @@ bool DisplayOptions::ChangesPicture() const {
     picture._colourMap = ColourMap::Classic;
     picture._nWaterfallRows = 0;
     picture._dA4 = DisplayOptions{}._dA4; // names notes only in a readout that is on
+    picture._iBandFraction = DisplayOptions{}._iBandFraction; // the Bands display's alone
     return !picture.IsClassic();
 }
 
@@ -24,6 +26,9 @@ DisplayOptions DisplayOptions::Clamped() const {
         o._frequency = defaults._frequency;
     o._nFrameRate = std::clamp(o._nFrameRate, 0, kMostFramesPerSecond);
     o._dA4 = std::isnan(o._dA4) ? defaults._dA4 : std::clamp(o._dA4, 415.0, 466.0);
+    if (std::find(std::begin(kBandFractions), std::end(kBandFractions), o._iBandFraction) ==
+        std::end(kBandFractions))
+        o._iBandFraction = defaults._iBandFraction;
     o._dTopDb =
         std::isnan(o._dTopDb) ? defaults._dTopDb : std::clamp(o._dTopDb, kMinTopDb, kMaxTopDb);
     if (std::isnan(o._dRangeDb)) {

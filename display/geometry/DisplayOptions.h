@@ -39,6 +39,9 @@ struct DisplayOptions {
     // power average of the blocks in its time (0: a row per block).
     ColourMap _colourMap = ColourMap::Classic;
     int _nWaterfallRows = 0;
+    // The Bands display's bands: 1/b octave, b one of kBandFractions.
+    int _iBandFraction = 3;
+    static constexpr int kBandFractions[] = {1, 3, 6, 12, 24};
 
     bool operator==(const DisplayOptions&) const = default;
 
@@ -56,8 +59,8 @@ struct DisplayOptions {
     // A copy with every value in range: top clamped to [kMinTopDb, kMaxTopDb], range to one of
     // AmplitudeAxis::kRangesDb (the nearest; NaN gives the default), the frame rate to
     // [0, kMostFramesPerSecond], A4 to [415, 466] Hz (NaN gives the default), unknown enum values
-    // to their defaults, the waterfall's pace to 0 or the nearest of kWaterfallSpeeds; a view whose
-    // ends are not finite, or negative, is the whole axis, a level view goes through
-    // ZoomView::LevelWithin.
+    // to their defaults, the waterfall's pace to 0 or the nearest of kWaterfallSpeeds, a band
+    // fraction not in kBandFractions to its default; a view whose ends are not finite, or
+    // negative, is the whole axis, a level view goes through ZoomView::LevelWithin.
     DisplayOptions Clamped() const;
 };

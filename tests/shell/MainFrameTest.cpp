@@ -1196,7 +1196,7 @@ private slots:
     void shortcutsRunTheirCommands() {
         Frame().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Frame()));
-        QCOMPARE(ShortcutTable().size(), size_t(17));
+        QCOMPARE(ShortcutTable().size(), size_t(18));
         QTemporaryDir files;
         const QString counting = files.filePath(QStringLiteral("counting.wav"));
         WriteCountingFile(counting, 40);
@@ -1210,9 +1210,13 @@ private slots:
             _urls.opened.clear();
             if (row.display >= 0) {
                 Activate(row.display == 0 ? 2 : 0);
+                const QString before = Frame().MdiArea()->activeSubWindow()->windowTitle();
                 Press(Frame(), keys);
+                // A display the user has not turned on is not there to be shown.
+                const DisplayRow& display = DisplayTable()[row.display];
+                const bool there = !display.shownBy || Profile::Get(*display.shownBy) != 0;
                 QCOMPARE(Frame().MdiArea()->activeSubWindow()->windowTitle(),
-                         QString::fromLatin1(DisplayTable()[row.display].title));
+                         there ? QString::fromLatin1(display.title) : before);
                 continue;
             }
             switch (row.command) {
@@ -1381,6 +1385,51 @@ private slots:
             QTest::keyClick(path[i], Qt::Key_Tab, Qt::ShiftModifier);
             QCOMPARE(QApplication::focusWidget(), path[i - 1]);
         }
+    }
+
+    // The Bands display is a fourth tab only while the user has it on: the choice puts the tab
+    // there (in front) and Ctrl+4 brings it forward; off again, the tab goes and Ctrl+4 does
+    // nothing; the choice and the bands' width are kept for the next start.
+    void bandsDisplayComesAndGoesWithItsChoice() {
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QMdiArea* area = Frame().MdiArea();
+        const auto titles = [this] {
+            QStringList list;
+            for (QMdiSubWindow* window : Frame().MdiArea()->subWindowList(QMdiArea::CreationOrder))
+                list << window->windowTitle();
+            return list;
+        };
+        const QStringList three{"Orvane", "SineWave", "WaterFall"};
+        QCOMPARE(titles(), three);
+        QVERIFY(!Update(Cmd::ID_DISPLAY_BANDS_SHOW).IsChecked());
+        QVERIFY(Update(Cmd::ID_DISPLAY_BANDS_3).IsChecked());
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_BANDS_SHOW, nullptr));
+        QCOMPARE(titles(), three + QStringList{"Bands"});
+        QCOMPARE(area->activeSubWindow()->windowTitle(), QStringLiteral("Bands"));
+        QVERIFY(Update(Cmd::ID_DISPLAY_BANDS_SHOW).IsChecked());
+        Activate(0);
+        Press(Frame(), QStringLiteral("Ctrl+4"));
+        QCOMPARE(area->activeSubWindow()->windowTitle(), QStringLiteral("Bands"));
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_BANDS_12, nullptr));
+        auto* bands = qobject_cast<ViewScopeFrame*>(area->activeSubWindow());
+        QVERIFY(bands);
+        QCOMPARE(bands->HostedControl().Options()._iBandFraction, 12);
+        QVERIFY(Update(Cmd::ID_DISPLAY_BANDS_12).IsChecked());
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_BANDS_SHOW, nullptr));
+        QCOMPARE(titles(), three);
+        QCOMPARE(area->activeSubWindow()->windowTitle(), QStringLiteral("Orvane"));
+        Press(Frame(), QStringLiteral("Ctrl+4"));
+        QCOMPARE(area->activeSubWindow()->windowTitle(), QStringLiteral("Orvane"));
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_DISPLAY_BANDS_SHOW, nullptr));
+        QCOMPARE(titles(), three + QStringList{"Bands"});
+        Restart();
+        QCOMPARE(titles(), three + QStringList{"Bands"});
+        QCOMPARE(Frame().GetDisplayOptions()._iBandFraction, 12);
     }
 
     void shortcutsAreListedInTheAboutBoxAndTheHelp() {

@@ -15,12 +15,14 @@
 // and _pSamples as a block of 512 samples when set.
 struct TestRecord {
     std::vector<double> _vMagnitude;
+    std::vector<double> _vLevel;
     std::vector<double> _vAverageLevel;
     std::vector<double> _vPeakLevel;
     PeakReading _peak;
     const int16_t* _pSamples = nullptr;
     uint32_t _nPoints = 512;
     uint32_t _iSampleRate = 11025;
+    WindowKind _window = WindowKind::Rectangular;
     std::vector<SpectrumRecord> _vChannels; // the records of every channel, made by the test
 
     // A 512-point record at sampleRate with every magnitude 0 (512 of them; the view takes 256).
@@ -45,6 +47,7 @@ struct TestRecord {
         SpectrumRecord r;
         r._vMagnitude = std::span<const double>(_vMagnitude)
                             .first(std::min<size_t>(_vMagnitude.size(), _nPoints / 2));
+        r._vLevel = _vLevel;
         r._vAverageLevel = _vAverageLevel;
         r._vPeakLevel = _vPeakLevel;
         r._peak = _peak;
@@ -52,6 +55,7 @@ struct TestRecord {
         r._nSamples = _pSamples ? 512 : 0;
         r._nPoints = _nPoints;
         r._iSampleRate = _iSampleRate;
+        r._window = _window;
         r._vChannels = _vChannels;
         return r;
     }
