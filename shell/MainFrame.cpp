@@ -189,12 +189,13 @@ bool CMainFrame::Create() {
     _SoundCard.SetChannel(ChannelChoice::Parse(channel.toStdString()).value_or(ChannelChoice{}));
     SetDisplayOptions(DisplaySettings::Load());
     _pMeasure = std::make_unique<MeasureTab>(*this);
-    _SoundCard.SetBlockSink(&_pMeasure->Recorder());
     ActivateFirstTab();
     InstallShortcuts();
-    // Every block passes the tap on its way to the analysis: the replay buffer keeps it, a
-    // recording writes it.
-    _SoundCard.SetBlockSink(&_tap);
+    // Every block passes the tap on its way to the analysis (the replay buffer keeps it, a
+    // recording writes it), then the Measure tab's recorder (a calibration listens to it).
+    _blockSinks.Add(&_tap);
+    _blockSinks.Add(&_pMeasure->Recorder());
+    _SoundCard.SetBlockSink(&_blockSinks);
     SetButtonsText(Cmd::ID_SAVE_REPLAY, SaveReplayText(Profile::Get(Settings::ReplaySeconds)));
 
     CheckDevice(Profile::Get(Settings::SoundCard,

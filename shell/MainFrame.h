@@ -2,6 +2,7 @@
 
 #include "capture/CaptureSession.h"
 #include "capture/InputTap.h"
+#include "capture/MeasurementSink.h"
 #include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
@@ -261,11 +262,12 @@ private:
     void PrepareReplay();
 
     COrvaneApp& _app;
-    RibbonBar* _wndRibbonBar = nullptr;   // child widget
-    QMdiArea* _pMdiArea = nullptr;        // central widget
-    QLabel* _pPrompt = nullptr;           // status bar pane
-    QLabel* _pReadout = nullptr;          // status bar pane
-    InputTap _tap;                        // the session's block sink: recording, replay buffer
+    RibbonBar* _wndRibbonBar = nullptr; // child widget
+    QMdiArea* _pMdiArea = nullptr;      // central widget
+    QLabel* _pPrompt = nullptr;         // status bar pane
+    QLabel* _pReadout = nullptr;        // status bar pane
+    InputTap _tap;                      // recording, replay buffer
+    BlockSinks _blockSinks; // the session's block sink: the tap, then the Measure tab's recorder
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
     CaptureSession _SoundCard;            // the capture; stopped before the child frames go
     CommandRouter _router;

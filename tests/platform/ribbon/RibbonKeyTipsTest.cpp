@@ -130,6 +130,16 @@ QString Describe(const KeyPath& path) {
 }
 
 // The letters of a list of tips that occur more than once.
+// The index of the category with the most panels (the first of them): the one that sets the
+// ribbon's narrowest width.
+qsizetype MostPanels(const QList<RibbonCategoryDef>& categories) {
+    qsizetype most = 0;
+    for (qsizetype c = 1; c < categories.size(); ++c)
+        if (categories[c].panels.size() > categories[most].panels.size())
+            most = c;
+    return most;
+}
+
 QStringList Repeated(const QStringList& tips) {
     QStringList repeated;
     QSet<QString> seen;
@@ -333,14 +343,15 @@ private slots:
             if (!path.categoryKey.isEmpty()) {
                 TypeKey(path.categoryKey);
                 QVERIFY2(_ribbon->KeyTipLevel() == 2, qPrintable(what));
-                // The panel's own tip comes next when the ribbon shows it collapsed. The first
-                // category, with the most panels, sets the narrowest width: there all its panels
-                // are collapsed.
+                // The panel's own tip comes next when the ribbon shows it collapsed. The category
+                // with the most panels sets the narrowest width: there all its panels are
+                // collapsed.
                 const bool collapsed = Collapsed(path.panel);
-                const bool first = path.categoryKey == def.categories.first().keyTip;
+                const bool most =
+                    path.categoryKey == def.categories[MostPanels(def.categories)].keyTip;
                 if (width == 0)
                     QVERIFY2(!collapsed, qPrintable(what));
-                if (width > 0 || (width < 0 && first))
+                if (width > 0 || (width < 0 && most))
                     QVERIFY2(collapsed, qPrintable(what));
                 if (collapsed) {
                     TypeKey(path.panelKey);
@@ -434,7 +445,7 @@ private slots:
                      QSet<QString>(expected.begin(), expected.end()));
             if (width == 0)
                 QVERIFY(collapsed.isEmpty());
-            if (width > 0 || (width < 0 && c == 0)) // as in everyPathReachesItsCommand
+            if (width > 0 || (width < 0 && c == MostPanels(def.categories))) // as above
                 QCOMPARE(collapsed.size(), shown.panels.size());
             // Each collapsed panel's tip opens it with its elements' tips.
             for (const RibbonPanelDef* panelDef : collapsed) {

@@ -781,7 +781,8 @@ private slots:
                     {"O", "Top"},           {"F", "Frequency"},      {"R", "Round Ticks"},
                     {"M", "Marker Labels"}, {"U", "Cursor Readout"}, {"K", "Peak Readout"},
                     {"E", "Frame Rate"},    {"H", "Rate"},           {"N", "Range..."},
-                    {"J", "Reset"},         {"B", "Colours"},        {"1", "Speed"}};
+                    {"J", "Reset"},         {"1", "Colours"},        {"2", "Speed"},
+                    {"B", "Bands"}};
         QList<QLabel*> badges;
         for (QLabel* label : _ribbon->findChildren<QLabel*>(QStringLiteral("KeyTip")))
             if (label->isVisible())
