@@ -284,3 +284,16 @@ void MeasuredSpectrumPicture::DrawThrough(DrawSurface& surface, const Figures& f
                          readout.format);
     }
 }
+
+void MeasuredSpectrumPicture::ToSpans(const std::vector<float>& minY,
+                                      const std::vector<float>& maxY, int width, int height,
+                                      std::vector<Span>& spans) {
+    spans.assign(size_t(std::max(width, 0)), Span{});
+    for (size_t x = 0; x < spans.size() && x < minY.size() && x < maxY.size(); ++x) {
+        if (!std::isfinite(minY[x]))
+            continue;
+        const int lo = std::clamp(int(std::floor(minY[x])), 0, height);
+        const int hi = std::clamp(int(std::floor(maxY[x])) + 1, 0, height);
+        spans[x] = {lo, hi};
+    }
+}

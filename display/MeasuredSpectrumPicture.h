@@ -63,6 +63,10 @@ public:
         int hi = 0;
         bool Holds(int y) const { return y >= lo && y < hi; }
     };
+    // The spans of a line whose extents in each column are minY..maxY (pixel rows as floats; not
+    // finite: nothing in that column), one per column of a picture height rows high.
+    static void ToSpans(const std::vector<float>& minY, const std::vector<float>& maxY, int width,
+                        int height, std::vector<Span>& spans);
     // A trace as drawn: its rows in each column (width entries, or none: not drawn this frame).
     struct Trace {
         const std::vector<Span>* spans = nullptr;

@@ -49,14 +49,7 @@ void ReferenceLayer::Rows(const float* xs, const double* levels, size_t n, int w
     for (size_t k = 0; k < _vThinLevels.size(); ++k)
         _vYs[k] = toY(_vThinLevels[k]);
     PolylineColumns::Extents(_vThinXs.data(), _vYs.data(), _vThinXs.size(), width, _vMinY, _vMaxY);
-    spans.assign(size_t(std::max(width, 0)), MeasuredSpectrumPicture::Span{});
-    for (size_t x = 0; x < spans.size(); ++x) {
-        if (!std::isfinite(_vMinY[x]))
-            continue;
-        const int lo = std::clamp(int(std::floor(_vMinY[x])), 0, height);
-        const int hi = std::clamp(int(std::floor(_vMaxY[x])) + 1, 0, height);
-        spans[x] = {lo, hi};
-    }
+    MeasuredSpectrumPicture::ToSpans(_vMinY, _vMaxY, width, height, spans);
 }
 
 void ReferenceLayer::Place(const ReferenceOverlayPtr& overlay, const FrequencyAxis& axis,

@@ -500,14 +500,7 @@ void SpectrumRenderer::TraceSpans(const std::vector<double>& levels, uint32_t nP
         ColumnExtents(levels, [&](double l) { return amplitude.Y(MagnitudeOf(l, nPoints)); });
     else
         ColumnExtents(levels, [&](double l) { return amplitude.Y(l); });
-    spans.resize(size_t(_measuredKey.width));
-    for (size_t x = 0; x < spans.size(); ++x) {
-        if (!std::isfinite(_vMinY[x]))
-            continue;
-        const int lo = std::clamp(int(std::floor(_vMinY[x])), 0, height);
-        const int hi = std::clamp(int(std::floor(_vMaxY[x])) + 1, 0, height);
-        spans[x] = {lo, hi};
-    }
+    MeasuredSpectrumPicture::ToSpans(_vMinY, _vMaxY, _measuredKey.width, height, spans);
 }
 
 bool SpectrumRenderer::PrepareMeasured(const Waiting& last, const DisplayOptions& options) {
