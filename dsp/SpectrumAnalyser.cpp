@@ -214,12 +214,22 @@ template <typename T> bool SpectrumAnalyser::ProcessAny(const T* pSamples, uint3
     const uint32_t bins = n / 2;
     double* in = _pFft->Input();
     const bool classic = _options.IsClassicTransform();
-    if (classic) {
-        if (count < n) {
-            return false;
-        }
+    if (classic && count >= n) {
         for (uint32_t i = 0; i < n; ++i) {
             in[i] = pSamples[i]; // the rectangular window is 1 everywhere
+        }
+    } else if (classic) {
+        // A block shorter than the transform (a JACK period of 256 frames): the latest N samples
+        // of the ring, once it holds as many.
+        if (_ring.Total() < n) {
+            return false;
+        }
+        const SampleRing::Runs runs = _ring.Latest(n);
+        for (uint32_t i = 0; i < runs.first.count; ++i) {
+            in[i] = runs.first.p[i];
+        }
+        for (uint32_t i = 0; i < runs.second.count; ++i) {
+            in[runs.first.count + i] = runs.second.p[i];
         }
     } else {
         if (_ring.Total() < n) {

@@ -26,8 +26,9 @@ class AnalysisOptionsMailbox;
 // What one Process call computes, for N points, bins k < N/2 at k * rate / N hertz:
 //  - the frame: the latest N samples of the ring (the hop is the block, whatever its length).
 //    With the classic options (rectangular, 512 points; AnalysisOptions::IsClassicTransform) the
-//    frame is instead the block's first 512 samples, exactly as the program always analysed it,
-//    and blocks shorter than 512 samples give no result;
+//    frame is instead the block's first 512 samples, exactly as the program always analysed it;
+//    a block shorter than 512 samples (a JACK period of 128 or 256 frames) takes the latest 512
+//    samples of the ring, and gives no result until the ring holds as many;
 //  - Magnitudes(): |X[k]| / (a0 * sqrt(N)), X the transform of the windowed frame and a0 the
 //    window's coherent gain, so a sine stands as tall whatever the window (with the classic
 //    options: |X[k]| / sqrt(512) of the block's first 512 samples);

@@ -210,15 +210,18 @@ TEST_F(AnalysisWorkerTest, WithoutTargetBlocksAreStillConsumed) {
     EXPECT_TRUE(seen == std::vector<int16_t>{99} || seen == (std::vector<int16_t>{29, 99}));
 }
 
+// Blocks before the first 512 samples have come are freed unshown; from then on a short block is
+// analysed with the samples before it.
 TEST_F(AnalysisWorkerTest, BlocksTooShortToAnalyseAreFreedUnshown) {
     _worker.SetTarget(&_target);
-    _queue.Push(MakeBlock(1, 511));
+    _queue.Push(MakeBlock(1, 300));
     _queue.Push(MakeBlock(2, 8));
     _queue.Push(MakeBlock(3, 512));
+    _queue.Push(MakeBlock(4, 8));
     _worker.Start();
-    ASSERT_TRUE(WaitFor([&] { return _queue.Count() == 0 && _target.Count() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return _queue.Count() == 0 && _target.Count() >= 2; }));
     _worker.Join();
-    EXPECT_EQ(_target.FirstSamples(), std::vector<int16_t>{3});
+    EXPECT_EQ(_target.FirstSamples(), (std::vector<int16_t>{3, 4}));
 }
 
 TEST_F(AnalysisWorkerTest, JoinEndsTheLoop) {

@@ -113,6 +113,33 @@ TEST(SpectrumAnalyser, ClassicOptionsSkipBlocksShorterThan512LikeToday) {
     EXPECT_FALSE(analyser.Process(shortBlock.data(), 0));
 }
 
+// Blocks shorter than the transform (JACK periods of 256 frames) are analysed as soon as 512
+// samples have come: each frame is the latest 512, across the blocks.
+TEST(SpectrumAnalyser, ClassicOptionsTakeTheLatest512AcrossShortBlocks) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> dist(-32768, 32767);
+    const DspReference::DirectDft dft(512);
+    SpectrumAnalyser analyser;
+    analyser.Init(48000);
+    std::vector<int16_t> x(256 * 5);
+    for (int16_t& v : x)
+        v = static_cast<int16_t>(dist(rng));
+    for (size_t b = 0; b < 5; ++b) {
+        const bool analysed = analyser.Process(x.data() + 256 * b, 256);
+        ASSERT_EQ(analysed, b >= 1) << "block " << b;
+        if (!analysed)
+            continue;
+        const std::vector<int16_t> frame(x.begin() + std::ptrdiff_t(256 * (b - 1)),
+                                         x.begin() + std::ptrdiff_t(256 * (b + 1)));
+        for (uint32_t k = 0; k < 256; ++k) {
+            const double expected =
+                static_cast<double>(std::abs(dft.Bin(frame, k)) / sqrtl(512.0L));
+            ASSERT_NEAR(analyser.Magnitudes()[k], expected, 1e-9 * (expected + 1e3))
+                << "block " << b << " bin " << k;
+        }
+    }
+}
+
 // ---- Calibration: sines at known levels, on and between bins, every window ----
 
 struct CalibrationCase {
