@@ -170,7 +170,6 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
             MakeOutline(w, width, height);
     }
     KeepForReadout(_vWaiting[taken - 1], options);
-    KeepLevels(_vWaiting[taken - 1]);
     if (measured) {
         _picture.Forget();
         DrawMeasured(_vWaiting.data(), taken, options);
@@ -210,7 +209,9 @@ void SpectrumRenderer::DrawFrame(const DisplayOptions& options) {
 }
 
 void SpectrumRenderer::KeepLastDrawn(size_t taken, const DisplayOptions& options) {
-    // The newest result's storage changes places with the last one's: nothing is copied.
+    // The newest result's storage changes places with the last one's: nothing is copied. Store
+    // Trace reads it from there (LastLevels).
+    const std::lock_guard lock(_csLevels);
     std::swap(_lastDrawn, _vWaiting[taken - 1]);
     _bLastDrawn = true;
     _lastOptions = options;
@@ -684,36 +685,30 @@ void SpectrumRenderer::AddReferences(const ReferenceOverlayPtr& overlay, const W
     }
 }
 
-void SpectrumRenderer::KeepLevels(const Waiting& last) {
-    const std::lock_guard lock(_csLevels);
-    // Magnitudes: LastLevels converts them when asked, not every frame.
-    _levels.live.assign(last.magnitudes.begin(), last.magnitudes.end());
-    _levels.average.clear();
-    _levels.peak.clear();
-    if (last.averageTrace < last.nTraces)
-        _levels.average = last.traces[last.averageTrace].levels;
-    if (last.peakTrace < last.nTraces)
-        _levels.peak = last.traces[last.peakTrace].levels;
-    _levels.sampleRate = last.sampleRate;
-    _levels.nPoints = last.nPoints;
-    _levels.window = last.window;
-    _levels.weighting = last.weighting;
-    _levels.channel = last.channel;
-}
-
 std::optional<SpectrumRenderer::Levels> SpectrumRenderer::LastLevels() const {
     const std::lock_guard lock(_csLevels);
-    if (_levels.nPoints == 0 || _levels.live.empty())
+    const Waiting& last = _lastDrawn;
+    if (!_bLastDrawn || last.nPoints == 0 || last.magnitudes.empty())
         return std::nullopt;
-    Levels levels = _levels;
-    for (double& level : levels.live)
-        level = DbfsFromMagnitude(level, levels.nPoints);
+    Levels levels;
+    levels.live.reserve(last.magnitudes.size());
+    for (double magnitude : last.magnitudes)
+        levels.live.push_back(DbfsFromMagnitude(magnitude, last.nPoints));
+    if (last.averageTrace < last.nTraces)
+        levels.average = last.traces[last.averageTrace].levels;
+    if (last.peakTrace < last.nTraces)
+        levels.peak = last.traces[last.peakTrace].levels;
+    levels.sampleRate = last.sampleRate;
+    levels.nPoints = last.nPoints;
+    levels.window = last.window;
+    levels.weighting = last.weighting;
+    levels.channel = last.channel;
     return levels;
 }
 
 bool SpectrumRenderer::HasLastLevels() const {
     const std::lock_guard lock(_csLevels);
-    return _levels.nPoints != 0 && !_levels.live.empty();
+    return _bLastDrawn && _lastDrawn.nPoints != 0 && !_lastDrawn.magnitudes.empty();
 }
 
 std::vector<double> SpectrumRenderer::LastDifference() const {

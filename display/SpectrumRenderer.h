@@ -203,8 +203,6 @@ private:
                        const std::function<void(QString, const QColor&)>& addLegend);
     // A legend entry at the top right, under those before it in _vReadouts.
     void AddLegend(QString text, const QColor& colour);
-    // Keeps last's levels for LastLevels (worker thread).
-    void KeepLevels(const Waiting& last);
     // Draws the pile, the traces and the readout as they stand.
     void DrawMeasuredPicture(std::span<const MeasuredSpectrumPicture::Label> readouts);
     // The figures of a measured frame (axes, labels, markers) for key.
@@ -303,9 +301,9 @@ private:
     ReferenceLayer _references;
     std::vector<double> _vLive, _vDifference;
     std::vector<MeasuredSpectrumPicture::Span> _vDifferenceSpans;
-    // The last result drawn, for LastLevels, and the last difference drawn (worker writes, UI
-    // reads).
+    // Guards the last result drawn being replaced (_lastDrawn, _bLastDrawn: the worker swaps it
+    // in under this lock and the frame lock; LastLevels reads it under this one) and the last
+    // difference drawn (worker writes, UI reads).
     mutable std::mutex _csLevels;
-    Levels _levels;
     std::vector<double> _vLastDifference;
 };
