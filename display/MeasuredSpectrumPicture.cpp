@@ -1,6 +1,7 @@
 #include "display/MeasuredSpectrumPicture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -190,15 +191,22 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
     // Each column's rows whose layer may have changed: between the old and new area tops, and
     // the old and new rows of each trace. The new state is in place, so every pixel written
     // shows it.
-    int top = h, bottom = 0, left = w, right = -1;
+    // What was written is marked strip by strip: a trace that moves low in one part of the
+    // picture and high in another then has much less to copy to the screen than their bounds.
+    struct Written {
+        int top, bottom, left, right;
+    };
+    std::array<Written, kDamageStrips> strips;
+    strips.fill({h, 0, w, -1});
     const auto write = [&](int x, Span r) {
         if (r.lo >= r.hi)
             return;
         WriteColumn(x, r.lo, r.hi);
-        top = std::min(top, r.lo);
-        bottom = std::max(bottom, r.hi);
-        left = std::min(left, x);
-        right = std::max(right, x);
+        Written& s = strips[size_t(x) * kDamageStrips / size_t(w)];
+        s.top = std::min(s.top, r.lo);
+        s.bottom = std::max(s.bottom, r.hi);
+        s.left = std::min(s.left, x);
+        s.right = std::max(s.right, x);
     };
     for (int x = 0; x < w; ++x) {
         const size_t c = size_t(x);
@@ -210,9 +218,10 @@ bool MeasuredSpectrumPicture::Draw(DrawSurface& surface, const Figures& figures,
             write(x, second);
         }
     }
-    if (right >= left)
-        surface.MarkWritten(QRect(left, std::max(top, 0), right - left + 1,
-                                  std::min(bottom, h) - std::max(top, 0)));
+    for (const Written& s : strips)
+        if (s.right >= s.left)
+            surface.MarkWritten(QRect(s.left, std::max(s.top, 0), s.right - s.left + 1,
+                                      std::min(s.bottom, h) - std::max(s.top, 0)));
     if (!sameReadouts) {
         for (const QRect& rect : _vOldReadoutRects)
             WriteRect(surface, rect);

@@ -98,6 +98,8 @@ public:
 
 private:
     enum Code : uint8_t { kPlain, kGrid, kLabel, kMarker, kMarkerBehind };
+    // A frame's changes are marked in as many vertical strips of the picture.
+    static constexpr size_t kDamageStrips = 16;
 
     bool BuildBackdrop(DrawSurface& surface, const Figures& figures);
     bool BuildReadouts(DrawSurface& surface, std::span<const Label> readouts);

@@ -376,6 +376,8 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
         _nFirstBin = size_t(std::max<std::ptrdiff_t>(first - _vBinX.begin() - 1, 0));
         _nEndBin = std::min(size_t(end - _vBinX.begin()) + 1, _nEndBin);
     }
+    PolylineColumns::FindRuns(_vBinX.data() + _nFirstBin, _nEndBin - _nFirstBin, key.width,
+                              _binRuns);
     f = MeasuredSpectrumPicture::Figures{};
     f.width = key.width;
     f.height = key.height;
@@ -465,8 +467,12 @@ void SpectrumRenderer::ColumnExtents(const std::vector<double>& values,
     const size_t end = std::min(values.size(), _nEndBin);
     const size_t first = std::min(_nFirstBin, end);
     // Only the points that decide a column's extents are mapped (toY is monotonic).
-    PolylineColumns::Thin(_vBinX.data() + first, values.data() + first, end - first,
-                          _measuredKey.width, _vXs, _vValues);
+    if (first == _nFirstBin && end - first == _binRuns.Points())
+        PolylineColumns::Thin(_binRuns, _vBinX.data() + first, values.data() + first,
+                              _measuredKey.width, _vXs, _vValues);
+    else
+        PolylineColumns::Thin(_vBinX.data() + first, values.data() + first, end - first,
+                              _measuredKey.width, _vXs, _vValues);
     _vYs.resize(_vValues.size());
     for (size_t k = 0; k < _vValues.size(); ++k)
         _vYs[k] = toY(_vValues[k]);

@@ -5,6 +5,7 @@
 #include "display/ScopeRenderer.h"
 #include "display/SpectrumPicture.h"
 #include "display/SpectrumTrace.h"
+#include "display/geometry/PolylineColumns.h"
 #include "display/geometry/SpectrumClearSchedule.h"
 #include "display/geometry/SpectrumGeometry.h"
 #include "dsp/DistortionAnalyser.h"
@@ -259,6 +260,7 @@ private:
     MeasuredSpectrumPicture::Figures _measuredFigures;
     std::vector<float> _vBinX;              // the axis's bin positions for _measuredKey
     size_t _nFirstBin = 0, _nEndBin = 0;    // the bins placed: those on the picture (zoomed)
+    PolylineColumns::Runs _binRuns;         // the placed bins' runs a column, for thinning
     std::vector<int32_t> _vMeasuredMarkers; // the markers _measuredFigures show
     std::vector<int> _vEnvelope;            // per column: the area's top since the last clear
     std::vector<int> _vTops;                // scratch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace PolylineColumns {
@@ -70,10 +71,11 @@ void Extents(const float* xs, const float* ys, size_t n, int width, std::vector<
     }
 }
 
-void Thin(const float* xs, const double* values, size_t n, int width, std::vector<float>& outXs,
-          std::vector<double>& outValues) {
-    outXs.clear();
-    outValues.clear();
+namespace {
+
+// Thin's work, appending to what the outputs hold.
+void ThinInto(const float* xs, const double* values, size_t n, int width, std::vector<float>& outXs,
+              std::vector<double>& outValues) {
     auto keep = [&](size_t i) {
         outXs.push_back(xs[i]);
         outValues.push_back(values[i]);
@@ -105,6 +107,79 @@ void Thin(const float* xs, const double* values, size_t n, int width, std::vecto
             last = k;
         }
         i = end;
+    }
+}
+
+} // namespace
+
+void Thin(const float* xs, const double* values, size_t n, int width, std::vector<float>& outXs,
+          std::vector<double>& outValues) {
+    outXs.clear();
+    outValues.clear();
+    ThinInto(xs, values, n, width, outXs, outValues);
+}
+
+void FindRuns(const float* xs, size_t n, int width, Runs& runs) {
+    runs.starts.clear();
+    runs.inside.clear();
+    const float right = float(width);
+    size_t i = 0;
+    while (i < n) {
+        runs.starts.push_back(i);
+        const float x = xs[i];
+        const bool inside = x >= 0.0f && x < right;
+        runs.inside.push_back(uint8_t(inside));
+        ++i;
+        if (!inside)
+            continue;
+        const int column = int(x);
+        while (i < n && xs[i] >= 0.0f && xs[i] < right && int(xs[i]) == column)
+            ++i;
+    }
+    runs.starts.push_back(n);
+}
+
+void Thin(const Runs& runs, const float* xs, const double* values, int width,
+          std::vector<float>& outXs, std::vector<double>& outValues) {
+    outXs.clear();
+    outValues.clear();
+    for (size_t r = 0; r + 1 < runs.starts.size(); ++r) {
+        const size_t first = runs.starts[r], end = runs.starts[r + 1];
+        if (!runs.inside[r] || end - first == 1) {
+            outXs.push_back(xs[first]);
+            outValues.push_back(values[first]);
+            continue;
+        }
+        size_t lowest = first, highest = first;
+        double low = values[first], high = low;
+        bool nan = std::isnan(low);
+        for (size_t k = first + 1; k < end; ++k) {
+            const double v = values[k];
+            nan |= std::isnan(v);
+            if (v < low) {
+                low = v;
+                lowest = k;
+            }
+            if (v > high) {
+                high = v;
+                highest = k;
+            }
+        }
+        if (nan) {
+            // A point without a value splits the run: as Thin does it.
+            ThinInto(xs + first, values + first, end - first, width, outXs, outValues);
+            continue;
+        }
+        const size_t picked[] = {first, std::min(lowest, highest), std::max(lowest, highest),
+                                 end - 1};
+        size_t last = SIZE_MAX; // none yet
+        for (const size_t k : picked) {
+            if (k != last) {
+                outXs.push_back(xs[k]);
+                outValues.push_back(values[k]);
+            }
+            last = k;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Where a polyline runs in each pixel column, so that a display can draw a trace or fill the area
@@ -24,5 +25,20 @@ void Extents(const float* xs, const float* ys, size_t n, int width, std::vector<
 // at most four a column, so that the mapping and Extents run on a few points a pixel.
 void Thin(const float* xs, const double* values, size_t n, int width, std::vector<float>& outXs,
           std::vector<double>& outValues);
+
+// Thin's runs of points for one set of xs and one width, found once and kept while they stay (a
+// display's bins at one size and zoom), so that thinning each new set of values reads only the
+// values: run r is the points [starts[r], starts[r + 1]); inside[r] says whether they lie in one
+// column of [0, width) (a point outside is a run of its own).
+struct Runs {
+    std::vector<size_t> starts;
+    std::vector<uint8_t> inside;
+    size_t Points() const { return starts.empty() ? 0 : starts.back(); }
+};
+void FindRuns(const float* xs, size_t n, int width, Runs& runs);
+
+// Thin for the xs the runs were found for: the same points, in the same order.
+void Thin(const Runs& runs, const float* xs, const double* values, int width,
+          std::vector<float>& outXs, std::vector<double>& outValues);
 
 } // namespace PolylineColumns

@@ -104,4 +104,35 @@ TEST(PolylineColumns, ThinningKeepsTheExtents) {
     }
 }
 
+// Thinning through runs found once gives exactly what thinning the points does, also where
+// points without a value (NaN) split a column's run and where points lie off the picture.
+TEST(PolylineColumns, ThinningThroughRunsMatchesThinning) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> value(-100.0, 0.0);
+    for (const size_t n : {1u, 300u, 5000u}) {
+        for (const int width : {1, 97, 800}) {
+            SCOPED_TRACE(testing::Message() << n << " points, width " << width);
+            std::vector<float> xs(n);
+            for (size_t i = 0; i < n; ++i)
+                xs[i] = float(-3.0 + (width + 6.0) * double(i) / double(n));
+            PolylineColumns::Runs runs;
+            PolylineColumns::FindRuns(xs.data(), n, width, runs);
+            for (const bool withNan : {false, true}) {
+                std::vector<double> values(n);
+                for (size_t i = 0; i < n; ++i)
+                    values[i] = withNan && i % 7 == 3 ? std::nan("") : value(random);
+                std::vector<float> xsA, xsB;
+                std::vector<double> valuesA, valuesB;
+                PolylineColumns::Thin(xs.data(), values.data(), n, width, xsA, valuesA);
+                PolylineColumns::Thin(runs, xs.data(), values.data(), width, xsB, valuesB);
+                EXPECT_EQ(xsA, xsB);
+                ASSERT_EQ(valuesA.size(), valuesB.size());
+                for (size_t i = 0; i < valuesA.size(); ++i)
+                    EXPECT_TRUE(valuesA[i] == valuesB[i] ||
+                                (std::isnan(valuesA[i]) && std::isnan(valuesB[i])));
+            }
+        }
+    }
+}
+
 } // namespace
