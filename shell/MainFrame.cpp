@@ -25,6 +25,7 @@
 #include "shell/MeasureTab.h"
 #include "shell/OrvaneApp.h"
 #include "shell/RangeDialog.h"
+#include "shell/ReplayLengthDialog.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 
@@ -654,6 +655,9 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     case Cmd::ID_SAVE_REPLAY:
         handler = &CMainFrame::OnSaveReplay;
         break;
+    case Cmd::ID_REPLAY_LENGTH:
+        handler = &CMainFrame::OnReplayLength;
+        break;
     default:
         return false;
     }
@@ -822,6 +826,23 @@ void CMainFrame::OnSaveReplay() {
     statusBar()->showMessage(QStringLiteral("Saved the last %1 s to \"%2\"")
                                  .arg(double(kept.Frames()) / kept.iSampleRate, 0, 'f', 1)
                                  .arg(path));
+}
+
+void CMainFrame::OnReplayLength() {
+    // The memory is the source's: its rate and channels once known, else the rate chosen.
+    const SourceFormat format = _SoundCard.Format();
+    const int rate =
+        format._iSampleRate > 0 ? int(format._iSampleRate) : Profile::Get(Settings::SampleRate);
+    ReplayLengthDialog dialog(Profile::Get(Settings::ReplaySeconds), rate,
+                              std::max(format._nChannels, 1), this);
+    const bool accepted =
+        _chooseReplayLength ? _chooseReplayLength(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return;
+    const int seconds = dialog.Seconds();
+    Profile::Set(Settings::ReplaySeconds, seconds);
+    SetButtonsText(Cmd::ID_SAVE_REPLAY, SaveReplayText(seconds));
+    _tap.ResizeReplay(seconds);
 }
 
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
