@@ -134,6 +134,8 @@ bool CMainFrame::Create() {
     connect(_pTransport, &FileTransport::PlayPauseClicked, this, &CMainFrame::OnStartStop);
     connect(_pTransport, &FileTransport::SeekRequested, this, &CMainFrame::SeekAudioFile);
     connect(_pTransport, &FileTransport::LoopToggled, this, &CMainFrame::SetAudioFileLoop);
+    connect(_pTransport, &FileTransport::PlayToOutputToggled, this,
+            &CMainFrame::SetAudioFilePlayToOutput);
     _pTransportTimer = new QTimer(this);
     _pTransportTimer->setInterval(100);
     connect(_pTransportTimer, &QTimer::timeout, this, &CMainFrame::UpdateTransport);
@@ -1037,6 +1039,7 @@ bool CMainFrame::PlayAudioFile(const QString& path) {
     if (!format._strNote.isEmpty())
         statusBar()->showMessage(format._strNote);
     source->SetLoop(_pTransport->LoopBox()->isChecked());
+    source->SetPlayToOutput(_pTransport->PlayToOutputBox()->isChecked());
     OpenAudioFile(std::move(source));
     _pTransport->show();
     _pTransportTimer->start();
@@ -1083,6 +1086,18 @@ void CMainFrame::SetAudioFileLoop(bool loop) {
         _pTransport->SetLoop(loop); // comes back here through the box's signal
     else if (_pAudioFile != nullptr)
         _pAudioFile->SetLoop(loop);
+}
+
+void CMainFrame::SetAudioFilePlayToOutput(bool play) {
+    if (_pAudioFile == nullptr || _pAudioFile->PlaysToOutput() == play)
+        return;
+    // The source takes it while stopped: a playing file pauses for the change and goes on.
+    const bool playing = _SoundCard.IsRecording();
+    if (playing)
+        OnStartStop();
+    _pAudioFile->SetPlayToOutput(play);
+    if (playing)
+        OnStartStop();
 }
 
 void CMainFrame::OnOpenAudioFile() {

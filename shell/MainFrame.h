@@ -182,6 +182,9 @@ public:
     void SeekAudioFileBy(double seconds);
     // Plays the file again from its start at its end (also files opened later).
     void SetAudioFileLoop(bool loop);
+    // Play to Output (the transport's box): the file is heard on the default output from now on
+    // (a playing file goes on where it was, now heard), or no longer.
+    void SetAudioFilePlayToOutput(bool play);
 
     // Record (Ctrl+R): asks for a file ("Orvane yyyy-MM-dd HH.mm.ss.wav" in the folder recorded
     // in last, at first the Music folder; WAV or FLAC by the name's extension) and records what
