@@ -136,6 +136,12 @@ bool AudioFileSource::Start(SampleBlockQueue& queue) {
     _bEndedEarly = false;
     _vRead.assign(static_cast<size_t>(_nBlockFrames) * static_cast<size_t>(_reader.Channels()),
                   0.0f);
+    if (_bPlayToOutput && _pace == Pace::RealTime &&
+        !_playback.Open(_reader.SampleRate(),
+                        std::min(_reader.Channels(), SourceFormat::kMaxChannels), _playbackSink) &&
+        _reportError)
+        _reportError(QStringLiteral("\"%1\": %2; it is analysed without sound.")
+                         .arg(Path(), QString::fromStdString(_playback.Error())));
     {
         std::lock_guard<std::mutex> lock(_csStop);
         _bStop = false;
@@ -153,6 +159,10 @@ void AudioFileSource::Stop() {
     }
     _cvStop.notify_all();
     _thread.join();
+    _playback.Close();
+    for (auto& [pBlock, heard] : _vHeardLater)
+        SampleBlock::Free(pBlock);
+    _vHeardLater.clear();
     _error = QString::fromStdString(_readError);
 }
 
@@ -180,8 +190,19 @@ void AudioFileSource::Run(SampleBlockQueue* pQueue) {
     const int fileChannels = _reader.Channels();
     const int channels = std::min(fileChannels, SourceFormat::kMaxChannels);
     const uint32_t rate = static_cast<uint32_t>(_reader.SampleRate());
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
     std::optional<Event> ending;
+    // Hands the analysis the blocks played to the output by now (all of them: until heard).
+    auto pushHeard = [this, pQueue](bool all) {
+        while (!_vHeardLater.empty()) {
+            const auto [pBlock, heard] = _vHeardLater.front();
+            if (all ? !WaitUntil(heard) : heard > Clock::now())
+                return;
+            _vHeardLater.pop_front();
+            _nDelivered += pBlock->FrameCount();
+            pQueue->Push(pBlock);
+        }
+    };
     bool readSinceStart = false; // a loop that reads nothing must end, not spin
     while (!ending) {
         if (const int64_t seek = _iSeekTo.exchange(-1); seek >= 0) {
@@ -238,6 +259,24 @@ void AudioFileSource::Run(SampleBlockQueue* pQueue) {
         pBlock->_format = SampleFormat::Float32;
         pBlock->_iSampleRate = rate;
         bool go = true;
+        if (_pace == Pace::RealTime && _playback.IsOpen()) {
+            // The output takes the block when it has room: that is the pace. It is heard once
+            // what waits before it has been played.
+            if (_playback.Write(pOut, size_t(got))) {
+                const Clock::time_point heard =
+                    Clock::now() + std::chrono::microseconds(_playback.LatencyUs());
+                pBlock->_stCaptured = heard;
+                _vHeardLater.emplace_back(pBlock, heard);
+                _iPosition.store(_reader.Position(), std::memory_order_relaxed);
+                pushHeard(false);
+                continue;
+            }
+            // The output went away (the server stopped): the file goes on unheard, on the clock
+            // from here. The reading thread may not report; the transport's toggle stays on.
+            _playback.Close();
+            start = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(double(_nDelivered) / rate));
+        }
         if (_pace == Pace::RealTime) {
             const Clock::time_point due =
                 start + std::chrono::duration_cast<Clock::duration>(
@@ -257,6 +296,7 @@ void AudioFileSource::Run(SampleBlockQueue* pQueue) {
         _nDelivered += got;
         _iPosition.store(_reader.Position(), std::memory_order_relaxed);
     }
+    pushHeard(true); // what was played is analysed as it is heard
     if (!Stopping() && _onEvent)
         _onEvent(*ending);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/SampleSource.h"
+#include "platform/audio/PulsePlayback.h"
 #include "platform/audiofile/AudioFileReader.h"
 
 #include <QString>
@@ -8,8 +9,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -102,6 +105,19 @@ public:
     void SetLoop(bool loop) { _bLoop.store(loop, std::memory_order_relaxed); }
     bool Loops() const { return _bLoop.load(std::memory_order_relaxed); }
 
+    // Play to Output: in real time the file also plays to the sound server's default output (off
+    // by default). The pace then follows the output's, and each block reaches the analysis when
+    // the output plays its last frame (its capture time), so that picture and sound keep in step.
+    // An output that cannot be opened is said once through the error reporter; the file then
+    // goes on unheard. Only while not running.
+    // sink: the server's name of another output than the default (tests use an output of their
+    // own).
+    void SetPlayToOutput(bool play, std::string sink = {}) {
+        _bPlayToOutput = play;
+        _playbackSink = std::move(sink);
+    }
+    bool PlaysToOutput() const { return _bPlayToOutput; }
+
     // Frames pushed by the last delivery. After Stop.
     int64_t FramesDelivered() const { return _nDelivered; }
     // The last delivery met the file's end before its header said. After Stop.
@@ -129,6 +145,13 @@ private:
     EventHandler _onEvent;
     ErrorReporter _reportError;
     QString _error;
+
+    bool _bPlayToOutput = false;
+    std::string _playbackSink;
+    // The reading thread's while it runs: the output, and the blocks played but not yet heard,
+    // each with the moment it will have been.
+    PulsePlayback _playback;
+    std::deque<std::pair<SampleBlock*, std::chrono::steady_clock::time_point>> _vHeardLater;
 
     std::vector<float> _vRead; // one block of every file channel; the reading thread's
     // Written by the reading thread, read by the owner after Stop (the join orders them).

@@ -35,9 +35,10 @@ void InputTap::UpdateRecordingHeader() {
 }
 
 void InputTap::PrepareReplay(int seconds, int rate, int channels) {
-    if (_replay.Seconds() != seconds || _replay.SampleRate() != rate ||
-        _replay.Channels() != channels)
+    if (_replay.SampleRate() != rate || _replay.Channels() != channels)
         _replay.Reset(seconds, rate, channels);
+    else
+        _replay.Resize(seconds);
 }
 
 QString InputTap::SaveReplay(const ReplayBuffer::Snapshot& kept, const QString& path) const {

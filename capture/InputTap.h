@@ -45,8 +45,18 @@ public:
     bool SourceIsFloat() const { return _bFloat.load(std::memory_order_relaxed); }
 
     // The replay buffer keeps seconds of rate Hz and channels from now on (what it kept stays
-    // when nothing changes). Only while no worker runs.
+    // when only the length changes, the newest that fit). Only while no worker runs.
     void PrepareReplay(int seconds, int rate, int channels);
+    // Another length in the same format, keeping the newest frames that fit; while capture runs
+    // as well (UI thread).
+    void ResizeReplay(int seconds) { _replay.Resize(seconds); }
+    // The memory a length takes at rate and channels, as the settings show it beside the choice
+    // ("11.5 MB at 48000 Hz, 2 channels").
+    static QString ReplayMemoryText(int seconds, int rate, int channels) {
+        return QString::fromStdString(ReplayBuffer::MemoryText(seconds, rate, channels));
+    }
+    // The replay buffer's length now (held to 5..300 s).
+    int ReplaySeconds() const { return _replay.Seconds(); }
     // The last seconds kept, as they are now (any thread).
     ReplayBuffer::Snapshot TakeReplay() const { return _replay.Take(); }
     // Writes kept to path (".wav" or ".flac"), 24-bit or float as the source gave; the reason,

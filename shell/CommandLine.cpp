@@ -28,6 +28,7 @@ const QString kListDevices = QStringLiteral("list-devices");
 const QString kDevice = QStringLiteral("device");
 const QString kExportCsv = QStringLiteral("export-csv");
 const QString kSavePicture = QStringLiteral("save-picture");
+const QString kView = QStringLiteral("view");
 const QString kSeconds = QStringLiteral("seconds");
 
 // Shown after the options; help2man turns each "Heading:" line into a section of the manual page.
@@ -408,6 +409,12 @@ void BuildParser(QCommandLineParser& parser) {
                                      "<file> and exit. Needs no display with "
                                      "QT_QPA_PLATFORM=offscreen."),
                       QStringLiteral("file")});
+    parser.addOption({kView,
+                      QStringLiteral("The display --save-picture saves: spectrum (the default), "
+                                     "waveform or waterfall. The waterfall of an audio file is "
+                                     "its spectrogram, the whole file (or from --from to --to) "
+                                     "with a time axis in seconds."),
+                      QStringLiteral("name")});
     parser.addOption(
         {kSeconds,
          QStringLiteral("How long --export-csv and --save-picture record, in seconds: more than "
@@ -445,6 +452,16 @@ CommandLine::Result CommandLine::Parse(const QStringList& arguments) {
         *field = parser.value(name);
         if (field->isEmpty())
             return Failure(QStringLiteral("--%1 needs a value that is not empty.").arg(name));
+    }
+    if (parser.isSet(kView)) {
+        options.view = parser.value(kView).toLower();
+        if (options.view != u"spectrum" && options.view != u"waveform" &&
+            options.view != u"waterfall")
+            return Failure(QStringLiteral("--view needs spectrum, waveform or waterfall, not '%1'.")
+                               .arg(parser.value(kView)));
+        if (options.savePicture.isEmpty())
+            return Failure(QStringLiteral("--view chooses the display --save-picture saves; "
+                                          "give --save-picture FILE with it."));
     }
     if (parser.isSet(kSeconds)) {
         const QString text = parser.value(kSeconds);

@@ -14,6 +14,9 @@ struct StartOptions {
                               // when given, empty when not (the saved device is used)
     QString exportCsv;        // --export-csv: file for the spectrum as CSV; empty when not given
     QString savePicture;      // --save-picture: file for a picture of the active display
+    // --view: the display --save-picture saves, "spectrum", "waveform" or "waterfall" (the
+    // waterfall of an audio file: its whole spectrogram); empty when not given (the spectrum).
+    QString view;
     std::optional<double> seconds; // --seconds: recording time in seconds, finite, in
                                    // (0, CommandLine::kMaxSeconds]
 

@@ -54,10 +54,16 @@ FileTransport::FileTransport(QWidget* parent) : QWidget(parent) {
     layout->addWidget(_pPlay);
     layout->addWidget(_pSlider, 1);
     layout->addWidget(_pTime);
+    _pPlayToOutput = new QCheckBox(QStringLiteral("Play to Output"), this);
+    _pPlayToOutput->setObjectName(QStringLiteral("PlayToOutput"));
+    _pPlayToOutput->setToolTip(
+        QStringLiteral("Hear the file on the default output while it is analysed, in step"));
     layout->addWidget(_pLoop);
+    layout->addWidget(_pPlayToOutput);
 
     connect(_pPlay, &QToolButton::clicked, this, &FileTransport::PlayPauseClicked);
     connect(_pLoop, &QCheckBox::toggled, this, &FileTransport::LoopToggled);
+    connect(_pPlayToOutput, &QCheckBox::toggled, this, &FileTransport::PlayToOutputToggled);
     connect(_pSlider, &QSlider::valueChanged, this, [this](int value) {
         if (_bSetting)
             return;

@@ -8,9 +8,10 @@ class QSlider;
 class QToolButton;
 
 // The transport of an audio file being analysed, under the displays: Play/Pause, a position
-// slider with the time ("1:05.3 / 4:10.0"), Loop. The main frame shows it only while a file is
-// the source and tells it where the file is (ShowPosition); the user's actions come back as
-// signals. Clicking the slider's groove jumps to the point clicked; dragging seeks as it goes.
+// slider with the time ("1:05.3 / 4:10.0"), Loop, Play to Output (off until ticked). The main frame
+// shows it only while a file is the source and tells it where the file is (ShowPosition); the
+// user's actions come back as signals. Clicking the slider's groove jumps to the point clicked;
+// dragging seeks as it goes.
 //
 // Threads: UI thread only.
 class FileTransport : public QWidget {
@@ -30,11 +31,13 @@ public:
     QSlider* Slider() const { return _pSlider; }
     QLabel* TimeLabel() const { return _pTime; }
     QCheckBox* LoopBox() const { return _pLoop; }
+    QCheckBox* PlayToOutputBox() const { return _pPlayToOutput; }
 
 signals:
     void PlayPauseClicked();
     void SeekRequested(double seconds);
     void LoopToggled(bool loop);
+    void PlayToOutputToggled(bool play);
 
 private:
     void ShowTime(double seconds);
@@ -43,6 +46,7 @@ private:
     QSlider* _pSlider = nullptr;
     QLabel* _pTime = nullptr;
     QCheckBox* _pLoop = nullptr;
+    QCheckBox* _pPlayToOutput = nullptr;
     double _length = -1.0;
     bool _bSetting = false; // the slider is moved by ShowPosition, not by the user
 };

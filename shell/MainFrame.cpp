@@ -25,6 +25,7 @@
 #include "shell/MeasureTab.h"
 #include "shell/OrvaneApp.h"
 #include "shell/RangeDialog.h"
+#include "shell/ReplayLengthDialog.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 
@@ -133,6 +134,8 @@ bool CMainFrame::Create() {
     connect(_pTransport, &FileTransport::PlayPauseClicked, this, &CMainFrame::OnStartStop);
     connect(_pTransport, &FileTransport::SeekRequested, this, &CMainFrame::SeekAudioFile);
     connect(_pTransport, &FileTransport::LoopToggled, this, &CMainFrame::SetAudioFileLoop);
+    connect(_pTransport, &FileTransport::PlayToOutputToggled, this,
+            &CMainFrame::SetAudioFilePlayToOutput);
     _pTransportTimer = new QTimer(this);
     _pTransportTimer->setInterval(100);
     connect(_pTransportTimer, &QTimer::timeout, this, &CMainFrame::UpdateTransport);
@@ -654,6 +657,9 @@ bool CMainFrame::OnCmdMsg(int id, CmdUI* pCmdUI) {
     case Cmd::ID_SAVE_REPLAY:
         handler = &CMainFrame::OnSaveReplay;
         break;
+    case Cmd::ID_REPLAY_LENGTH:
+        handler = &CMainFrame::OnReplayLength;
+        break;
     default:
         return false;
     }
@@ -822,6 +828,23 @@ void CMainFrame::OnSaveReplay() {
     statusBar()->showMessage(QStringLiteral("Saved the last %1 s to \"%2\"")
                                  .arg(double(kept.Frames()) / kept.iSampleRate, 0, 'f', 1)
                                  .arg(path));
+}
+
+void CMainFrame::OnReplayLength() {
+    // The memory is the source's: its rate and channels once known, else the rate chosen.
+    const SourceFormat format = _SoundCard.Format();
+    const int rate =
+        format._iSampleRate > 0 ? int(format._iSampleRate) : Profile::Get(Settings::SampleRate);
+    ReplayLengthDialog dialog(Profile::Get(Settings::ReplaySeconds), rate,
+                              std::max(format._nChannels, 1), this);
+    const bool accepted =
+        _chooseReplayLength ? _chooseReplayLength(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return;
+    const int seconds = dialog.Seconds();
+    Profile::Set(Settings::ReplaySeconds, seconds);
+    SetButtonsText(Cmd::ID_SAVE_REPLAY, SaveReplayText(seconds));
+    _tap.ResizeReplay(seconds);
 }
 
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
@@ -1016,6 +1039,7 @@ bool CMainFrame::PlayAudioFile(const QString& path) {
     if (!format._strNote.isEmpty())
         statusBar()->showMessage(format._strNote);
     source->SetLoop(_pTransport->LoopBox()->isChecked());
+    source->SetPlayToOutput(_pTransport->PlayToOutputBox()->isChecked());
     OpenAudioFile(std::move(source));
     _pTransport->show();
     _pTransportTimer->start();
@@ -1062,6 +1086,18 @@ void CMainFrame::SetAudioFileLoop(bool loop) {
         _pTransport->SetLoop(loop); // comes back here through the box's signal
     else if (_pAudioFile != nullptr)
         _pAudioFile->SetLoop(loop);
+}
+
+void CMainFrame::SetAudioFilePlayToOutput(bool play) {
+    if (_pAudioFile == nullptr || _pAudioFile->PlaysToOutput() == play)
+        return;
+    // The source takes it while stopped: a playing file pauses for the change and goes on.
+    const bool playing = _SoundCard.IsRecording();
+    if (playing)
+        OnStartStop();
+    _pAudioFile->SetPlayToOutput(play);
+    if (playing)
+        OnStartStop();
 }
 
 void CMainFrame::OnOpenAudioFile() {

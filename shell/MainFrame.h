@@ -26,6 +26,7 @@ class QTimer;
 class QMdiArea;
 class QMdiSubWindow;
 class RangeDialog;
+class ReplayLengthDialog;
 class RibbonBar;
 class RibbonComboBox;
 class ScopeTarget;
@@ -181,6 +182,9 @@ public:
     void SeekAudioFileBy(double seconds);
     // Plays the file again from its start at its end (also files opened later).
     void SetAudioFileLoop(bool loop);
+    // Play to Output (the transport's box): the file is heard on the default output from now on
+    // (a playing file goes on where it was, now heard), or no longer.
+    void SetAudioFilePlayToOutput(bool play);
 
     // Record (Ctrl+R): asks for a file ("Orvane yyyy-MM-dd HH.mm.ss.wav" in the folder recorded
     // in last, at first the Music folder; WAV or FLAC by the name's extension) and records what
@@ -195,6 +199,13 @@ public:
     // Save Last (Ctrl+Shift+S): the last seconds of input (profile key SOUNDCARD/REPLAYSECONDS)
     // as they are now, to a file asked for as Record does.
     void OnSaveReplay();
+    // Replay Length... (File menu): the seconds Save Last keeps, with the memory they take at the
+    // source's rate and channels; a new length keeps the newest input that fits.
+    void OnReplayLength();
+    // Answers the Replay Length dialog in place of the user (true: OK). For tests.
+    void SetReplayLengthChooser(std::function<bool(ReplayLengthDialog&)> choose) {
+        _chooseReplayLength = std::move(choose);
+    }
     // Where Record and Save Last write: asks the user by default; empty means cancelled. For tests.
     void SetRecordingPathChooser(std::function<QString(const QString& suggested)> choose) {
         _chooseRecordingPath = std::move(choose);
@@ -286,6 +297,7 @@ private:
     FileTransport* _pTransport = nullptr; // under the displays; hidden while no file is the source
     QTimer* _pTransportTimer = nullptr;   // runs while a file is the source
     std::function<QString(const QString&)> _chooseRecordingPath;
+    std::function<bool(ReplayLengthDialog&)> _chooseReplayLength; // empty: the dialog asks
     QLabel* _pRecording = nullptr;         // status bar pane: the recording; hidden while none
     QTimer* _pRecordingTimer = nullptr;    // runs while recording
     QString _recordingPath;                // the file recorded to, while recording

@@ -15,6 +15,7 @@
 #include "settings/Settings.h"
 #include "shell/MainFrame.h"
 #include "shell/MeasureTab.h"
+#include "shell/WholeFileSpectrogram.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -128,6 +129,38 @@ bool WriteReport(CMainFrame& frame, const QString& path) {
     return true;
 }
 
+// The whole file's spectrogram of --view waterfall with an audio file: the worker's target in
+// place of the display; lives until the process ends (after the worker).
+std::unique_ptr<WholeFileSpectrogram> g_pSpectrogram;
+
+bool SaveSpectrogram(CMainFrame& frame, const QString& path) {
+    const AudioFileSource* file = frame.AudioFile();
+    const uint32_t rate = frame.SoundCard().SampleRate();
+    const double seconds = file && rate > 0 ? double(file->FramesDelivered()) / rate : 0.0;
+    const QImage picture =
+        g_pSpectrogram->Picture(file && rate > 0 ? double(file->SpanStart()) / rate : 0.0, seconds);
+    if (picture.isNull()) {
+        SayError(QStringLiteral("no spectrum was analysed: nothing to save to %1").arg(path));
+        return false;
+    }
+    if (!picture.save(path)) {
+        SayError(QStringLiteral("cannot write %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+// The display --view names, as the frame's tabs are made (DisplayTable); -1 for none.
+int ViewIndex(const QString& view) {
+    if (view == u"spectrum")
+        return 0;
+    if (view == u"waveform")
+        return 1;
+    if (view == u"waterfall")
+        return 2;
+    return -1;
+}
+
 // Writes what options ask for from the analysis as it stands; false when any of it failed.
 bool WriteResults(CMainFrame& frame, const StartOptions& options) {
     bool ok = true;
@@ -136,7 +169,9 @@ bool WriteResults(CMainFrame& frame, const StartOptions& options) {
     if (!options.report.isEmpty())
         ok = WriteReport(frame, options.report) && ok;
     if (!options.savePicture.isEmpty())
-        ok = SavePicture(frame, options.savePicture) && ok;
+        ok = (g_pSpectrogram ? SaveSpectrogram(frame, options.savePicture)
+                             : SavePicture(frame, options.savePicture)) &&
+             ok;
     return ok;
 }
 
@@ -180,6 +215,15 @@ void BeginAudioFile(CMainFrame& frame, const StartOptions& options) {
     if (const QString note = source->Format()._strNote; !note.isEmpty())
         SayNote(note);
     frame.OpenAudioFile(std::move(source));
+    if (options.view == u"waterfall" && !options.savePicture.isEmpty()) {
+        // Every hop to the spectrogram, none to the display: the picture is the whole file's.
+        const QMdiSubWindow* active = frame.MdiArea()->activeSubWindow();
+        const QSize size = active ? active->widget()->size() : QSize();
+        g_pSpectrogram = std::make_unique<WholeFileSpectrogram>(
+            size.width() >= 320 && size.height() >= 200 ? size : QSize(1024, 600),
+            frame.GetDisplayOptions());
+        frame.SetTargetDecorator([](ScopeTarget*) { return g_pSpectrogram.get(); });
+    }
     AttachSinks(frame, options);
     QObject::connect(&frame, &CMainFrame::CaptureEnded, &frame,
                      [&frame, options](CaptureSession::DeviceEvent event) {
@@ -316,6 +360,8 @@ bool ApplyCalibration(CMainFrame& frame, const StartOptions& options) {
 }
 
 void Begin(CMainFrame& frame, const StartOptions& options) {
+    if (const int view = ViewIndex(options.view); view >= 0)
+        frame.ShowDisplay(view);
     if (!ApplyCalibration(frame, options)) {
         ExitSoon(1);
         return;

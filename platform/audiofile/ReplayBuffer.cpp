@@ -3,6 +3,7 @@
 #include "platform/audiofile/AudioFileWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -16,6 +17,19 @@ int HeldSeconds(int seconds) {
 uint64_t ReplayBuffer::MemoryBytes(int seconds, int rate, int channels) {
     return uint64_t(HeldSeconds(seconds)) * uint64_t(std::max(rate, 1)) *
            uint64_t(std::max(channels, 1)) * sizeof(float);
+}
+
+std::string ReplayBuffer::MemoryText(int seconds, int rate, int channels) {
+    const double bytes = double(MemoryBytes(seconds, rate, channels));
+    char size[32];
+    // Rounded as shown: 999.96 MB shows as 1.00 GB, never as "1000.0 MB".
+    if (bytes >= 999.95e6)
+        std::snprintf(size, sizeof size, "%.2f GB", bytes / 1e9);
+    else
+        std::snprintf(size, sizeof size, "%.1f MB", bytes / 1e6);
+    channels = std::max(channels, 1);
+    return std::string(size) + " at " + std::to_string(std::max(rate, 1)) + " Hz, " +
+           std::to_string(channels) + (channels == 1 ? " channel" : " channels");
 }
 
 bool ReplayBuffer::Snapshot::WriteTo(AudioFileWriter& writer) const {
@@ -41,6 +55,40 @@ void ReplayBuffer::Reset(int seconds, int rate, int channels) {
     _pSamples = std::move(samples);
     _iNext = 0;
     _nKept = 0;
+}
+
+void ReplayBuffer::Resize(int seconds) {
+    seconds = HeldSeconds(seconds);
+    for (;;) {
+        size_t channels = 0;
+        size_t capacity = 0;
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            if (seconds == _iSeconds)
+                return;
+            channels = size_t(_nChannels);
+            capacity = size_t(seconds) * size_t(_iSampleRate);
+        }
+        // Allocated outside the lock: Push waits only for the copy.
+        auto samples = std::make_unique_for_overwrite<float[]>(capacity * channels);
+        const std::lock_guard<std::mutex> lock(_mutex);
+        if (size_t(_nChannels) != channels || size_t(seconds) * size_t(_iSampleRate) != capacity)
+            continue; // a Reset changed the format meanwhile
+        // The newest frames that fit, oldest first, to the start of the new ring.
+        const size_t kept = std::min(_nKept, capacity);
+        const size_t oldest = (_iNext + _nCapacity - kept) % _nCapacity;
+        const size_t first = std::min(kept, _nCapacity - oldest);
+        std::memcpy(samples.get(), _pSamples.get() + oldest * channels,
+                    first * channels * sizeof(float));
+        std::memcpy(samples.get() + first * channels, _pSamples.get(),
+                    (kept - first) * channels * sizeof(float));
+        _iSeconds = seconds;
+        _nCapacity = capacity;
+        _pSamples = std::move(samples);
+        _nKept = kept;
+        _iNext = kept % capacity;
+        return;
+    }
 }
 
 namespace {

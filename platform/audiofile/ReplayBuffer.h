@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class AudioFileWriter;
@@ -28,6 +29,9 @@ public:
     // The buffer's memory for a setting, in bytes: seconds (held to kMinSeconds..kMaxSeconds) *
     // rate * channels * sizeof(float). 30 s of 48 kHz stereo: 11 520 000 bytes.
     static uint64_t MemoryBytes(int seconds, int rate, int channels);
+    // The same as the settings show it beside the choice: "11.5 MB at 48000 Hz, 2 channels"
+    // (megabytes of 10^6 bytes to one decimal; gigabytes of 10^9 to two from 1000 MB on).
+    static std::string MemoryText(int seconds, int rate, int channels);
 
     // What a snapshot holds: the kept frames, oldest first, interleaved (Frames() * channels).
     struct Snapshot {
@@ -46,6 +50,9 @@ public:
 
     // Starts again empty with another length or format (the device changed); allocates.
     void Reset(int seconds, int rate, int channels);
+    // Keeps seconds (held to kMinSeconds..kMaxSeconds) from now on in the same format, with the
+    // newest frames kept that fit; allocates. Safe while blocks come in (Push waits for one copy).
+    void Resize(int seconds);
     // Appends nFrames interleaved frames of Channels() floats, one copy; of a block longer than
     // the buffer only its last frames stay. No allocation.
     void Push(const float* pFrames, size_t nFrames);

@@ -25,6 +25,7 @@
 #include "shell/LookTable.h"
 #include "shell/OrvaneApp.h"
 #include "shell/RangeDialog.h"
+#include "shell/ReplayLengthDialog.h"
 #include "shell/WebAddresses.h"
 #include "shell/WindowListDialog.h"
 #include "tests/support/FakeAudioBackend.h"
@@ -52,6 +53,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -1148,6 +1150,74 @@ private slots:
         QVERIFY(CountsOn(samples));
         QCOMPARE(samples.front(), float(2 * kCountRate));
         QVERIFY(_messages.shown.isEmpty());
+    }
+
+    // Replay Length shows beside the choice the memory it takes at the source's rate and channels
+    // (seconds * rate * channels * 4 bytes), keeps the choice across a restart and names it in
+    // Save Last; a stored length out of range is held to 5..300 s, an absent one is 30 s.
+    void replayLengthShowsItsMemoryAndIsKept() {
+        struct Case {
+            int rate, channels;
+            const char* memory; // for 120 s
+        };
+        const Case cases[] = {
+            {8000, 1, "3.8 MB at 8000 Hz, 1 channel"},     // 120 * 8000 * 1 * 4 = 3 840 000
+            {44100, 2, "42.3 MB at 44100 Hz, 2 channels"}, // 120 * 44100 * 2 * 4 = 42 336 000
+        };
+        QTemporaryDir files;
+        for (const Case& c : cases) {
+            const QString path = files.filePath(QStringLiteral("%1.wav").arg(c.rate));
+            SF_INFO info{};
+            info.samplerate = c.rate;
+            info.channels = c.channels;
+            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+            QVERIFY(file);
+            const std::vector<short> silence(size_t(c.rate * c.channels));
+            QCOMPARE(sf_writef_short(file, silence.data(), c.rate), sf_count_t(c.rate));
+            QCOMPARE(sf_close(file), 0);
+            auto source = std::make_unique<AudioFileSource>();
+            QVERIFY(source->Open(path));
+            Frame().OpenAudioFile(std::move(source));
+            QString shown;
+            Frame().SetReplayLengthChooser([&shown](ReplayLengthDialog& dialog) {
+                dialog.SecondsBox()->setValue(120);
+                shown = dialog.MemoryLabel()->text();
+                return true;
+            });
+            QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_REPLAY_LENGTH, nullptr));
+            QCOMPARE(shown, QString::fromLatin1(c.memory));
+        }
+        auto saveLastText = [this] {
+            auto* item = dynamic_cast<RibbonButton*>(
+                Frame().GetRibbonBar()->FindByID(Cmd::ID_SAVE_REPLAY).value(0));
+            return item ? item->GetText() : QString();
+        };
+        QCOMPARE(saveLastText(), QStringLiteral("Save Last 120 s..."));
+        Restart();
+        QCOMPARE(saveLastText(), QStringLiteral("Save Last 120 s..."));
+
+        struct Stored {
+            int value; // -1: absent
+            int held;
+        };
+        for (const Stored stored : {Stored{1000, 300}, Stored{2, 5}, Stored{-1, 30}}) {
+            if (stored.value < 0)
+                QSettings(QSettings::NativeFormat, QSettings::UserScope, Profile::kCompany,
+                          Profile::kApplication)
+                    .remove(QStringLiteral("SOUNDCARD/REPLAYSECONDS"));
+            else
+                Profile::WriteProfileInt("SOUNDCARD", "REPLAYSECONDS", stored.value);
+            Restart();
+            QCOMPARE(saveLastText(), QStringLiteral("Save Last %1 s...").arg(stored.held));
+            int opened = 0;
+            Frame().SetReplayLengthChooser([&opened](ReplayLengthDialog& dialog) {
+                opened = dialog.Seconds();
+                return false;
+            });
+            QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_REPLAY_LENGTH, nullptr));
+            QCOMPARE(opened, stored.held);
+        }
     }
 
     void transportTimeText_data() {

@@ -97,6 +97,10 @@ const CommandRow kCommands[] = {
     {Cmd::ID_SAVE_REPLAY, "ID_SAVE_REPLAY", RibbonKind::Button, "application", "Save Last 30 s...",
      -1, 15, "Save the last seconds of input to a WAV or FLAC file (Ctrl+Shift+S)", "Save Last",
      true, "S"},
+    {Cmd::ID_REPLAY_LENGTH, "ID_REPLAY_LENGTH", RibbonKind::Button, "application",
+     "Replay Length...", -1, 15,
+     "How many seconds of input Save Last keeps, and the memory they take", "Replay Length", true,
+     "N"},
     {Cmd::ID_LIVEUPDATE, "ID_LIVEUPDATE", RibbonKind::Button, "application", "Live Update", -1, 16,
      nullptr, nullptr, true, "L"},
     {Cmd::ID_TECHNICAL_SUPPORT, "ID_TECHNICAL_SUPPORT", RibbonKind::Button, "application",
@@ -202,10 +206,11 @@ TEST(RibbonDefinitionShipped, LayoutAndSettings) {
     QList<int> menuOrder;
     for (const auto& e : app.items)
         menuOrder.append(e.id);
-    EXPECT_EQ(menuOrder, (QList<int>{Cmd::ID_OPEN_AUDIO_FILE, Cmd::ID_RECORD, Cmd::ID_SAVE_REPLAY,
-                                     Cmd::ID_LIVEUPDATE, Cmd::ID_TECHNICAL_SUPPORT,
-                                     Cmd::ID_SENDERROR_REPORT, Cmd::ID_WEB_LOCATION}));
-    EXPECT_TRUE(app.items[3].descriptionAlways);
+    EXPECT_EQ(menuOrder,
+              (QList<int>{Cmd::ID_OPEN_AUDIO_FILE, Cmd::ID_RECORD, Cmd::ID_SAVE_REPLAY,
+                          Cmd::ID_REPLAY_LENGTH, Cmd::ID_LIVEUPDATE, Cmd::ID_TECHNICAL_SUPPORT,
+                          Cmd::ID_SENDERROR_REPORT, Cmd::ID_WEB_LOCATION}));
+    EXPECT_TRUE(app.items[4].descriptionAlways); // Live Update
 
     EXPECT_EQ(def.quickAccess, QList<int>{Cmd::ID_STARTSOUND});
     const auto start = def.FindAll(Cmd::ID_STARTSOUND);

@@ -49,6 +49,39 @@ TEST(ReplayBufferTest, MemoryIsWhatTheSamplesNeed) {
     EXPECT_EQ(buffer.Seconds(), ReplayBuffer::kMinSeconds);
 }
 
+TEST(ReplayBufferTest, MemoryTextIsTheBytesTheSamplesNeed) {
+    struct Case {
+        int seconds, rate, channels;
+        const char* text;
+    };
+    const Case cases[] = {
+        {30, 48000, 2, "11.5 MB at 48000 Hz, 2 channels"},    // 30 * 48000 * 2 * 4 = 11 520 000
+        {60, 44100, 1, "10.6 MB at 44100 Hz, 1 channel"},     // 60 * 44100 * 1 * 4 = 10 584 000
+        {300, 192000, 8, "1.84 GB at 192000 Hz, 8 channels"}, // 1 843 200 000
+        {1, 8000, 1, "0.2 MB at 8000 Hz, 1 channel"},         // held to 5 s: 160 000
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplayBuffer::MemoryText(c.seconds, c.rate, c.channels), c.text);
+}
+
+// A new length keeps the newest frames that fit, in order, and the ring goes on from there.
+TEST(ReplayBufferTest, ResizeKeepsTheNewestFramesThatFit) {
+    const int rate = 100;
+    ReplayBuffer buffer(5, rate, 2);
+    buffer.Push(Ramp(0, 730, 2).data(), 730); // wrapped: frames 230..729 kept
+    buffer.Resize(7);
+    EXPECT_EQ(buffer.Seconds(), 7);
+    ExpectRamp(buffer.Take(), 230, 500);
+    buffer.Push(Ramp(730, 300, 2).data(), 300); // 700 fit: 330..1029
+    ExpectRamp(buffer.Take(), 330, 700);
+    buffer.Resize(5);
+    ExpectRamp(buffer.Take(), 530, 500);
+    buffer.Push(Ramp(1030, 120, 2).data(), 120);
+    ExpectRamp(buffer.Take(), 650, 500);
+    EXPECT_EQ(buffer.SampleRate(), rate);
+    EXPECT_EQ(buffer.Channels(), 2);
+}
+
 TEST(ReplayBufferTest, KeepsTheLastSecondsInTimeOrderAcrossWraps) {
     const int rate = 100;
     const int channels = 3;

@@ -1,0 +1,95 @@
+// Playback to an output of the private sound server of this test run: a tone played through
+// PulsePlayback to a null sink of the test's own arrives at that sink's monitor, recorded here
+// with libpulse's own blocking API, at the tone's frequency and amplitude (a direct DFT of the
+// recording); an output that does not exist is refused with the reason.
+
+#include "platform/audio/PulsePlayback.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/VirtualOutput.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+
+// The amplitude of the sine of hz in samples (a whole number of its periods long): 2/N |X(hz)|.
+double Amplitude(const float* samples, size_t n, double hz) {
+    std::complex<double> sum;
+    for (size_t i = 0; i < n; ++i)
+        sum +=
+            double(samples[i]) * std::polar(1.0, -2.0 * std::numbers::pi * hz * double(i) / kRate);
+    return 2.0 * std::abs(sum) / double(n);
+}
+
+TEST(PulsePlaybackTest, AToneReachesTheOutputsMonitor) {
+    const SoundServer server;
+    ASSERT_TRUE(server.Answers())
+        << "no sound server: run the tests through scripts/test.sh, which starts one";
+    const VirtualOutput out(server, QStringLiteral("playback"), kRate, 1);
+    ASSERT_TRUE(out.IsValid());
+
+    // The monitor, recorded for 2 s from before the tone starts.
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    int code = 0;
+    const std::string address = server.Address().toStdString();
+    pa_simple* monitor = pa_simple_new(
+        address.empty() ? nullptr : address.c_str(), "PulsePlaybackTest", PA_STREAM_RECORD,
+        out.MonitorSource().toStdString().c_str(), "monitor", &spec, nullptr, nullptr, &code);
+    ASSERT_NE(monitor, nullptr) << pa_strerror(code);
+    std::vector<float> heard(size_t(2 * kRate));
+    bool readOk = true;
+    std::thread reader([&] {
+        int error = 0;
+        readOk = pa_simple_read(monitor, heard.data(), heard.size() * sizeof(float), &error) == 0;
+    });
+
+    // 1 s of 1 kHz at amplitude 0.5, in blocks of 1024 frames as the file source reads them.
+    PulsePlayback playback;
+    const bool opened = playback.Open(kRate, 1, out.SinkName().toStdString());
+    EXPECT_TRUE(opened) << playback.Error();
+    std::vector<float> tone(static_cast<size_t>(kRate));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / kRate));
+    for (size_t at = 0; opened && at < tone.size(); at += 1024)
+        ASSERT_TRUE(playback.Write(tone.data() + at, std::min<size_t>(1024, tone.size() - at)))
+            << playback.Error();
+    EXPECT_GE(playback.LatencyUs(), 0);
+    EXPECT_TRUE(!opened || playback.Drain()) << playback.Error();
+    reader.join();
+    pa_simple_free(monitor);
+    ASSERT_TRUE(readOk);
+
+    // From 10 ms after the tone begins, 0.5 s (500 whole periods).
+    const auto start =
+        std::find_if(heard.begin(), heard.end(), [](float s) { return std::abs(s) > 0.05f; });
+    ASSERT_NE(start, heard.end()) << "nothing reached the monitor";
+    const size_t from = size_t(start - heard.begin()) + kRate / 100;
+    ASSERT_LE(from + kRate / 2, heard.size()) << "the tone came too late to measure";
+    EXPECT_NEAR(Amplitude(heard.data() + from, kRate / 2, 1000.0), 0.5, 0.01);
+    EXPECT_LT(Amplitude(heard.data() + from, kRate / 2, 1500.0), 0.005);
+}
+
+TEST(PulsePlaybackTest, AnOutputThatIsNotThereIsRefusedWithTheReason) {
+    const SoundServer server;
+    ASSERT_TRUE(server.Answers());
+    PulsePlayback playback;
+    EXPECT_FALSE(playback.Open(kRate, 2, "no-such-output-of-orvane"));
+    EXPECT_FALSE(playback.IsOpen());
+    EXPECT_NE(playback.Error().find("cannot play to the output"), std::string::npos)
+        << playback.Error();
+    EXPECT_FALSE(playback.Open(kRate, 0));
+    EXPECT_FALSE(playback.Error().empty());
+}
+
+} // namespace
