@@ -865,6 +865,7 @@ void CMainFrame::OnSaveReplay() {
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
     _SoundCard.SetOptions(options);
     _analysisOptions = _SoundCard.Options();
+    _meters.SetWeighting(_analysisOptions._weighting); // the meters take it from their next block
 }
 
 void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {

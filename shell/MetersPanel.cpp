@@ -127,7 +127,6 @@ void MetersPanel::hideEvent(QHideEvent* event) {
 
 void MetersPanel::Tick() {
     ShowReading();
-    _sink.SetWeighting(_context().weighting);
     _sink.RequestReading();
 }
 

@@ -20,9 +20,9 @@ class QTimer;
 // readouts write them ("-12.3 dBFS(A)", "81.7 dB(A)"); a value without data reads "–".
 //
 // It shows what the worker's MetersSink measured, at most 10 times a second and only while it
-// is shown: each tick it shows the last reading, hands the sink the weighting chosen and asks for
-// the next loudness reading. "Measured" says how long the meters have measured since they were
-// turned on, capture started on a device, or Clear Screen.
+// is shown: each tick it shows the last reading and asks for the next loudness reading (the
+// window hands the sink the weighting chosen). "Measured" says how long the meters have measured
+// since they were turned on, capture started on a device, or Clear Screen.
 //
 // Threads: UI thread only. The sink outlives the panel.
 class MetersPanel : public QWidget {
