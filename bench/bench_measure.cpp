@@ -10,6 +10,10 @@
 //    transform is not counted here) with A-weighting gains bin by bin.
 // "core_percent" is the share of one core these take in real time: the time per block over the
 // block's 21.3 ms, times 100. Each part is also run alone.
+// BM_MetersPanel is what the window adds with the meters panel on: its block sink (MetersSink)
+// taking 16-bit blocks as the sound server's device delivers them (conversion, deinterleaving,
+// both meters and the loudness, read at the panel's 10 Hz), plus the third-octave bands as
+// above; BM_MetersPanelOff the same sink while the panel is off.
 // On a shared machine run it with --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +21,8 @@
 #include <random>
 #include <vector>
 
+#include "capture/MetersSink.h"
+#include "capture/SampleBlock.h"
 #include "dsp/FrequencyWeighting.h"
 #include "dsp/LevelMeter.h"
 #include "dsp/LoudnessMeter.h"
@@ -158,8 +164,70 @@ void BM_AllTogether(benchmark::State& state) {
     SetCorePercent(state);
 }
 
+// 16-bit blocks of the world's signal, as the device delivers them.
+struct Int16Blocks {
+    Int16Blocks() {
+        const World& w = TheWorld();
+        for (int b = 0; b < kBlocksInSignal; ++b) {
+            SampleBlock* block = SampleBlock::Allocate(int32_t(kBlock * kChannels * 2));
+            auto* samples = reinterpret_cast<int16_t*>(block->_pData);
+            for (size_t i = 0; i < kBlock * kChannels; ++i)
+                samples[i] =
+                    int16_t(std::lround(32767.0 * w.interleaved[b * kBlock * kChannels + i]));
+            block->_iLength = int32_t(kBlock * kChannels * 2);
+            block->_nChannels = kChannels;
+            block->_format = SampleFormat::Int16;
+            block->_iSampleRate = uint32_t(kRate);
+            blocks.push_back(block);
+        }
+    }
+    ~Int16Blocks() {
+        for (SampleBlock* block : blocks)
+            SampleBlock::Free(block);
+    }
+    std::vector<SampleBlock*> blocks;
+};
+
+void MetersPanel(benchmark::State& state, bool on) {
+    const World& w = TheWorld();
+    static const Int16Blocks input;
+    MetersSink sink;
+    sink.SetWeighting(WeightingKind::A);
+    sink.SetEnabled(on);
+    const OctaveBands bands(3, kRate, kPoints);
+    const double scale =
+        OctaveBands::PowerScale(WindowFunction(WindowKind::Hann), kPoints, 32767.0);
+    std::vector<double> levels(bands.Bands().size());
+    size_t block = 0;
+    // The panel asks every 100 ms: every 4.7th block.
+    const double blocksPerTick = 0.1 * kRate / kBlock;
+    double nextTick = 0;
+    for (auto _ : state) {
+        if (on && double(block) >= nextTick) {
+            sink.RequestReading();
+            nextTick += blocksPerTick;
+        }
+        sink.TakeBlock(*input.blocks[block++ % kBlocksInSignal]);
+        if (on) {
+            for (int c = 0; c < kChannels; ++c)
+                bands.Levels(w.spectrum[c].data(), w.gains.data(), scale, levels.data());
+        }
+        benchmark::DoNotOptimize(levels.data());
+    }
+    SetCorePercent(state);
+}
+
+void BM_MetersPanel(benchmark::State& state) {
+    MetersPanel(state, true);
+}
+void BM_MetersPanelOff(benchmark::State& state) {
+    MetersPanel(state, false);
+}
+
 } // namespace
 
+BENCHMARK(BM_MetersPanel);
+BENCHMARK(BM_MetersPanelOff);
 BENCHMARK(BM_Meters);
 BENCHMARK(BM_Loudness);
 BENCHMARK(BM_LoudnessReadEveryBlock);

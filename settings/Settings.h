@@ -121,6 +121,9 @@ inline constexpr const char* kCalibrationOffsetKey = "OFFSET";
 // The Measure tab's Distortion check box: 1 reads THD, THD+N, SNR and SINAD of the strongest
 // tone with every result and shows them under the peak readout, 0 (the default) does not.
 inline constexpr IntSetting DistortionReadout{"MEASURE", "DISTORTION", 0, 0, 1};
+// The Measure tab's Meters check box: 1 shows the meters panel beside the displays (levels and
+// loudness per channel), 0 (the default) neither shows nor measures them.
+inline constexpr IntSetting MetersShown{"MEASURE", "METERS", 0, 0, 1};
 
 // Comparing with references, section "COMPARE". The stored traces themselves live in their own
 // folder (the application's data folder + "/traces", one CSV each, with whether each is shown);
@@ -147,7 +150,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &PitchA4,         &StoreKind,       &TargetShape,       &TargetOffsetTenths,
     &DifferenceRange, &ReplaySeconds,   &DistortionReadout, &ViewLowHz,
     &ViewHighHz,      &ViewTopDb,       &ViewRangeDb,       &WaterfallColours,
-    &WaterfallSpeed,  &BandsShown,      &BandFraction,
+    &WaterfallSpeed,  &BandsShown,      &BandFraction,      &MetersShown,
 };
 
 } // namespace Settings

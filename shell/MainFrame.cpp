@@ -23,6 +23,7 @@
 #include "shell/LookTable.h"
 #include "shell/MarkerEditor.h"
 #include "shell/MeasureTab.h"
+#include "shell/MetersPanel.h"
 #include "shell/OrvaneApp.h"
 #include "shell/RangeDialog.h"
 #include "shell/ReplayLengthDialog.h"
@@ -35,6 +36,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -198,7 +200,10 @@ bool CMainFrame::Create() {
     // recording writes it), then the Measure tab's recorder (a calibration listens to it).
     _blockSinks.Add(&_tap);
     _blockSinks.Add(&_pMeasure->Recorder());
+    _blockSinks.Add(&_meters); // looks at one flag per block while the meters are off
     _SoundCard.SetBlockSink(&_blockSinks);
+    if (Profile::Get(Settings::MetersShown) != 0)
+        SetMetersShown(true);
     SetButtonsText(Cmd::ID_SAVE_REPLAY, SaveReplayText(Profile::Get(Settings::ReplaySeconds)));
 
     CheckDevice(Profile::Get(Settings::SoundCard,
@@ -319,7 +324,10 @@ void CMainFrame::AddChildFrame(ViewScopeFrame* pFrame) {
         _referenceEditor.Load(*spectrum);
     // Clear Screen also forgets the analysis's held peaks and averages.
     if (spectrum)
-        spectrum->SetClearScreenHook([this] { _SoundCard.RequestClear(); });
+        spectrum->SetClearScreenHook([this] {
+            _SoundCard.RequestClear();
+            _meters.Clear();
+        });
     // The spectrum's zoom is every display's.
     if (spectrum)
         connect(spectrum, &ViewOScopeCtrlFreq::ViewChanged, this, &CMainFrame::ApplyView);
@@ -509,6 +517,33 @@ void CMainFrame::LoadWorkspace() {
         restoreGeometry(QByteArray::fromBase64(geometry.toLatin1()));
     if (!state.isEmpty())
         restoreState(QByteArray::fromBase64(state.toLatin1()));
+    // The meters panel shows as its setting says, whatever the saved state held.
+    if (_pMetersDock)
+        _pMetersDock->setVisible(_meters.IsEnabled());
+}
+
+void CMainFrame::SetMetersShown(bool shown) {
+    if (shown && !_pMetersDock) {
+        _pMetersDock = new QDockWidget(QStringLiteral("Meters"), this);
+        _pMetersDock->setObjectName(QStringLiteral("Meters"));
+        // The Meters check box is the one way to close it.
+        _pMetersDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        _pMetersDock->setWidget(new MetersPanel(
+            _meters,
+            [this] {
+                MetersPanel::Context context;
+                context.channelNames = _SoundCard.Format()._vChannelNames;
+                context.weighting = _analysisOptions._weighting;
+                if (const auto& calibration = _analysisOptions._pCalibration)
+                    context.splOffset = calibration->Offset();
+                return context;
+            },
+            _pMetersDock));
+        addDockWidget(Qt::RightDockWidgetArea, _pMetersDock);
+    }
+    _meters.SetEnabled(shown);
+    if (_pMetersDock)
+        _pMetersDock->setVisible(shown);
 }
 
 void CMainFrame::SaveWorkspace() {
@@ -706,6 +741,9 @@ void CMainFrame::OnStartStop() {
             OnRefresh();
         }
         PrepareReplay();
+        // A device's Leq and loudness start with its capture; a file paused goes on measuring.
+        if (_pAudioFile == nullptr)
+            _meters.Clear();
         if (!_SoundCard.Start()) {
             // The capture object has said why; the window shows that nothing records.
             statusBar()->showMessage(QStringLiteral("Stopped: recording could not start"));
@@ -850,6 +888,7 @@ void CMainFrame::OnReplayLength() {
 void CMainFrame::SetAnalysisOptions(const AnalysisOptions& options) {
     _SoundCard.SetOptions(options);
     _analysisOptions = _SoundCard.Options();
+    _meters.SetWeighting(_analysisOptions._weighting); // the meters take it from their next block
 }
 
 void CMainFrame::SetDisplayOptions(const DisplayOptions& options) {

@@ -3,6 +3,7 @@
 #include "capture/CaptureSession.h"
 #include "capture/InputTap.h"
 #include "capture/MeasurementSink.h"
+#include "capture/MetersSink.h"
 #include "display/geometry/DisplayOptions.h"
 #include "dsp/AnalysisOptions.h"
 #include "platform/audio/AudioBackend.h"
@@ -21,6 +22,7 @@ class AudioFileSource;
 class COrvaneApp;
 class FileTransport;
 class MeasureTab;
+class QDockWidget;
 class QLabel;
 class QTimer;
 class QMdiArea;
@@ -148,6 +150,14 @@ public:
     ReferenceEditor& References() { return _referenceEditor; }
     // The Measure tab's commands and each device's calibration (there after Create).
     MeasureTab* Measure() const { return _pMeasure.get(); }
+    // The meters panel (Measure > Meters) at the right of the displays, or none: made when first
+    // shown, hidden again when turned off; its meters measure only while it is on. The setting
+    // is the caller's to store.
+    void SetMetersShown(bool shown);
+    bool MetersShown() const { return _meters.IsEnabled(); }
+    // The panel's dock; null until it is first shown.
+    QDockWidget* MetersDock() const { return _pMetersDock; }
+    MetersSink& Meters() { return _meters; }
 
     // For measurement drivers: wraps every target handed to the worker from now on (the
     // decorator returns the target to use; it must stay valid until the next activation change
@@ -278,6 +288,7 @@ private:
     QLabel* _pPrompt = nullptr;         // status bar pane
     QLabel* _pReadout = nullptr;        // status bar pane
     InputTap _tap;                      // recording, replay buffer
+    MetersSink _meters;                 // the meters panel's levels and loudness
     BlockSinks _blockSinks; // the session's block sink: the tap, then the Measure tab's recorder
     std::unique_ptr<AudioBackend> _audio; // the sound server's input devices; outlives _SoundCard
     CaptureSession _SoundCard;            // the capture; stopped before the child frames go
@@ -302,6 +313,7 @@ private:
     QTimer* _pRecordingTimer = nullptr;    // runs while recording
     QString _recordingPath;                // the file recorded to, while recording
     std::unique_ptr<MeasureTab> _pMeasure; // the Measure tab; its recorder is the worker's sink
+    QDockWidget* _pMetersDock = nullptr;   // the meters panel; none until first shown
     // The frames of displays the user turned off: out of the MDI area, kept (the worker may still
     // hold one as its target until it is joined) until they are shown again or the frame goes.
     std::vector<std::unique_ptr<ViewScopeFrame>> _vHiddenFrames;

@@ -362,6 +362,15 @@ bool MeasureTab::OnCmdMsg(int id, CmdUI* pCmdUI) {
             Profile::Set(Settings::DistortionReadout, on ? 1 : 0);
         }
         return true;
+    case Cmd::ID_MEASURE_METERS:
+        if (pCmdUI) {
+            pCmdUI->SetCheck(_frame.MetersShown());
+        } else {
+            const bool on = !_frame.MetersShown();
+            _frame.SetMetersShown(on);
+            Profile::Set(Settings::MetersShown, on ? 1 : 0);
+        }
+        return true;
     case Cmd::ID_MEASURE_A4:
         if (!pCmdUI)
             OnPitchSelected();

@@ -17,10 +17,11 @@ class QTimer;
 
 // The Measure tab's commands (33100..33149): each recording device's calibration (a microphone
 // file and the offset Calibrate takes from a calibrator's tone, kept per device in the profile's
-// CALIBRATION section), the distortion readout (MEASURE/DISTORTION) and the A4 pitch of the peak
-// readout. The calibration reaches the analysis
-// as an analysis option (AnalysisOptions::_pCalibration); a status-bar pane says whether the
-// levels read dB SPL or dBFS once the device has anything of a calibration.
+// CALIBRATION section), the distortion readout (MEASURE/DISTORTION), the meters panel
+// (MEASURE/METERS, CMainFrame::SetMetersShown) and the A4 pitch of the peak readout. The
+// calibration reaches the analysis as an analysis option (AnalysisOptions::_pCalibration); a
+// status-bar pane says whether the levels read dB SPL or dBFS once the device has anything of a
+// calibration.
 //
 // Calibrate records 3 s of the running capture through the worker's block sink
 // (CalibratorRecorder, which the frame installs before any Start), then reads the tone on the UI

@@ -182,6 +182,7 @@ TEST(RibbonDefinitionShipped, EveryDefinedCommandIsInTheTable) {
             listed.contains(id) ||
             (id >= Cmd::ID_ANALYSIS_WINDOW_RECTANGULAR && id <= Cmd::ID_DISPLAY_FRAMES_10) ||
             (id >= Cmd::ID_MEASURE_CALIBRATION_FILE && id <= Cmd::ID_MEASURE_A4) ||
+            id == Cmd::ID_MEASURE_METERS ||
             (id >= Cmd::ID_COMPARE_STORE_TRACE && id <= Cmd::ID_COMPARE_DIFFERENCE_40) ||
             (id >= Cmd::ID_DISPLAY_RANGE && id <= Cmd::ID_WATERFALL_SPEED_50))
             << "prompt without element " << id;
