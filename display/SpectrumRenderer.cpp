@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -660,23 +661,44 @@ void SpectrumRenderer::AddReferences(const ReferenceOverlayPtr& overlay, const W
         // Live minus the base, bin by bin at the live bins, on the difference axis.
         _references.Forget();
         const std::optional<TargetCurve> base = overlay->DifferenceBase();
-        addLegend(
-            base ? QStringLiteral("Live %1 %2").arg(QChar(0x2212), overlay->DifferenceBaseName())
-                 : QStringLiteral("Difference: no reference shown"),
-            overlay->DifferenceColour());
+        const bool channels = last && !last->channels.empty();
+        if (!base)
+            addLegend(QStringLiteral("Difference: no reference shown"),
+                      overlay->DifferenceColour());
+        else if (!channels)
+            addLegend(
+                QStringLiteral("Live %1 %2").arg(QChar(0x2212), overlay->DifferenceBaseName()),
+                overlay->DifferenceColour());
+        else
+            // Every channel drawn on its own: each one's difference, in its colour.
+            for (const Waiting::Channel& channel : last->channels)
+                addLegend(QStringLiteral("%1 %2 %3")
+                              .arg(channel.name, QChar(0x2212), overlay->DifferenceBaseName()),
+                          channel.colour);
         if (!last || !base || last->sampleRate != key.sampleRate || last->nPoints != key.nPoints)
             return;
-        const DbfsConverter level(last->nPoints);
-        _vLive.resize(last->magnitudes.size());
-        for (size_t k = 0; k < _vLive.size(); ++k)
-            _vLive[k] = level(last->magnitudes[k]);
-        _references.Difference(_vLive, last->sampleRate, last->nPoints, *base, _vDifference);
-        {
-            const std::lock_guard lock(_csLevels);
-            _vLastDifference.assign(_vDifference.begin(), _vDifference.end());
+        const size_t lines = channels ? last->channels.size() : 1;
+        if (_vDifferenceSpans.size() < lines)
+            _vDifferenceSpans.resize(lines);
+        for (size_t i = 0; i < lines; ++i) {
+            if (channels) {
+                const std::vector<double>& levels = last->traces[last->channels[i].trace].levels;
+                _vLive.assign(levels.begin(), levels.end());
+            } else {
+                const DbfsConverter level(last->nPoints);
+                _vLive.resize(last->magnitudes.size());
+                for (size_t k = 0; k < _vLive.size(); ++k)
+                    _vLive[k] = level(last->magnitudes[k]);
+            }
+            _references.Difference(_vLive, last->sampleRate, last->nPoints, *base, _vDifference);
+            if (i == 0) {
+                const std::lock_guard lock(_csLevels);
+                _vLastDifference.assign(_vDifference.begin(), _vDifference.end());
+            }
+            TraceSpans(_vDifference, last->nPoints, amplitude, _vDifferenceSpans[i]);
+            _vTraces.push_back({&_vDifferenceSpans[i],
+                                channels ? last->channels[i].colour : overlay->DifferenceColour()});
         }
-        TraceSpans(_vDifference, last->nPoints, amplitude, _vDifferenceSpans);
-        _vTraces.push_back({&_vDifferenceSpans, overlay->DifferenceColour()});
         return;
     }
     const uint32_t nPoints = key.nPoints;
@@ -890,15 +912,21 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
                                                    float width, float height) const {
     if (clientPos.x() < 0 || clientPos.y() < 0 || clientPos.x() >= width || clientPos.y() >= height)
         return std::nullopt;
-    const bool dbfs = options._amplitude == AmplitudeScale::Dbfs;
+    // The references as the picture shows them now (immutable once made: read without a lock).
+    const ReferenceOverlayPtr overlay = References();
+    const bool difference = overlay && overlay->differenceDb > 0.0;
+    const bool dbfs = difference || options._amplitude == AmplitudeScale::Dbfs;
     uint32_t points = 0;
     double binHz = 0.0;
     CursorReadout::Reading r;
     std::optional<double> splOffset;
     WeightingKind weighting = WeightingKind::Z;
-    // What the picture shows in the pointer's bin: each trace's name and level in dBFS.
+    // What the picture shows in the pointer's bin: each trace's name and its level in dBFS (in
+    // the difference view: the difference in dB; NaN where a trace has no level).
     std::vector<std::pair<QString, double>> read;
-    bool channels = false;
+    // One line for each trace read, rather than the one nearest the pointer.
+    bool everyLine = false;
+    bool noBase = false; // the difference view without a reference or target to subtract
     std::optional<AmplitudeAxis> amplitude;
     {
         const std::lock_guard lock(_csReadable);
@@ -909,42 +937,89 @@ std::optional<QString> SpectrumRenderer::ReadoutAt(QPointF clientPos, const Disp
         splOffset = _readable.splOffset;
         weighting = _readable.weighting;
         const FrequencyAxis axis = options.FrequencyAxisFor(width, _readable.sampleRate, points);
-        amplitude = options.AmplitudeAxisFor(height, _readable.sensitivity);
+        amplitude = difference ? DifferenceAxis(height, overlay->differenceDb)
+                               : options.AmplitudeAxisFor(height, _readable.sensitivity);
         r = CursorReadout::Read(float(clientPos.x()), float(clientPos.y()), axis,
                                 CursorReadout::BinShape::Point, &*amplitude, _readable.magnitudes);
-        channels = !_readable.channels.empty();
-        if (!channels && r.binLevel)
-            read.emplace_back(QStringLiteral("live"), DbfsFromMagnitude(*r.binLevel, points));
-        for (const auto& [name, levels] : channels ? _readable.channels : _readable.traces)
-            if (r.bin < levels.size())
-                read.emplace_back(name, levels[r.bin]);
+        const bool channels = !_readable.channels.empty();
+        everyLine = channels;
+        if (difference) {
+            // The lines the view draws: the live levels (or each channel's) less the base, as
+            // the frame subtracts it at this bin's frequency.
+            const std::optional<TargetCurve> base = overlay->DifferenceBase();
+            noBase = !base;
+            const double baseDb = !base ? 0.0 : base->LevelAt(r.binHz);
+            const QString less =
+                QStringLiteral(" %1 %2:").arg(QChar(0x2212), overlay->DifferenceBaseName());
+            if (!channels && r.binLevel)
+                read.emplace_back(QStringLiteral("live") + less,
+                                  DbfsFromMagnitude(*r.binLevel, points) - baseDb);
+            for (const auto& [name, levels] : _readable.channels)
+                if (r.bin < levels.size())
+                    read.emplace_back(name + less, levels[r.bin] - baseDb);
+        } else {
+            if (!channels && r.binLevel)
+                read.emplace_back(QStringLiteral("live"), DbfsFromMagnitude(*r.binLevel, points));
+            for (const auto& [name, levels] : channels ? _readable.channels : _readable.traces)
+                if (r.bin < levels.size())
+                    read.emplace_back(name, levels[r.bin]);
+            // The references and the target shown, each by its name, at the bin's frequency.
+            size_t shown = 0;
+            if (overlay) {
+                const size_t n = std::min(overlay->references.size(), ReferenceOverlay::kMostShown);
+                for (size_t i = 0; i < n; ++i)
+                    if (const TracePtr& trace = overlay->references[i].trace) {
+                        read.emplace_back(QString::fromStdString(trace->Name()),
+                                          trace->LevelAt(r.binHz));
+                        ++shown;
+                    }
+                if (overlay->target) {
+                    read.emplace_back(overlay->targetName, overlay->target->LevelAt(r.binHz));
+                    ++shown;
+                }
+            }
+            everyLine = channels || shown >= 2;
+        }
     }
     if (read.empty())
         return std::nullopt;
     // Enough decimals to tell neighbouring bins apart.
     const int decimals = binHz >= 10.0 ? 0 : binHz >= 1.0 ? 1 : 2;
     const QString hz = Text(FrequencyTicks::FrequencyText(r.binHz, decimals));
+    if (noBase)
+        return QString(hz + QStringLiteral("  difference: no reference shown"))
+            .replace(QChar(0x00A0), QLatin1Char(' '));
     // A calibrated device's levels in dB SPL; weighted levels say so (dBFS(A), dB(A)).
     const auto line = [&](const std::pair<QString, double>& trace) {
         const double db = trace.second;
-        return hz + QStringLiteral("  ") + trace.first + QLatin1Char(' ') +
-               (db <= Dbfs::kFloor ? QStringLiteral("silence")
-                                   : LevelText(db, weighting, splOffset));
+        QString value;
+        if (!std::isfinite(db))
+            value = QStringLiteral("no level");
+        else if (difference)
+            value = Text(QString::asprintf("%+.1f dB", db).toStdString());
+        else if (db <= Dbfs::kFloor)
+            value = QStringLiteral("silence");
+        else
+            value = LevelText(db, weighting, splOffset);
+        return hz + QStringLiteral("  ") + trace.first + QLatin1Char(' ') + value;
     };
     QString text;
-    if (channels) {
-        // Every channel is drawn: one line each.
+    if (everyLine) {
+        // Every channel, or several references, drawn: one line each.
         for (const auto& trace : read)
             text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + line(trace);
     } else {
-        // The trace drawn nearest the pointer (the live spectrum when they tie).
-        const auto yOf = [&](double db) {
-            return double(dbfs ? amplitude->Y(db) : amplitude->Y(MagnitudeOf(db, points)));
+        // The trace drawn nearest the pointer (the first, the live spectrum, when they tie).
+        const auto distance = [&](double db) {
+            if (!std::isfinite(db))
+                return std::numeric_limits<double>::infinity();
+            const double y =
+                double(dbfs ? amplitude->Y(db) : amplitude->Y(MagnitudeOf(db, points)));
+            return std::abs(y - clientPos.y());
         };
         const auto* nearest = &read.front();
         for (const auto& trace : read)
-            if (std::abs(yOf(trace.second) - clientPos.y()) <
-                std::abs(yOf(nearest->second) - clientPos.y()))
+            if (distance(trace.second) < distance(nearest->second))
                 nearest = &trace;
         text = line(*nearest);
     }

@@ -120,7 +120,8 @@ public:
     std::optional<Levels> LastLevels() const;
     bool HasLastLevels() const;
     // The difference the last frame of the difference view drew, per bin of its result (dB; NaN
-    // where the reference has no level); empty while the view is off.
+    // where the reference has no level): the live levels', or with every channel drawn on its
+    // own the first channel's; empty while the view is off.
     std::vector<double> LastDifference() const;
 
     // The picture as vector drawing, for export: the background, the area of the last spectrum
@@ -302,7 +303,8 @@ private:
     // The frames' (under the frame lock): the overlay's rows and the difference's values.
     ReferenceLayer _references;
     std::vector<double> _vLive, _vDifference;
-    std::vector<MeasuredSpectrumPicture::Span> _vDifferenceSpans;
+    // The difference lines' rows: the live one, or one for each channel drawn on its own.
+    std::vector<std::vector<MeasuredSpectrumPicture::Span>> _vDifferenceSpans;
     // Guards the last result drawn being replaced (_lastDrawn, _bLastDrawn: the worker swaps it
     // in under this lock and the frame lock; LastLevels reads it under this one) and the last
     // difference drawn (worker writes, UI reads).

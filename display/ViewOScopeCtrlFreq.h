@@ -71,9 +71,12 @@ public:
     // SetSampleRate (the default capture rate until then). Any thread.
     uint32_t SampleRate() const { return _renderer.SampleRate(); }
     // What the pointer at clientPos is over, on the axes of the last frame: the frequency of the
-    // nearest bin, the trace drawn nearest the pointer there (live, average or peak) and its
-    // level ("1.238 kHz  live -40.2 dBFS"); with every channel drawn on its own, one such line
-    // per channel. Nothing before the first frame or off the picture. UI thread.
+    // nearest bin, the trace drawn nearest the pointer there (live, average, peak, a shown
+    // reference or the target, by its name) and its level ("1.238 kHz  live -40.2 dBFS"); with
+    // every channel drawn on its own, or two or more references and target shown, one such line
+    // per trace. In the difference view, the difference drawn at that bin on the view's scale
+    // ("1.238 kHz  live - Room 1: +3.2 dB"; one line per channel drawn on its own). Nothing
+    // before the first frame or off the picture. UI thread.
     std::optional<QString> ReadoutAt(QPointF clientPos) const override;
     // The markers the display draws (any thread; each frame copies the list once). Whoever
     // changes them calls Redraw, so that the lines of removed markers leave the picture.

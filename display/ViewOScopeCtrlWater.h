@@ -28,9 +28,10 @@
 //  - pace (DisplayOptions::_nWaterfallRows): 10, 25 or 50 rows a second, each the power average
 //    of the blocks of its time (RowAverager), with the time axis as above;
 //  - zoom (DisplayOptions::_view): the frequencies shown, as on the spectrum.
-//  A change of the amplitude, frequency, colour, pace or zoom options starts the picture afresh:
-//  the rows drawn with the old ones are wiped with the next row, and rows taken but not drawn yet
-//  are dropped.
+//  A change of the amplitude, frequency, colour or pace options starts the picture afresh: the
+//  rows drawn with the old ones are wiped with the next row, and rows taken but not drawn yet
+//  are dropped. A zoom or pan keeps them: the rows since the last wipe are drawn again at once
+//  on the new frequencies (the renderer keeps them as data, one per row of the picture).
 //  - cursor readout: ReadoutAt names the frequency of the bin under the pointer, the time of the
 //    row under it relative to the newest row, and that bin's level in that row ("1.034 kHz
 //    -1.2 s  -42.1 dBFS"). For this the display keeps, while the option is on, each row's level

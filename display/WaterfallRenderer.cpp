@@ -105,8 +105,15 @@ WaterfallRenderer::PictureOptions WaterfallRenderer::PictureOf(const DisplayOpti
     return p;
 }
 
+bool WaterfallRenderer::DropsRows(const PictureOptions& now, const PictureOptions& before) {
+    PictureOptions unzoomed = now;
+    unzoomed.view = before.view;
+    return unzoomed != before;
+}
+
 void WaterfallRenderer::TakeResult(const SpectrumRecord& record, const DisplayOptions& options) {
-    if (PictureOf(options) != PictureOf(_takenOptions)) {
+    // A zoom or pan keeps the rows: their colours do not depend on the frequencies shown.
+    if (DropsRows(PictureOf(options), PictureOf(_takenOptions))) {
         // Rows taken with the old options would not match the new picture.
         _nTaken = 0;
         _bRestart = true;
@@ -197,31 +204,18 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
     if (drawable)
         _rowsSize = QSize(int(width), int(height));
     const FrequencyAxis axis = options.FrequencyAxisFor(width, _iRate, uint32_t(_nBins) * 2);
-    // Every row has the same segments: bin i covers the same columns in each, and in every frame
-    // of the same width, rate, size and axis (placing them takes two logarithms a bin on a
-    // logarithmic axis).
     bool direct = drawable && _surface.CanWritePixels();
+    // Zoomed or panned since the rows on the picture were drawn: they are drawn again first.
+    const bool moveRows = drawable && options._view != _rowsView && _iRow > 0;
     if (drawable) {
         size_t most = 0;
         for (size_t k = 0; k < taken; ++k)
             most = std::max(most, _vWaiting[k].size());
-        const SpansKey key{int(width), _iRate, _nBins, options._frequency, most, options._view};
-        if (key != _spansKey) {
-            _spansKey = key;
-            _vSpans.clear();
-            _bSpansDirect = true;
-            for (size_t i = 0; i < most; ++i) {
-                const FrequencyAxis::Span s = axis.BinSpan(uint32_t(i));
-                std::optional<QRect> span;
-                if (Empty(s))
-                    span = QRect(); // wholly below a logarithmic axis's low end: not drawn
-                else
-                    span = DrawSurface::HLinePixels(s.x0, s.x1, 0.0f, int(width), 1);
-                _bSpansDirect = _bSpansDirect && span.has_value();
-                _vSpans.push_back(span.value_or(QRect()));
-            }
-        }
+        for (int y = 0; moveRows && y < _iRow && size_t(y) < _vKeptLevels.size(); ++y)
+            most = std::max(most, _vKeptLevels[size_t(y)].size());
+        PlaceSpans(axis, width, most);
         direct = direct && _bSpansDirect;
+        _rowsView = options._view;
     }
     if (drawable)
         CollectFigures(axis);
@@ -252,6 +246,8 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
         }
     }
 
+    if (moveRows)
+        RedrawKeptRows(axis, written, readout);
     const std::vector<QColor>& palette = Palette(options);
     for (size_t k = 0; k < taken; ++k) {
         const std::vector<uint8_t>& levels = _vWaiting[k];
@@ -268,8 +264,10 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
             }
             _picture.WriteRow(_surface, _iRow, _vRowSpans, _vRowColours);
         } else if (drawable) {
-            DrawRow(levels, axis);
+            DrawRow(levels, axis, _iRow);
         }
+        if (drawable)
+            KeepRow(_iRow, int(height), levels, _vWaitingDb[k]);
         if (readout)
             KeepReadoutRow(_iRow, k);
         // The row advances whether or not the surface could show the frame.
@@ -291,10 +289,13 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
 void WaterfallRenderer::DrawIdleFrame(const DisplayOptions& options) {
     const QSize size(int(_surface.Width()), int(_surface.Height()));
     // Rows drawn at another size or with other picture options belong to another scale: they go,
-    // and the next row is the top.
-    const bool dropRows = size != _rowsSize || PictureOf(options) != PictureOf(_drawnOptions);
+    // and the next row is the top. Zoomed or panned, they are placed on the new frequencies.
+    const bool dropRows =
+        size != _rowsSize || DropsRows(PictureOf(options), PictureOf(_drawnOptions));
+    const bool moveRows = !dropRows && options._view != _rowsView && _iRow > 0;
     _rowsSize = size;
     _drawnOptions = options;
+    _rowsView = options._view;
     if (dropRows) {
         _iRow = 0;
         const std::lock_guard lock(_csReadout);
@@ -303,6 +304,25 @@ void WaterfallRenderer::DrawIdleFrame(const DisplayOptions& options) {
     const FrequencyAxis axis =
         options.FrequencyAxisFor(float(size.width()), _iRate, uint32_t(_nBins) * 2);
     CollectFigures(axis);
+    if (moveRows) {
+        size_t most = 0;
+        for (int y = 0; y < _iRow && size_t(y) < _vKeptLevels.size(); ++y)
+            most = std::max(most, _vKeptLevels[size_t(y)].size());
+        PlaceSpans(axis, float(size.width()), most);
+        const std::lock_guard lock(_csReadout);
+        const bool readout = options._bCursorReadout && _iReadoutWidth == size.width() &&
+                             _iReadoutHeight == size.height();
+        if (readout)
+            _readoutAxis = axis;
+        const bool written =
+            _surface.CanWritePixels() && _bSpansDirect && _picture.Begin(_surface, _figures);
+        RedrawKeptRows(axis, written, readout);
+        if (written)
+            _picture.End(_surface);
+        else
+            _picture.Forget();
+        return;
+    }
     if (_surface.CanWritePixels() && _picture.Begin(_surface, _figures)) {
         if (dropRows)
             _picture.Clear(_surface);
@@ -316,12 +336,75 @@ void WaterfallRenderer::DrawIdleFrame(const DisplayOptions& options) {
     DrawFigures(_surface);
 }
 
-void WaterfallRenderer::KeepReadoutRow(int row, size_t taken) {
-    if (row == 0)
-        std::fill(_vReadoutFilled.begin(), _vReadoutFilled.end(), uint8_t(0));
-    if (row < 0 || row >= _iReadoutHeight)
+void WaterfallRenderer::PlaceSpans(const FrequencyAxis& axis, float width, size_t most) {
+    // Every row has the same segments: bin i covers the same columns in each, and in every frame
+    // of the same width, rate, size and axis (placing them takes two logarithms a bin on a
+    // logarithmic axis).
+    const SpansKey key{int(width),         _iRate, _nBins, _drawnOptions._frequency, most,
+                       _drawnOptions._view};
+    if (key == _spansKey)
         return;
-    const std::vector<float>& db = _vWaitingDb[taken];
+    _spansKey = key;
+    _vSpans.clear();
+    _bSpansDirect = true;
+    for (size_t i = 0; i < most; ++i) {
+        const FrequencyAxis::Span s = axis.BinSpan(uint32_t(i));
+        std::optional<QRect> span;
+        if (Empty(s))
+            span = QRect(); // wholly below a logarithmic axis's low end: not drawn
+        else
+            span = DrawSurface::HLinePixels(s.x0, s.x1, 0.0f, int(width), 1);
+        _bSpansDirect = _bSpansDirect && span.has_value();
+        _vSpans.push_back(span.value_or(QRect()));
+    }
+}
+
+void WaterfallRenderer::KeepRow(int row, int height, const std::vector<uint8_t>& levels,
+                                const std::vector<float>& db) {
+    // No more than the picture's rows: a lower picture lets the rows below it go.
+    if (_vKeptLevels.size() != size_t(std::max(height, 0))) {
+        _vKeptLevels.resize(size_t(std::max(height, 0)));
+        _vKeptDb.resize(_vKeptLevels.size());
+    }
+    if (row < 0 || size_t(row) >= _vKeptLevels.size())
+        return;
+    _vKeptLevels[size_t(row)].assign(levels.begin(), levels.end());
+    _vKeptDb[size_t(row)].assign(db.begin(), db.end());
+}
+
+void WaterfallRenderer::RedrawKeptRows(const FrequencyAxis& axis, bool written, bool readout) {
+    const int rows = std::min(_iRow, int(_vKeptLevels.size()));
+    const std::vector<QColor>& palette = Palette(_drawnOptions);
+    if (written)
+        _picture.Clear(_surface);
+    else
+        _surface.Clear(kClearColour);
+    for (int y = 0; y < rows; ++y) {
+        const std::vector<uint8_t>& levels = _vKeptLevels[size_t(y)];
+        if (written) {
+            _vRowSpans.clear();
+            _vRowColours.clear();
+            for (size_t i = 0; i < levels.size() && i < _vSpans.size(); ++i) {
+                if (_vSpans[i].isEmpty())
+                    continue;
+                _vRowSpans.push_back(_vSpans[i]);
+                _vRowColours.push_back(palette[levels[i]].rgba());
+            }
+            _picture.WriteRow(_surface, y, _vRowSpans, _vRowColours);
+        } else {
+            DrawRow(levels, axis, y);
+        }
+        // A row without levels (taken while the readout was off) stays unknown to it.
+        if (readout && y < _iReadoutHeight && !ReadoutColumns(y, _vKeptDb[size_t(y)]))
+            _vReadoutFilled[size_t(y)] = 0;
+    }
+    if (!written) {
+        DrawGrid(_surface);
+        DrawFigures(_surface);
+    }
+}
+
+bool WaterfallRenderer::ReadoutColumns(int row, const std::vector<float>& db) {
     float* columns = _vReadoutLevels.data() + size_t(row) * size_t(_iReadoutWidth);
     std::fill(columns, columns + _iReadoutWidth, float(kDbfsFloor));
     // Later segments over earlier ones, as the picture has them.
@@ -332,8 +415,17 @@ void WaterfallRenderer::KeepReadoutRow(int row, size_t taken) {
         for (int x = x0; x < x1; ++x)
             columns[x] = db[i];
     }
+    return !db.empty();
+}
+
+void WaterfallRenderer::KeepReadoutRow(int row, size_t taken) {
+    if (row == 0)
+        std::fill(_vReadoutFilled.begin(), _vReadoutFilled.end(), uint8_t(0));
+    if (row < 0 || row >= _iReadoutHeight)
+        return;
+    const std::vector<float>& db = _vWaitingDb[taken];
     // A row taken while the readout was off has no levels: it stays unknown.
-    _vReadoutFilled[size_t(row)] = db.empty() ? 0 : 1;
+    _vReadoutFilled[size_t(row)] = ReadoutColumns(row, db) ? 1 : 0;
     _vReadoutTime[size_t(row)] = _vWaitingTime[taken];
     if (!db.empty())
         _stNewestRow = _vWaitingTime[taken];
@@ -365,10 +457,11 @@ std::optional<QString> WaterfallRenderer::ReadoutAt(QPointF clientPos) const {
     return text;
 }
 
-void WaterfallRenderer::DrawRow(const std::vector<uint8_t>& levels, const FrequencyAxis& axis) {
-    if (_iRow == 0)
+void WaterfallRenderer::DrawRow(const std::vector<uint8_t>& levels, const FrequencyAxis& axis,
+                                int y) {
+    if (y == 0)
         _surface.Clear(kClearColour);
-    const float row = float(_iRow);
+    const float row = float(y);
     for (size_t i = 0; i < levels.size(); ++i) {
         const FrequencyAxis::Span s = axis.BinSpan(uint32_t(i));
         if (Empty(s))

@@ -23,7 +23,9 @@
 // Each result taken becomes one row; a frame normally writes its rows around the grid and labels
 // (WaterfallPicture) and draws those only when they move. While the cursor readout is on it keeps
 // each row's level per pixel column (width x height floats: 8 MB at 1920 x 1080) and forgets it
-// when it is off.
+// when it is off. The rows on the picture since its last wipe are also kept as data (each bin's
+// colour, and while the readout is on its level: at most one row of each per row of the picture),
+// so that a zoom or pan places them again on the new frequencies instead of starting afresh.
 //
 // Threads as ScopeRenderer says. The sensitivity is shared (atomic: rows taken after a change use
 // the new value, at the latest one row late); the readout's rows are shared under _csReadout
@@ -66,15 +68,31 @@ private:
         bool operator==(const PictureOptions&) const = default;
     };
     static PictureOptions PictureOf(const DisplayOptions& options);
+    // Whether two picture options differ, in more than the zoom (the rows drawn are then of
+    // another scale; a zoom or pan alone keeps them and places them again).
+    static bool DropsRows(const PictureOptions& now, const PictureOptions& before);
+
+    // _vSpans for rows of up to `most` bins on axis, on a picture width pixels wide.
+    void PlaceSpans(const FrequencyAxis& axis, float width, size_t most);
+    // The kept rows since the last wipe drawn again on _vSpans (the view changed): written
+    // directly (after the picture's Begin) or with the surface's operations; the readout's record
+    // of them follows when readout is true (_csReadout held).
+    void RedrawKeptRows(const FrequencyAxis& axis, bool written, bool readout);
+    // Keeps the row just drawn at row as data (levels: its colours, db: its levels or empty).
+    void KeepRow(int row, int height, const std::vector<uint8_t>& levels,
+                 const std::vector<float>& db);
 
     // One result's row with the surface's drawing operations (wiping first at row 0).
-    void DrawRow(const std::vector<uint8_t>& levels, const FrequencyAxis& axis);
+    void DrawRow(const std::vector<uint8_t>& levels, const FrequencyAxis& axis, int row);
     // The grid, labels and legend of the frame being drawn (direct pixels, or drawn by the
     // surface).
     void CollectFigures(const FrequencyAxis& axis);
     void DrawFigures(DrawSurface& surface);
     // The readout's record of the row just drawn (worker, inside a frame, _csReadout held).
     void KeepReadoutRow(int row, size_t taken);
+    // The levels db of row on _vSpans' columns into the readout's record (_csReadout held);
+    // false when db is empty (the row was taken while the readout was off).
+    bool ReadoutColumns(int row, const std::vector<float>& db);
 
     // The grid and labels over the rows, with the surface's drawing operations.
     void DrawGrid(DrawSurface& surface);
@@ -120,6 +138,12 @@ private:
     };
     SpansKey _spansKey;         // what _vSpans were placed for
     bool _bSpansDirect = false; // every one of _vSpans takes the fast path
+    // The rows on the picture since its last wipe (rows 0 .. _iRow - 1) as data: each one's
+    // colour index per bin and, when taken while the readout was on, its levels in dBFS. At most
+    // one per row of the picture; the view they were placed on.
+    std::vector<std::vector<uint8_t>> _vKeptLevels;
+    std::vector<std::vector<float>> _vKeptDb;
+    FrequencyView _rowsView;
     std::vector<QRect> _vRowSpans;
     std::vector<QRgb> _vRowColours;
     WaterfallPicture::Figures _figures;

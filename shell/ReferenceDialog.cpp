@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -118,7 +119,17 @@ void ReferenceDialog::OnRename() {
 
 void ReferenceDialog::OnDelete() {
     const uint64_t id = SelectedId();
-    if (id == 0)
+    const TraceStore::Entry* entry = id ? _editor.Store().Find(id) : nullptr;
+    if (!entry)
+        return;
+    // A deleted reference's file is gone for good: asked first, No by default.
+    const QString name = QString::fromStdString(entry->_pTrace->Name());
+    if (QMessageBox::question(this, QStringLiteral("Delete Reference"),
+                              QStringLiteral("Delete the reference \u201C%1\u201D? Its file is "
+                                             "removed from the traces folder.")
+                                  .arg(name),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
         return;
     const int row = _list->currentRow();
     _editor.Remove(id);

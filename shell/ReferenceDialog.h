@@ -12,7 +12,8 @@ class ReferenceEditor;
 
 // "References": the stored reference traces, one line each with a check box that shows or hides
 // it on the spectrum, its name in its colour and what it was made with (kind, rate, size). Below
-// the list a name field and Rename, Delete and Export; Close. Every change goes through the
+// the list a name field and Rename, Delete (after a question naming the reference, No by
+// default) and Export; Close. Every change goes through the
 // editor at once (and so to the disk and the spectrum); a change that fails is said by the
 // editor and the list shows the store as it stands.
 //

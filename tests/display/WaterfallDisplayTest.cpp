@@ -316,6 +316,56 @@ private slots:
             QCOMPARE(At(image, 50, y), kClear);
     }
 
+    // A zoom or pan keeps the rows: those drawn before it are drawn again at once where their
+    // frequencies lie on the new view, and later rows go on under them. Bin 100 (2153.3 Hz, red
+    // at -12 dBFS) covers columns 200 and 201 of the whole view (2 pixels a bin); on the view
+    // 2000 .. 2500 Hz it covers x = (f - 2000) / 500 * 512 from bin 100 to bin 101: 157 .. 179.
+    void zoomKeepsTheRows() {
+        Water water(512, 200);
+        DisplayOptions o;
+        o._bCursorReadout = true;
+        water.Options(o);
+        water.record._vMagnitude[100] = Magnitude(-12.0);
+        for (int i = 0; i < 5; ++i)
+            water.Frame();
+        const auto x = [](double hz) { return int((hz - 2000.0) / 500.0 * 512.0); };
+        const double bin = 11025.0 / 512.0;
+        const int left = x(100 * bin) + 1, right = x(101 * bin) - 1;
+
+        o._view = FrequencyView{2000.0, 2500.0};
+        water.Options(o);
+        QCoreApplication::sendPostedEvents(); // the idle frame, drawn from the event loop
+        const QImage zoomed = water.ctrl.Surface().Snapshot();
+        // Rows 1 to 4 (row 0 is a grid line, drawn over the rows).
+        for (int y = 1; y < 5; ++y) {
+            for (const int column : {left, (left + right) / 2, right})
+                QVERIFY2(At(zoomed, column, y) == kRed,
+                         qPrintable(QStringLiteral("column %1, row %2").arg(column).arg(y)));
+            QVERIFY(At(zoomed, 201, y) != kRed); // 2196 Hz now: bin 102
+        }
+        QCOMPARE(At(zoomed, left, 5), kClear); // no row drawn there yet
+        // The readout reads the rows on the new view.
+        QVERIFY2(water.ctrl.ReadoutAt(QPointF(left + 0.5, 2.5))
+                         ->startsWith(QStringLiteral("2.153 kHz")) &&
+                     water.ctrl.ReadoutAt(QPointF(left + 0.5, 2.5))
+                         ->endsWith(QStringLiteral("  -12.0 dBFS")),
+                 qPrintable(*water.ctrl.ReadoutAt(QPointF(left + 0.5, 2.5))));
+
+        const QImage next = water.Frame();
+        QCOMPARE(water.ctrl.Row(), 6);
+        for (int y = 1; y < 6; ++y)
+            QCOMPARE(At(next, (left + right) / 2, y), kRed);
+
+        // The whole view again: every row back at columns 200 (under a grid line) and 201.
+        o._view = FrequencyView{};
+        water.Options(o);
+        const QImage whole = water.ctrl.Surface().Snapshot();
+        for (int y = 1; y < 6; ++y) {
+            QCOMPARE(At(whole, 201, y), kRed);
+            QVERIFY(At(whole, (left + right) / 2, y) != kRed);
+        }
+    }
+
     // ---- cursor readout ----
 
     void readoutNamesFrequencyTimeAndLevel() {

@@ -11,13 +11,16 @@
 #include "tests/support/DisplayHarness.h"
 #include "tests/support/TestMain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -277,6 +280,7 @@ private slots:
         dialog.NameEdit()->setText(QStringLiteral("Before EQ"));
         dialog.RenameButton()->click();
         QCOMPARE(editor.Store().Find(id)->_pTrace->Name(), std::string("Before EQ"));
+        AnswerQuestion(QMessageBox::Yes);
         dialog.DeleteButton()->click();
         QCOMPARE(dialog.List()->count(), 0);
         QVERIFY(editor.Store().Entries().empty());
@@ -285,7 +289,47 @@ private slots:
         QVERIFY(_messages.shown.empty());
     }
 
+    // Delete asks first, naming the reference: No keeps it (in the list, the store and its
+    // file), Yes removes it.
+    void deleteAsksFirst_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No keeps it") << false;
+        QTest::newRow("Yes deletes it") << true;
+    }
+    void deleteAsksFirst() {
+        QFETCH(bool, yes);
+        Spectrum spectrum;
+        QVERIFY(spectrum.Create());
+        ReferenceEditor editor(Folder());
+        editor.Load(spectrum.ctrl);
+        spectrum.Frame();
+        const uint64_t id = editor.StoreTrace();
+        QVERIFY(id != 0);
+        editor.Rename(id, QStringLiteral("Room 1"));
+        const std::filesystem::path file = editor.Store().Find(id)->_file;
+        ReferenceDialog dialog(nullptr, editor);
+        AnswerQuestion(yes ? QMessageBox::Yes : QMessageBox::No);
+        dialog.DeleteButton()->click();
+        QVERIFY2(_question.contains(QStringLiteral("\u201CRoom 1\u201D")), qPrintable(_question));
+        QCOMPARE(editor.Store().Find(id) == nullptr, yes);
+        QCOMPARE(std::filesystem::exists(file), !yes);
+        QCOMPARE(dialog.List()->count(), yes ? 0 : 1);
+        QVERIFY(_messages.shown.empty());
+    }
+
 private:
+    // The next question box (opened by the next click) is answered with button; its text is
+    // kept in _question.
+    void AnswerQuestion(QMessageBox::StandardButton button) {
+        _question.clear();
+        QTimer::singleShot(0, this, [this, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            _question = box->text();
+            box->button(button)->click();
+        });
+    }
+
     std::filesystem::path Folder() const { return _folder.filePath("traces").toStdString(); }
     QString Write(const QString& name, const QByteArray& content) const {
         const QString path = _folder.filePath(name);
@@ -298,6 +342,7 @@ private:
 
     QTemporaryDir _folder;
     RecordingMessageBox _messages;
+    QString _question;
 };
 
 ORVANE_QTEST_MAIN(TestReferenceEditor)
