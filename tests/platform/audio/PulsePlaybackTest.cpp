@@ -1,7 +1,7 @@
 // Playback to an output of the private sound server of this test run: a tone played through
 // PulsePlayback to a null sink of the test's own arrives at that sink's monitor, recorded here
 // with libpulse's own blocking API, at the tone's frequency and amplitude (a direct DFT of the
-// recording); an output that does not exist is refused with the reason.
+// recording); no server, or a format it cannot play, is refused with the reason.
 
 #include "platform/audio/PulsePlayback.h"
 #include "tests/support/SoundServer.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -80,16 +81,24 @@ TEST(PulsePlaybackTest, AToneReachesTheOutputsMonitor) {
     EXPECT_LT(Amplitude(heard.data() + from, kRate / 2, 1500.0), 0.005);
 }
 
-TEST(PulsePlaybackTest, AnOutputThatIsNotThereIsRefusedWithTheReason) {
-    const SoundServer server;
-    ASSERT_TRUE(server.Answers());
+TEST(PulsePlaybackTest, NoServerOrAFormatItCannotPlayIsRefusedWithTheReason) {
     PulsePlayback playback;
-    EXPECT_FALSE(playback.Open(kRate, 2, "no-such-output-of-orvane"));
-    EXPECT_FALSE(playback.IsOpen());
-    EXPECT_NE(playback.Error().find("cannot play to the output"), std::string::npos)
-        << playback.Error();
     EXPECT_FALSE(playback.Open(kRate, 0));
-    EXPECT_FALSE(playback.Error().empty());
+    EXPECT_FALSE(playback.IsOpen());
+    EXPECT_NE(playback.Error().find("0 channels"), std::string::npos) << playback.Error();
+    // A server that is not there (the variable libpulse reads names a socket that does not
+    // exist).
+    const char* const kept = std::getenv("PULSE_SERVER");
+    const std::string server = kept ? kept : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent-orvane-test/native", 1);
+    EXPECT_FALSE(playback.Open(kRate, 2));
+    if (kept)
+        ::setenv("PULSE_SERVER", server.c_str(), 1);
+    else
+        ::unsetenv("PULSE_SERVER");
+    EXPECT_FALSE(playback.IsOpen());
+    EXPECT_NE(playback.Error().find("cannot play to the output: "), std::string::npos)
+        << playback.Error();
 }
 
 } // namespace
