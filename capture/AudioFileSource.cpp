@@ -110,6 +110,14 @@ void AudioFileSource::SeekTo(int64_t frame) {
     _iSeekTo.store(frame, std::memory_order_relaxed);
 }
 
+namespace {
+
+// What waits in the server ahead of the output: room for a late reading thread. The picture is
+// kept in step by the output's latency whatever it is.
+constexpr int kPlaybackBufferMs = 50;
+
+} // namespace
+
 bool AudioFileSource::Start(SampleBlockQueue& queue) {
     if (IsRunning())
         return true;
@@ -138,7 +146,8 @@ bool AudioFileSource::Start(SampleBlockQueue& queue) {
                   0.0f);
     if (_bPlayToOutput && _pace == Pace::RealTime &&
         !_playback.Open(_reader.SampleRate(),
-                        std::min(_reader.Channels(), SourceFormat::kMaxChannels), _playbackSink) &&
+                        std::min(_reader.Channels(), SourceFormat::kMaxChannels), _playbackSink,
+                        kPlaybackBufferMs) &&
         _reportError)
         _reportError(QStringLiteral("\"%1\": %2; it is analysed without sound.")
                          .arg(Path(), QString::fromStdString(_playback.Error())));

@@ -10,11 +10,11 @@ PulsePlayback::~PulsePlayback() {
 bool PulsePlayback::Open(int rate, int channels, const std::string& sink, int bufferMs) {
     Close();
     _error.clear();
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(rate);
-    spec.channels = static_cast<uint8_t>(channels);
-    if (!pa_sample_spec_valid(&spec)) {
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = static_cast<uint32_t>(rate);
+    sampleFormat.channels = static_cast<uint8_t>(channels);
+    if (!pa_sample_spec_valid(&sampleFormat)) {
         _error = "cannot play " + std::to_string(channels) + " channels at " +
                  std::to_string(rate) + " Hz to the output";
         return false;
@@ -22,14 +22,15 @@ bool PulsePlayback::Open(int rate, int channels, const std::string& sink, int bu
     // Only bufferMs waits in the server: the rest of the server's values as it likes them.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &spec));
+    attr.tlength =
+        static_cast<uint32_t>(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &sampleFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     int code = 0;
     _pStream =
         pa_simple_new(nullptr, "Orvane", PA_STREAM_PLAYBACK, sink.empty() ? nullptr : sink.c_str(),
-                      "Audio file", &spec, nullptr, &attr, &code);
+                      "Audio file", &sampleFormat, nullptr, &attr, &code);
     if (_pStream == nullptr) {
         _error = std::string("cannot play to the output: ") + pa_strerror(code);
         return false;
