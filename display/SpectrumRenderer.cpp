@@ -109,6 +109,7 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
         if (!record._vPeakLevel.empty())
             w.peakTrace = w.nTraces - 1;
+        Smooth(w, options._iSmoothing);
         return;
     }
     // Every channel on its own: each its level (its average while averaging is on) in its
@@ -127,6 +128,40 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         addTrace(c.name, c.colour,
                  channel._vAverageLevel.empty() ? channel._vLevel : channel._vAverageLevel);
         c.trace = w.nTraces - 1;
+    }
+    Smooth(w, options._iSmoothing);
+}
+
+void SpectrumRenderer::Smooth(Waiting& w, int fraction) {
+    if (fraction == 0)
+        return;
+    SmoothValues(w.magnitudes, true, fraction);
+    for (size_t i = 0; i < w.nTraces; ++i)
+        SmoothValues(w.traces[i].levels, false, fraction);
+}
+
+void SpectrumRenderer::SmoothValues(std::vector<double>& values, bool magnitudes, int fraction) {
+    const size_t bins = values.size();
+    if (bins == 0)
+        return;
+    if (!_pSmoother || _pSmoother->Fraction() != fraction || _vSmoothIn.size() != bins) {
+        _pSmoother = std::make_unique<OctaveSmoother>(fraction, uint32_t(bins));
+        _vSmoothIn.assign(bins, 0.0);
+        _vSmoothOut.assign(bins, 0.0);
+    }
+    // Powers are averaged: a magnitude's square, a level's 10^(L/10) (the floor and below: none).
+    for (size_t k = 0; k < bins; ++k) {
+        const double v = values[k];
+        _vSmoothIn[k] = magnitudes       ? (std::isfinite(v) ? v * v : 0.0)
+                        : v > kDbfsFloor ? std::pow(10.0, v / 10.0)
+                                         : 0.0;
+    }
+    _pSmoother->Smooth(_vSmoothIn.data(), _vSmoothOut.data());
+    for (size_t k = 0; k < bins; ++k) {
+        const double p = _vSmoothOut[k];
+        values[k] = magnitudes ? std::sqrt(p)
+                    : p > 0.0  ? std::max(10.0 * std::log10(p), kDbfsFloor)
+                               : kDbfsFloor;
     }
 }
 

@@ -95,6 +95,9 @@ inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 // or 24 (another value is taken as 3).
 inline constexpr IntSetting BandsShown{"DISPLAY", "BANDSSHOWN", 0, 0, 1};
 inline constexpr IntSetting BandFraction{"DISPLAY", "BANDS", 3, 1, 24};
+// The spectrum's traces smoothed over 1/n octave, n = 3, 6, 12, 24 or 48; 0 is off (another value
+// is taken as off).
+inline constexpr IntSetting Smoothing{"DISPLAY", "SMOOTHING", 0, 0, 48};
 
 // Zoomed in (both 0: the whole axis): the lowest and the highest frequency the spectrum and the
 // waterfall show, in tenths of a hertz.
@@ -147,7 +150,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &PitchA4,         &StoreKind,       &TargetShape,       &TargetOffsetTenths,
     &DifferenceRange, &ReplaySeconds,   &DistortionReadout, &ViewLowHz,
     &ViewHighHz,      &ViewTopDb,       &ViewRangeDb,       &WaterfallColours,
-    &WaterfallSpeed,  &BandsShown,      &BandFraction,
+    &WaterfallSpeed,  &BandsShown,      &BandFraction,      &Smoothing,
 };
 
 } // namespace Settings
