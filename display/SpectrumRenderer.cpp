@@ -441,17 +441,14 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
     // Levels along the left edge.
     const AmplitudeAxis amplitude = MeasuredAmplitude(key);
     if (amplitude.Scale() == AmplitudeScale::Dbfs) {
-        for (const AmplitudeAxis::Tick& tick : amplitude.Ticks(lineHeight)) {
+        // A calibrated device's ticks lie at round levels in dB SPL.
+        const bool spl = key.splOffset && key.differenceDb <= 0.0;
+        for (const AmplitudeAxis::Tick& tick :
+             spl ? amplitude.Ticks(lineHeight, *key.splOffset, " dB SPL")
+                 : amplitude.Ticks(lineHeight)) {
             f.gridRows.push_back(int(std::lround(tick.y)));
-            // A calibrated device's labels read dB SPL on the same lines.
             const QString text =
-                key.differenceDb > 0.0 ? Text(DifferenceTickText(tick.db))
-                : key.splOffset
-                    ? Text(QString::number(tick.db + *key.splOffset, 'f',
-                                           std::fmod(*key.splOffset, 1.0) == 0.0 ? 0 : 1)
-                               .toStdString()) +
-                          QStringLiteral(" dB SPL")
-                    : Text(tick.text);
+                key.differenceDb > 0.0 ? Text(DifferenceTickText(tick.db)) : Text(tick.text);
             const float top =
                 LabelPlacement::Inside(tick.y, lineHeight, height - AmplitudeAxis::kBaseline);
             f.labels.push_back(
@@ -827,8 +824,11 @@ void SpectrumRenderer::PaintVector(QPainter& painter, const DisplayOptions& opti
     const float lineHeight = float(metrics.height());
     const std::vector<FrequencyTicks::Tick> ticks = FrequencyTicks::RoundTicks(
         axis, float(metrics.horizontalAdvance(QStringLiteral("22.0505 kHz"))) + kLabelGap);
+    const std::optional<double> splOffset = data ? _lastDrawn.splOffset : std::nullopt;
     const std::vector<AmplitudeAxis::Tick> levels =
-        dbfs ? amplitude.Ticks(lineHeight) : std::vector<AmplitudeAxis::Tick>{};
+        !dbfs       ? std::vector<AmplitudeAxis::Tick>{}
+        : splOffset ? amplitude.Ticks(lineHeight, *splOffset, " dB SPL")
+                    : amplitude.Ticks(lineHeight);
     painter.setPen(QPen(kBrushGrid, 0.0));
     for (const FrequencyTicks::Tick& t : ticks)
         painter.drawLine(QLineF(t.x, 0.0, t.x, height));

@@ -118,6 +118,20 @@ private slots:
         QVERIFY(CountColour(image, kWhite, QRect(0, tickRow - 9, 80, 19)) > 0);
     }
 
+    // A calibrated device whose 0 dBFS is 120.5 dB SPL: the grid lies at the round levels in
+    // dB SPL (120 .. 40 every 10 dB), each on the row of its level in dBFS, not at round dBFS.
+    void calibratedGridIsRoundInDbSpl() {
+        Scope scope(Dbfs(0.0, 90.0));
+        QVERIFY(scope.Create());
+        scope.record._oSplOffset = 120.5;
+        const QImage image = scope.Frame();
+        const auto row = [](double dbfs) { return int(std::lround(-dbfs * 290.0 / 90.0)); };
+        for (int spl = 120; spl >= 40; spl -= 10)
+            QVERIFY2(At(image, 450, row(spl - 120.5)) == kGrey, qPrintable(QString::number(spl)));
+        for (const double dbfs : {-20.0, -50.0})
+            QVERIFY(At(image, 450, row(dbfs)) != kGrey);
+    }
+
     // Before any result, and at once when the options change, the display shows its axes with
     // no data.
     void axesShowBeforeDataAndAfterAChange() {
