@@ -124,6 +124,9 @@ inline constexpr const char* kCalibrationOffsetKey = "OFFSET";
 // The Measure tab's Distortion check box: 1 reads THD, THD+N, SNR and SINAD of the strongest
 // tone with every result and shows them under the peak readout, 0 (the default) does not.
 inline constexpr IntSetting DistortionReadout{"MEASURE", "DISTORTION", 0, 0, 1};
+// An audio file played in the window reads by the calibration of the device in the Device box (1)
+// or in dBFS (0).
+inline constexpr IntSetting FileCalibration{"MEASURE", "FILECALIBRATION", 0, 0, 1};
 
 // Comparing with references, section "COMPARE". The stored traces themselves live in their own
 // folder (the application's data folder + "/traces", one CSV each, with whether each is shown);
@@ -151,6 +154,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &DifferenceRange, &ReplaySeconds,   &DistortionReadout, &ViewLowHz,
     &ViewHighHz,      &ViewTopDb,       &ViewRangeDb,       &WaterfallColours,
     &WaterfallSpeed,  &BandsShown,      &BandFraction,      &Smoothing,
+    &FileCalibration,
 };
 
 } // namespace Settings
