@@ -29,9 +29,11 @@ QString Text(const std::string& text) {
         .replace(QLatin1Char(' '), QChar(0x00A0));
 }
 
-QString LevelText(const std::string& tick, WeightingKind weighting) {
+// A tick's label: dBFS with the weighting's letter ("-20 dBFS(A)"); dB SPL ticks carry their
+// unit already ("100 dB SPL", "100 dB(A)").
+QString LevelText(const std::string& tick, WeightingKind weighting, bool spl) {
     QString text = Text(tick);
-    if (weighting != WeightingKind::Z)
+    if (!spl && weighting != WeightingKind::Z)
         text += QStringLiteral("(%1)").arg(QLatin1String(FrequencyWeighting::Letter(weighting)));
     return text;
 }
@@ -50,6 +52,7 @@ void BandsRenderer::TakeResult(const SpectrumRecord& record, const DisplayOption
     s.sampleRate = record._iSampleRate;
     s.window = record._window;
     s.weighting = record._weighting;
+    s.splOffset = record._oSplOffset;
     const std::span<const double> levels =
         !record._vAverageLevel.empty() ? record._vAverageLevel : record._vLevel;
     if (!levels.empty()) {
@@ -111,6 +114,7 @@ void BandsRenderer::Draw(const DisplayOptions& options, bool whole) {
     key.topDb = o._dTopDb;
     key.rangeDb = o._dRangeDb;
     key.weighting = data ? _shown.weighting : WeightingKind::Z;
+    key.splOffset = data ? _shown.splOffset : std::nullopt;
     if (whole || !_bKnown || !(key == _key) || _vTop.size() != n || !_surface.CanWritePixels())
         DrawWhole(key);
     else
@@ -136,11 +140,20 @@ void BandsRenderer::DrawWhole(const Key& key) {
     // The level labels decide how far right the bars begin.
     _layout = BandsGeometry::MakeLayout(width, height, n, 0.0f, _fLineHeight);
     _axis = BandsGeometry::Axis(_layout, key.topDb, key.rangeDb);
-    const std::vector<AmplitudeAxis::Tick> ticks = _axis.Ticks(_fLineHeight);
+    // A calibrated device's ticks lie at round levels in dB SPL.
+    const bool spl = key.splOffset.has_value();
+    const std::vector<AmplitudeAxis::Tick> ticks =
+        spl ? _axis.Ticks(_fLineHeight, *key.splOffset,
+                          key.weighting == WeightingKind::Z
+                              ? std::string(" dB SPL")
+                              : " dB(" + std::string(FrequencyWeighting::Letter(key.weighting)) +
+                                    ")")
+            : _axis.Ticks(_fLineHeight);
     float labelWidth = 0.0f;
     for (const AmplitudeAxis::Tick& tick : ticks)
-        labelWidth = std::max(
-            labelWidth, _surface.TextWidth(LevelText(tick.text, key.weighting), kLabelFormatTop));
+        labelWidth =
+            std::max(labelWidth,
+                     _surface.TextWidth(LevelText(tick.text, key.weighting, spl), kLabelFormatTop));
     _layout = BandsGeometry::MakeLayout(width, height, n, labelWidth + 2.0f * kInset, _fLineHeight);
 
     _surface.Clear(kClearColour);
@@ -152,7 +165,7 @@ void BandsRenderer::DrawWhole(const Key& key) {
             _surface.DrawHLine(_layout.left, width, float(row), kBrushGrid);
             _vRowColour[size_t(row)] = kBrushGrid.rgb();
         }
-        const QString text = LevelText(tick.text, key.weighting);
+        const QString text = LevelText(tick.text, key.weighting, spl);
         const float top = LabelPlacement::Inside(tick.y, _fLineHeight, float(floorRow));
         _surface.DrawText(
             text, QRectF(kInset, top, _surface.TextWidth(text, kLabelFormatTop), _fLineHeight),

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The Bands display's renderer (see ViewOScopeCtrlBands for the picture). Of the results drawn as
@@ -43,6 +44,7 @@ private:
         uint32_t sampleRate = 0;
         WindowKind window = WindowKind::Rectangular;
         WeightingKind weighting = WeightingKind::Z;
+        std::optional<double> splOffset; // a calibrated device's: levels + it are dB SPL
         bool valid = false;
     };
     // What the whole picture depends on beside the bars.
@@ -54,6 +56,7 @@ private:
         double topDb = 0.0;
         double rangeDb = 0.0;
         WeightingKind weighting = WeightingKind::Z;
+        std::optional<double> splOffset; // the level labels read dB SPL by it
         bool operator==(const Key&) const = default;
     };
 

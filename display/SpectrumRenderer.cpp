@@ -110,6 +110,7 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         addTrace(QStringLiteral("Peak hold"), kBrushPeak, record._vPeakLevel);
         if (!record._vPeakLevel.empty())
             w.peakTrace = w.nTraces - 1;
+        Smooth(w, options._iSmoothing);
         return;
     }
     // Every channel on its own: each its level (its average while averaging is on) in its
@@ -128,6 +129,40 @@ void SpectrumRenderer::TakeResult(const SpectrumRecord& record, const DisplayOpt
         addTrace(c.name, c.colour,
                  channel._vAverageLevel.empty() ? channel._vLevel : channel._vAverageLevel);
         c.trace = w.nTraces - 1;
+    }
+    Smooth(w, options._iSmoothing);
+}
+
+void SpectrumRenderer::Smooth(Waiting& w, int fraction) {
+    if (fraction == 0)
+        return;
+    SmoothValues(w.magnitudes, true, fraction);
+    for (size_t i = 0; i < w.nTraces; ++i)
+        SmoothValues(w.traces[i].levels, false, fraction);
+}
+
+void SpectrumRenderer::SmoothValues(std::vector<double>& values, bool magnitudes, int fraction) {
+    const size_t bins = values.size();
+    if (bins == 0)
+        return;
+    if (!_pSmoother || _pSmoother->Fraction() != fraction || _vSmoothIn.size() != bins) {
+        _pSmoother = std::make_unique<OctaveSmoother>(fraction, uint32_t(bins));
+        _vSmoothIn.assign(bins, 0.0);
+        _vSmoothOut.assign(bins, 0.0);
+    }
+    // Powers are averaged: a magnitude's square, a level's 10^(L/10) (the floor and below: none).
+    for (size_t k = 0; k < bins; ++k) {
+        const double v = values[k];
+        _vSmoothIn[k] = magnitudes       ? (std::isfinite(v) ? v * v : 0.0)
+                        : v > kDbfsFloor ? std::pow(10.0, v / 10.0)
+                                         : 0.0;
+    }
+    _pSmoother->Smooth(_vSmoothIn.data(), _vSmoothOut.data());
+    for (size_t k = 0; k < bins; ++k) {
+        const double p = _vSmoothOut[k];
+        values[k] = magnitudes ? std::sqrt(p)
+                    : p > 0.0  ? std::max(10.0 * std::log10(p), kDbfsFloor)
+                               : kDbfsFloor;
     }
 }
 
@@ -409,17 +444,14 @@ void SpectrumRenderer::CollectMeasuredFigures(const MeasuredKey& key) {
     // Levels along the left edge.
     const AmplitudeAxis amplitude = MeasuredAmplitude(key);
     if (amplitude.Scale() == AmplitudeScale::Dbfs) {
-        for (const AmplitudeAxis::Tick& tick : amplitude.Ticks(lineHeight)) {
+        // A calibrated device's ticks lie at round levels in dB SPL.
+        const bool spl = key.splOffset && key.differenceDb <= 0.0;
+        for (const AmplitudeAxis::Tick& tick :
+             spl ? amplitude.Ticks(lineHeight, *key.splOffset, " dB SPL")
+                 : amplitude.Ticks(lineHeight)) {
             f.gridRows.push_back(int(std::lround(tick.y)));
-            // A calibrated device's labels read dB SPL on the same lines.
             const QString text =
-                key.differenceDb > 0.0 ? Text(DifferenceTickText(tick.db))
-                : key.splOffset
-                    ? Text(QString::number(tick.db + *key.splOffset, 'f',
-                                           std::fmod(*key.splOffset, 1.0) == 0.0 ? 0 : 1)
-                               .toStdString()) +
-                          QStringLiteral(" dB SPL")
-                    : Text(tick.text);
+                key.differenceDb > 0.0 ? Text(DifferenceTickText(tick.db)) : Text(tick.text);
             const float top =
                 LabelPlacement::Inside(tick.y, lineHeight, height - AmplitudeAxis::kBaseline);
             f.labels.push_back(
@@ -820,8 +852,11 @@ void SpectrumRenderer::PaintVector(QPainter& painter, const DisplayOptions& opti
     const float lineHeight = float(metrics.height());
     const std::vector<FrequencyTicks::Tick> ticks = FrequencyTicks::RoundTicks(
         axis, float(metrics.horizontalAdvance(QStringLiteral("22.0505 kHz"))) + kLabelGap);
+    const std::optional<double> splOffset = data ? _lastDrawn.splOffset : std::nullopt;
     const std::vector<AmplitudeAxis::Tick> levels =
-        dbfs ? amplitude.Ticks(lineHeight) : std::vector<AmplitudeAxis::Tick>{};
+        !dbfs       ? std::vector<AmplitudeAxis::Tick>{}
+        : splOffset ? amplitude.Ticks(lineHeight, *splOffset, " dB SPL")
+                    : amplitude.Ticks(lineHeight);
     painter.setPen(QPen(kBrushGrid, 0.0));
     for (const FrequencyTicks::Tick& t : ticks)
         painter.drawLine(QLineF(t.x, 0.0, t.x, height));

@@ -10,6 +10,7 @@
 #include "display/geometry/SpectrumGeometry.h"
 #include "dsp/DistortionAnalyser.h"
 #include "dsp/FrequencyWeighting.h"
+#include "dsp/OctaveSmoother.h"
 #include "dsp/PeakReadout.h"
 #include "dsp/WindowFunction.h"
 #include "markers/MarkerList.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -107,8 +109,9 @@ public:
     void SetReferences(ReferenceOverlayPtr overlay);
     ReferenceOverlayPtr References() const;
     // The last result drawn, as a trace can be stored from it (UI thread): its live levels, its
-    // average and held peaks (empty while off), in dBFS per bin k at k * rate / N, and what it
-    // was measured with. None before the first result.
+    // average and held peaks (empty while off), in dBFS per bin k at k * rate / N (smoothed as
+    // drawn while the display options smooth), and what it was measured with. None before the
+    // first result.
     struct Levels {
         std::vector<double> live, average, peak;
         uint32_t sampleRate = 0;
@@ -221,6 +224,11 @@ private:
                     const AmplitudeAxis& amplitude,
                     std::vector<MeasuredSpectrumPicture::Span>& spans);
 
+    // Smooths w's area and traces over 1/fraction octave, as they are drawn (worker thread).
+    void Smooth(Waiting& w, int fraction);
+    // Smooths values in place: magnitudes (powers are their squares) or levels in dB.
+    void SmoothValues(std::vector<double>& values, bool magnitudes, int fraction);
+
     // The outline of w's area on a width x height frame.
     void MakeOutline(Waiting& w, float width, float height);
     // One result as a frame of its own, with the surface's drawing operations, on the figures
@@ -243,6 +251,10 @@ private:
     std::atomic<uint32_t> _iPoints;
 
     const UtcClock _clock;
+    // The worker's alone: the smoothing of the results taken, made again when its fraction or the
+    // number of bins changes, and its powers in and out.
+    std::unique_ptr<OctaveSmoother> _pSmoother;
+    std::vector<double> _vSmoothIn, _vSmoothOut;
     SpectrumClearSchedule _stLastClear; // the worker's alone once frames are drawn
 
     // The frames' (under the frame lock).

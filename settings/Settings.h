@@ -95,6 +95,9 @@ inline constexpr IntSetting PitchA4{"DISPLAY", "A4", 440, 415, 466};
 // or 24 (another value is taken as 3).
 inline constexpr IntSetting BandsShown{"DISPLAY", "BANDSSHOWN", 0, 0, 1};
 inline constexpr IntSetting BandFraction{"DISPLAY", "BANDS", 3, 1, 24};
+// The spectrum's traces smoothed over 1/n octave, n = 3, 6, 12, 24 or 48; 0 is off (another value
+// is taken as off).
+inline constexpr IntSetting Smoothing{"DISPLAY", "SMOOTHING", 0, 0, 48};
 
 // Zoomed in (both 0: the whole axis): the lowest and the highest frequency the spectrum and the
 // waterfall show, in tenths of a hertz.
@@ -124,6 +127,9 @@ inline constexpr IntSetting DistortionReadout{"MEASURE", "DISTORTION", 0, 0, 1};
 // The Measure tab's Meters check box: 1 shows the meters panel beside the displays (levels and
 // loudness per channel), 0 (the default) neither shows nor measures them.
 inline constexpr IntSetting MetersShown{"MEASURE", "METERS", 0, 0, 1};
+// An audio file played in the window reads by the calibration of the device in the Device box (1)
+// or in dBFS (0).
+inline constexpr IntSetting FileCalibration{"MEASURE", "FILECALIBRATION", 0, 0, 1};
 
 // Comparing with references, section "COMPARE". The stored traces themselves live in their own
 // folder (the application's data folder + "/traces", one CSV each, with whether each is shown);
@@ -151,6 +157,7 @@ inline constexpr const IntSetting* kIntSettings[] = {
     &DifferenceRange, &ReplaySeconds,   &DistortionReadout, &ViewLowHz,
     &ViewHighHz,      &ViewTopDb,       &ViewRangeDb,       &WaterfallColours,
     &WaterfallSpeed,  &BandsShown,      &BandFraction,      &MetersShown,
+    &Smoothing,       &FileCalibration,
 };
 
 } // namespace Settings

@@ -27,6 +27,7 @@ DisplayOptions Load() {
     if (const int range = Profile::Get(Settings::ViewRangeDb); range > 0)
         options._level = {Profile::Get(Settings::ViewTopDb) / 10.0, range / 10.0};
     options._iBandFraction = Profile::Get(Settings::BandFraction);
+    options._iSmoothing = Profile::Get(Settings::Smoothing);
     return options.Clamped();
 }
 
@@ -43,6 +44,7 @@ void Save(const DisplayOptions& options) {
     Profile::Set(Settings::FrameRate, o._nFrameRate);
     Profile::Set(Settings::PitchA4, static_cast<int>(std::lround(o._dA4)));
     Profile::Set(Settings::BandFraction, o._iBandFraction);
+    Profile::Set(Settings::Smoothing, o._iSmoothing);
     Profile::Set(Settings::WaterfallColours, static_cast<int>(o._colourMap));
     Profile::Set(Settings::WaterfallSpeed, o._nWaterfallRows);
     SaveView(o);
@@ -110,6 +112,8 @@ Choice ApplyCommand(int id, const DisplayOptions& options) {
         o._nFrameRate = DisplayOptions::kFrameRates[id - Cmd::ID_DISPLAY_FRAMES_30];
     } else if (id >= Cmd::ID_DISPLAY_BANDS_1 && id <= Cmd::ID_DISPLAY_BANDS_24) {
         o._iBandFraction = DisplayOptions::kBandFractions[id - Cmd::ID_DISPLAY_BANDS_1];
+    } else if (id >= Cmd::ID_DISPLAY_SMOOTHING_OFF && id <= Cmd::ID_DISPLAY_SMOOTHING_48) {
+        o._iSmoothing = DisplayOptions::kSmoothings[id - Cmd::ID_DISPLAY_SMOOTHING_OFF];
     } else {
         return choice;
     }

@@ -79,20 +79,35 @@ QString MeasureTab::Device(QString* pWhy) const {
                                "device; choose one in the Device box");
         return QString();
     }
+    const QString device = ChosenDevice();
+    if (device.isEmpty())
+        *pWhy = QStringLiteral("no recording device is chosen; choose one in the Device box");
+    return device;
+}
+
+QString MeasureTab::ChosenDevice() {
     const QString device =
         Profile::Get(Settings::SoundCard, QString::fromLatin1(Settings::kSoundCardDefaultForCheck));
-    if (device.isEmpty() || device == QLatin1String(Settings::kSoundCardDefaultForCheck)) {
-        *pWhy = QStringLiteral("no recording device is chosen; choose one in the Device box");
+    if (device == QLatin1String(Settings::kSoundCardDefaultForCheck))
         return QString();
-    }
     return device;
+}
+
+void MeasureTab::SetFileCalibration(bool on) {
+    Profile::Set(Settings::FileCalibration, on ? 1 : 0);
+    LoadDeviceCalibration();
 }
 
 void MeasureTab::LoadDeviceCalibration() {
     if (_bRunOnly)
         return;
     QString why;
-    const QString device = Device(&why);
+    QString device = Device(&why);
+    // A file recorded with a calibrated microphone reads by that device's calibration.
+    const bool file = _frame.AudioFile() != nullptr;
+    if (file && Profile::Get(Settings::FileCalibration) != 0)
+        device = ChosenDevice();
+    const QString from = file ? device : QString();
     if (device.isEmpty()) {
         Apply(nullptr);
         return;
@@ -118,7 +133,7 @@ void MeasureTab::LoadDeviceCalibration() {
         }
         calibration->SetFile(std::move(file));
     }
-    Apply(std::move(calibration));
+    Apply(std::move(calibration), from);
 }
 
 void MeasureTab::SetRunCalibration(std::shared_ptr<const SoundLevelCalibration> calibration) {
@@ -126,7 +141,8 @@ void MeasureTab::SetRunCalibration(std::shared_ptr<const SoundLevelCalibration> 
     Apply(std::move(calibration));
 }
 
-void MeasureTab::Apply(std::shared_ptr<const SoundLevelCalibration> calibration) {
+void MeasureTab::Apply(std::shared_ptr<const SoundLevelCalibration> calibration,
+                       const QString& from) {
     _pCalibration = std::move(calibration);
     AnalysisOptions options = _frame.GetAnalysisOptions();
     options._pCalibration = _pCalibration;
@@ -135,9 +151,15 @@ void MeasureTab::Apply(std::shared_ptr<const SoundLevelCalibration> calibration)
         _pUnitPane->hide();
         return;
     }
-    _pUnitPane->setText(_pCalibration->IsCalibrated()
-                            ? QStringLiteral("Levels: dB SPL (calibrated)")
-                            : QStringLiteral("Levels: dBFS (not calibrated)"));
+    if (!from.isEmpty())
+        _pUnitPane->setText(
+            _pCalibration->IsCalibrated()
+                ? QStringLiteral("Levels: dB SPL (calibration of \"%1\")").arg(from)
+                : QStringLiteral("Levels: dBFS (\"%1\" is not calibrated)").arg(from));
+    else
+        _pUnitPane->setText(_pCalibration->IsCalibrated()
+                                ? QStringLiteral("Levels: dB SPL (calibrated)")
+                                : QStringLiteral("Levels: dBFS (not calibrated)"));
     _pUnitPane->show();
 }
 
@@ -370,6 +392,12 @@ bool MeasureTab::OnCmdMsg(int id, CmdUI* pCmdUI) {
             _frame.SetMetersShown(on);
             Profile::Set(Settings::MetersShown, on ? 1 : 0);
         }
+        return true;
+    case Cmd::ID_MEASURE_FILE_CALIBRATION:
+        if (pCmdUI)
+            pCmdUI->SetCheck(Profile::Get(Settings::FileCalibration) != 0);
+        else
+            SetFileCalibration(Profile::Get(Settings::FileCalibration) == 0);
         return true;
     case Cmd::ID_MEASURE_A4:
         if (!pCmdUI)

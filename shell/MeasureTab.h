@@ -42,8 +42,12 @@ public:
 
     // What the frame hands the capture as its block sink.
     CalibratorRecorder& Recorder() { return _recorder; }
-    // The chosen device's stored calibration into the analysis; after every device check.
+    // The chosen device's stored calibration into the analysis; after every device check. An
+    // audio file as the source reads dBFS, or with Calibrate Files (MEASURE/FILECALIBRATION) by
+    // the stored calibration of the device in the Device box, which the unit pane names.
     void LoadDeviceCalibration();
+    // Calibrate Files: on, a file played reads by the Device box's device's calibration. Kept.
+    void SetFileCalibration(bool on);
     // A calibration for this run only (the command line), used for every source and never stored.
     void SetRunCalibration(std::shared_ptr<const SoundLevelCalibration> calibration);
     // The calibration the analysis has now (nullptr: none).
@@ -76,7 +80,11 @@ signals:
 private:
     // The device the commands are for; empty (and *pWhy says why) when there is none.
     QString Device(QString* pWhy) const;
-    void Apply(std::shared_ptr<const SoundLevelCalibration> calibration);
+    // The device in the Device box; empty when none is chosen.
+    static QString ChosenDevice();
+    // from: the device whose calibration a file reads by (empty: the source's own).
+    void Apply(std::shared_ptr<const SoundLevelCalibration> calibration,
+               const QString& from = QString());
     void CheckRecording();
     void FailCalibration(const QString& why);
     void FillPitchBoxes();

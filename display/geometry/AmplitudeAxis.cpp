@@ -46,8 +46,8 @@ double UsableRange(double rangeDb) {
     return std::isfinite(rangeDb) && rangeDb > 0.0 ? rangeDb : AmplitudeAxis::kDefaultRangeDb;
 }
 
-// A level in dBFS to a tenth of a decibel, without a locale's decimal comma: "-7.5 dBFS".
-std::string DbText(double db) {
+// A level to a tenth of a decibel, without a locale's decimal comma: "-7.5 dBFS".
+std::string DbText(double db, const std::string& unit = " dBFS") {
     const long long tenths = std::llround(db * 10.0);
     const long long magnitude = tenths < 0 ? -tenths : tenths;
     std::string text = tenths < 0 ? "-" : "";
@@ -56,7 +56,7 @@ std::string DbText(double db) {
         text += '.';
         text += std::to_string(magnitude % 10);
     }
-    text += " dBFS";
+    text += unit;
     return text;
 }
 
@@ -94,7 +94,8 @@ double AmplitudeAxis::ValueAt(float y) const {
     return _dTopDb - double(y) / double(base) * _dRangeDb;
 }
 
-std::vector<AmplitudeAxis::Tick> AmplitudeAxis::Ticks(float labelHeight) const {
+std::vector<AmplitudeAxis::Tick> AmplitudeAxis::Ticks(float labelHeight, double offsetDb,
+                                                      const std::string& unit) const {
     std::vector<Tick> ticks;
     const float base = _fHeight - kBaseline;
     if (_scale != AmplitudeScale::Dbfs || !(labelHeight > 0.0f) || !std::isfinite(labelHeight) ||
@@ -115,12 +116,14 @@ std::vector<AmplitudeAxis::Tick> AmplitudeAxis::Ticks(float labelHeight) const {
     std::vector<Tick> all;
     std::vector<float> centres;
     // Counted in whole steps, so that small steps gather no rounding on the way down.
-    const auto firstStep = static_cast<long long>(std::floor(_dTopDb / step + 1e-9));
+    const double offset = std::isfinite(offsetDb) ? offsetDb : 0.0;
+    const auto firstStep = static_cast<long long>(std::floor((_dTopDb + offset) / step + 1e-9));
     for (long long n = firstStep;; --n) {
-        const double db = double(n) * step;
+        const double shown = double(n) * step;
+        const double db = shown - offset;
         if (db < FloorDb() - 1e-9 * step)
             break;
-        all.push_back({db, Y(db), DbText(db)});
+        all.push_back({db, Y(db), DbText(shown, unit)});
         centres.push_back(all.back().y);
     }
     for (const size_t i : LabelPlacement::KeepApart(centres, labelHeight, base))

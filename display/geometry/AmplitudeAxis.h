@@ -76,9 +76,10 @@ public:
 
     // A round level tick of the Dbfs scale.
     struct Tick {
-        double db;        // a multiple of the step, between FloorDb() and TopDb()
+        double db;        // a multiple of the step (with an offset: db + offset is), between
+                          // FloorDb() and TopDb()
         float y;          // Y(db)
-        std::string text; // "0 dBFS", "-20 dBFS"
+        std::string text; // "0 dBFS", "-20 dBFS"; with an offset "100 dB SPL"
     };
     // Ticks at the multiples of 10 dB from the top down to the floor when 10 dB take at least
     // labelHeight pixels, otherwise of 20 dB (a range below kFineTicksBelowDb: of the smallest
@@ -87,7 +88,11 @@ public:
     // and shifted inside the area [0, height - 10], thinned by LabelPlacement::KeepApart so that
     // none overlap (a very low window keeps fewer). None on a Linear axis, in an area without
     // height, or when labelHeight is not a positive number.
-    std::vector<Tick> Ticks(float labelHeight) const;
+    std::vector<Tick> Ticks(float labelHeight) const { return Ticks(labelHeight, 0.0, " dBFS"); }
+    // The same ticks in a unit offsetDb above dBFS (dB SPL of a calibrated device): round in that
+    // unit, so at the levels db whose db + offsetDb is a multiple of the step, labelled with
+    // db + offsetDb and unit ("94 dB SPL" for unit " dB SPL").
+    std::vector<Tick> Ticks(float labelHeight, double offsetDb, const std::string& unit) const;
 
 private:
     AmplitudeAxis(AmplitudeScale scale, float height, int32_t sensitivity, double topDb,

@@ -29,6 +29,9 @@ DisplayOptions DisplayOptions::Clamped() const {
     if (std::find(std::begin(kBandFractions), std::end(kBandFractions), o._iBandFraction) ==
         std::end(kBandFractions))
         o._iBandFraction = defaults._iBandFraction;
+    if (std::find(std::begin(kSmoothings), std::end(kSmoothings), o._iSmoothing) ==
+        std::end(kSmoothings))
+        o._iSmoothing = defaults._iSmoothing;
     o._dTopDb =
         std::isnan(o._dTopDb) ? defaults._dTopDb : std::clamp(o._dTopDb, kMinTopDb, kMaxTopDb);
     if (std::isnan(o._dRangeDb)) {

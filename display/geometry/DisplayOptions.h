@@ -42,6 +42,10 @@ struct DisplayOptions {
     // The Bands display's bands: 1/b octave, b one of kBandFractions.
     int _iBandFraction = 3;
     static constexpr int kBandFractions[] = {1, 3, 6, 12, 24};
+    // The spectrum's live area, average and held peaks smoothed over 1/n octave as drawn (0: as
+    // measured), n one of kSmoothings. The peak readout reads the levels as measured.
+    int _iSmoothing = 0;
+    static constexpr int kSmoothings[] = {0, 3, 6, 12, 24, 48};
 
     bool operator==(const DisplayOptions&) const = default;
 
@@ -60,7 +64,8 @@ struct DisplayOptions {
     // AmplitudeAxis::kRangesDb (the nearest; NaN gives the default), the frame rate to
     // [0, kMostFramesPerSecond], A4 to [415, 466] Hz (NaN gives the default), unknown enum values
     // to their defaults, the waterfall's pace to 0 or the nearest of kWaterfallSpeeds, a band
-    // fraction not in kBandFractions to its default; a view whose ends are not finite, or
-    // negative, is the whole axis, a level view goes through ZoomView::LevelWithin.
+    // fraction not in kBandFractions to its default, a smoothing not in kSmoothings to off; a view
+    // whose ends are not finite, or negative, is the whole axis, a level view goes through
+    // ZoomView::LevelWithin.
     DisplayOptions Clamped() const;
 };

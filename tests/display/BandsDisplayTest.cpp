@@ -153,6 +153,28 @@ private slots:
         bands.ctrl.Redraw();
         QCOMPARE(bands.ctrl.Surface().Snapshot(), image);
     }
+
+    // A calibrated device whose 0 dBFS is 120.5 dB SPL: the grid lies at the round levels in
+    // dB SPL (120 .. 40 every 10 dB), each on the row of its level in dBFS on the 90 dB axis,
+    // and not on the round dBFS levels.
+    void calibratedGridIsRoundInDbSpl() {
+        Bands bands;
+        QVERIFY(bands.Create());
+        bands.record._vLevel.assign(kPoints / 2, -200.0);
+        bands.record._oSplOffset = 120.5;
+        const QImage image = bands.Frame();
+        int floorRow = -1;
+        for (int y = 0; y < kHeight; ++y)
+            if (At(image, kWidth - 1, y) == kGrey)
+                floorRow = y;
+        QVERIFY(floorRow > kHeight / 2);
+        const auto row = [&](double dbfs) { return int(std::lround(floorRow * -dbfs / 90.0)); };
+        for (int spl = 120; spl >= 40; spl -= 10)
+            QVERIFY2(At(image, kWidth - 1, row(spl - 120.5)) == kGrey,
+                     qPrintable(QString::number(spl)));
+        for (const double dbfs : {-20.0, -50.0})
+            QVERIFY(At(image, kWidth - 1, row(dbfs)) != kGrey);
+    }
 };
 
 ORVANE_QTEST_MAIN(TestBandsDisplay)

@@ -118,6 +118,20 @@ private slots:
         QVERIFY(CountColour(image, kWhite, QRect(0, tickRow - 9, 80, 19)) > 0);
     }
 
+    // A calibrated device whose 0 dBFS is 120.5 dB SPL: the grid lies at the round levels in
+    // dB SPL (120 .. 40 every 10 dB), each on the row of its level in dBFS, not at round dBFS.
+    void calibratedGridIsRoundInDbSpl() {
+        Scope scope(Dbfs(0.0, 90.0));
+        QVERIFY(scope.Create());
+        scope.record._oSplOffset = 120.5;
+        const QImage image = scope.Frame();
+        const auto row = [](double dbfs) { return int(std::lround(-dbfs * 290.0 / 90.0)); };
+        for (int spl = 120; spl >= 40; spl -= 10)
+            QVERIFY2(At(image, 450, row(spl - 120.5)) == kGrey, qPrintable(QString::number(spl)));
+        for (const double dbfs : {-20.0, -50.0})
+            QVERIFY(At(image, 450, row(dbfs)) != kGrey);
+    }
+
     // Before any result, and at once when the options change, the display shows its axes with
     // no data.
     void axesShowBeforeDataAndAfterAChange() {
@@ -398,6 +412,70 @@ private slots:
         scope.ctrl.DrawScope(record);
         QCOMPARE(scope.ctrl.ReadoutAt(QPointF(187.5, y)).value_or(QString()),
                  QStringLiteral("1.292 kHz  ") + text);
+    }
+
+    // Smoothed, the area and the traces drawn are the mean power of the bins within half the
+    // fraction of an octave either side of each bin (the edge bins counted with the part inside),
+    // summed here bin by bin; off, they are the levels as measured.
+    void smoothingAveragesPowerOverTheFractionalOctave_data() {
+        QTest::addColumn<int>("fraction");
+        QTest::newRow("off") << 0;
+        QTest::newRow("1/3") << 3;
+        QTest::newRow("1/12") << 12;
+        QTest::newRow("1/48") << 48;
+    }
+    void smoothingAveragesPowerOverTheFractionalOctave() {
+        QFETCH(int, fraction);
+        DisplayOptions options = Dbfs(0.0, 120.0);
+        options._iSmoothing = fraction;
+        Scope scope(options);
+        QVERIFY(scope.Create());
+        const size_t bins = kPoints / 2;
+        QRandomGenerator random(11);
+        std::vector<double> average(bins), peak(bins, -200.0);
+        for (size_t k = 0; k < bins; ++k) {
+            scope.record._vMagnitude[k] = Magnitude(-90.0 + 60.0 * random.generateDouble());
+            average[k] = -100.0 + 40.0 * random.generateDouble();
+        }
+        peak[200] = -10.0; // one bin: spread over its neighbours' span
+        scope.record._vAverageLevel = average;
+        scope.record._vPeakLevel = peak;
+        scope.Frame();
+        const std::optional<SpectrumRenderer::Levels> drawn = scope.ctrl.LastLevels();
+        QVERIFY(drawn && drawn->average.size() == bins && drawn->peak.size() == bins);
+        const auto smoothed = [&](const std::vector<double>& levels, size_t k) {
+            if (fraction == 0)
+                return levels[k];
+            const double half = std::pow(2.0, 1.0 / (2.0 * fraction));
+            const double lo = double(k) / half, hi = std::min(double(k) * half, bins - 0.5);
+            if (hi - lo <= 1.0)
+                return levels[k];
+            double sum = 0.0;
+            for (size_t j = 0; j < bins; ++j) {
+                const double inside = std::min(hi, j + 0.5) - std::max(lo, j - 0.5);
+                if (inside > 0.0 && levels[j] > -200.0)
+                    sum += inside * std::pow(10.0, levels[j] / 10.0);
+            }
+            return sum > 0.0 ? 10.0 * std::log10(sum / (hi - lo)) : -200.0;
+        };
+        std::vector<double> live(bins);
+        for (size_t k = 0; k < bins; ++k)
+            live[k] = 20.0 * std::log10(scope.record._vMagnitude[k] * 2.0 /
+                                        (std::sqrt(double(kPoints)) * 32767.0));
+        for (const size_t k : {3, 17, 60, 128, 199, 200, 201, 255}) {
+            QVERIFY2(std::abs(drawn->live[k] - smoothed(live, k)) < 1e-6,
+                     qPrintable(QString::number(k)));
+            QVERIFY2(std::abs(drawn->average[k] - smoothed(average, k)) < 1e-6,
+                     qPrintable(QString::number(k)));
+            QVERIFY2(std::abs(drawn->peak[k] - smoothed(peak, k)) < 1e-6,
+                     qPrintable(QString::number(k)));
+        }
+        // 1/3 octave around bin 200 spans 178.2 .. 224.5 bins: the tone's power over 46.3 bins.
+        if (fraction == 3)
+            QVERIFY(std::abs(drawn->peak[200] -
+                             (-10.0 - 10.0 * std::log10(200.0 * (std::pow(2.0, 1.0 / 6) -
+                                                                 std::pow(2.0, -1.0 / 6))))) <
+                    1e-9);
     }
 
     // A picture changed frame by frame equals the last frame's picture drawn whole, and that

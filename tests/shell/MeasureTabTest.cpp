@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -179,6 +181,47 @@ private slots:
         QVERIFY(!Frame().GetAnalysisOptions()._pCalibration->IsCalibrated());
         QCOMPARE(Measure().UnitPane()->text(), QStringLiteral("Levels: dBFS (not calibrated)"));
         QCOMPARE(Stored(Settings::kCalibrationOffsetKey), QString());
+    }
+
+    // An audio file reads dBFS; with Calibrate Files it reads by the stored calibration of the
+    // device in the Device box, which the pane names, and again dBFS when turned off. Kept.
+    void calibrateFilesAppliesTheChosenDevicesCalibration() {
+        Profile::WriteProfileString(Settings::kCalibrationSection, "Test%20Mic/OFFSET",
+                                    QStringLiteral("114"));
+        const QString path = _dir.filePath(QStringLiteral("quiet.wav"));
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+        QVERIFY(file);
+        const std::vector<float> silence(48000, 0.0f);
+        QCOMPARE(sf_writef_float(file, silence.data(), sf_count_t(silence.size())),
+                 sf_count_t(silence.size()));
+        QCOMPARE(sf_close(file), 0);
+
+        QVERIFY(Frame().PlayAudioFile(path));
+        QVERIFY(!Measure().Calibration());
+        QVERIFY(Measure().UnitPane()->isHidden());
+        CmdUI off(Cmd::ID_MEASURE_FILE_CALIBRATION);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_MEASURE_FILE_CALIBRATION, &off) &&
+                !off.IsChecked());
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_MEASURE_FILE_CALIBRATION, nullptr));
+        QCOMPARE(Profile::Get(Settings::FileCalibration), 1);
+        const auto calibration = Measure().Calibration();
+        QVERIFY(calibration && calibration->IsCalibrated());
+        QCOMPARE(*calibration->Offset(), 114.0);
+        QCOMPARE(Frame().GetAnalysisOptions()._pCalibration, calibration);
+        QCOMPARE(Measure().UnitPane()->text(),
+                 QStringLiteral("Levels: dB SPL (calibration of \"Test Mic\")"));
+        CmdUI on(Cmd::ID_MEASURE_FILE_CALIBRATION);
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_MEASURE_FILE_CALIBRATION, &on) && on.IsChecked());
+
+        QVERIFY(Frame().Router().OnCmdMsg(Cmd::ID_MEASURE_FILE_CALIBRATION, nullptr));
+        QCOMPARE(Profile::Get(Settings::FileCalibration), 0);
+        QVERIFY(!Measure().Calibration());
+        QVERIFY(!Frame().GetAnalysisOptions()._pCalibration);
     }
 
     // The readouts name a calibrated level in dB SPL, weighted dB(A) or dB(C); uncalibrated in

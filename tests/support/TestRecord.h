@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A result that owns its arrays, for tests that hand made-up or directly transformed results to
@@ -24,6 +25,7 @@ struct TestRecord {
     uint32_t _iSampleRate = 11025;
     WindowKind _window = WindowKind::Rectangular;
     std::vector<SpectrumRecord> _vChannels; // the records of every channel, made by the test
+    std::optional<double> _oSplOffset;      // a calibrated device's
 
     // A 512-point record at sampleRate with every magnitude 0 (512 of them; the view takes 256).
     void Init(uint32_t sampleRate) {
@@ -57,6 +59,7 @@ struct TestRecord {
         r._iSampleRate = _iSampleRate;
         r._window = _window;
         r._vChannels = _vChannels;
+        r._oSplOffset = _oSplOffset;
         return r;
     }
     operator SpectrumRecord() const { return Record(); }

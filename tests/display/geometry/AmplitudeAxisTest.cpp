@@ -126,6 +126,31 @@ TEST(AmplitudeAxis, DbTicksEveryTenOrTwentyDb) {
     EXPECT_TRUE(AmplitudeAxis::Dbfs(8.0f).Ticks(16.0f).empty());
 }
 
+// In a unit offset from dBFS (a calibrated device's dB SPL) the ticks are round in that unit,
+// and each lies where its dBFS level (the label less the offset) maps.
+TEST(AmplitudeAxis, OffsetTicksAreRoundInTheirUnit) {
+    const std::vector<TickCase> cases = {
+        // 0 dBFS = 120.5 dB SPL, 90 dB range: 120.5 .. 30.5 dB SPL.
+        {310.0f, 0.0, 90.0, 16.0f, {120, 110, 100, 90, 80, 70, 60, 50, 40}},
+        // Zoomed to 20 dB: 15 px a dB, two 16 px labels need 5 dB; 84.3 .. 64.3 dB SPL.
+        {310.0f, -10.0, 20.0, 16.0f, {80, 75, 70, 65}},
+    };
+    const double offsets[] = {120.5, 94.3};
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const TickCase& c = cases[n];
+        const double offset = offsets[n];
+        const AmplitudeAxis axis = AmplitudeAxis::Dbfs(c.height, c.top, c.range);
+        const std::vector<AmplitudeAxis::Tick> ticks = axis.Ticks(c.labelHeight, offset, " dB SPL");
+        ASSERT_EQ(ticks.size(), c.levels.size()) << offset;
+        const double span = c.height - 10.0;
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_EQ(ticks[i].text, std::to_string(std::llround(c.levels[i])) + " dB SPL");
+            EXPECT_NEAR(ticks[i].db, c.levels[i] - offset, 1e-9);
+            EXPECT_NEAR(ticks[i].y, (c.top + offset - c.levels[i]) / c.range * span, 1e-3);
+        }
+    }
+}
+
 TEST(DbColourScale, SixEqualBandsOverTheRange) {
     struct Case {
         double level;
