@@ -281,8 +281,10 @@ void AudioFileSource::Run(SampleBlockQueue* pQueue) {
                 continue;
             }
             // The output went away (the server stopped): the file goes on unheard, on the clock
-            // from here. The reading thread may not report; the transport's toggle stays on.
+            // from here, and the window is told (once: the output stays closed).
             _playback.Close();
+            if (_onEvent)
+                _onEvent(Event::OutputGone);
             start = Clock::now() - std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(double(_nDelivered) / rate));
         }

@@ -51,8 +51,9 @@ class SampleSource {
 public:
     // What a source reports beyond its blocks: the sound server (or JACK server) went away, the
     // recorded source went away (nothing more is recorded in either case), the server moved the
-    // recording to another source (it goes on from there), a file has delivered its last block.
-    enum class Event { ServerGone, SourceGone, Moved, EndOfFile };
+    // recording to another source (it goes on from there), a file has delivered its last block,
+    // the output a file was played to went away (the file goes on unheard).
+    enum class Event { ServerGone, SourceGone, Moved, EndOfFile, OutputGone };
     // Runs on the source's thread and must only hand the news on (a queued call): it may not
     // call back into the source.
     using EventHandler = std::function<void(Event event)>;

@@ -958,6 +958,21 @@ void CMainFrame::OnDeviceEvent(CaptureSession::DeviceEvent event) {
         FinishAudioFile();
         return;
     }
+    if (event == CaptureSession::DeviceEvent::OutputGone) {
+        // The file goes on, unheard, and the box says so (its signal then finds the source
+        // already without an output and changes nothing).
+        if (_pAudioFile != nullptr)
+            _pAudioFile->SetPlayToOutput(false);
+        _pTransport->PlayToOutputBox()->setChecked(false);
+        const QString name = _pAudioFile != nullptr ? _pAudioFile->Path() : QString();
+        statusBar()->showMessage(QStringLiteral("Playing without sound: the output went away"));
+        AppMessageBox().Show(
+            QStringLiteral("\"%1\" is no longer heard: the output it was played to went away. It "
+                           "is analysed without sound; tick Play to Output to hear it again.")
+                .arg(name),
+            MessageBoxLayer::Icon::Error);
+        return;
+    }
     StopCapture();
     SetStartButtons(QStringLiteral("Start"), 9, 5);
     if (_pAudioFile != nullptr) {
