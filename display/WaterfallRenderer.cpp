@@ -254,15 +254,7 @@ void WaterfallRenderer::DrawFrame(const DisplayOptions&) {
         if (written) {
             if (_iRow == 0)
                 _picture.Clear(_surface);
-            _vRowSpans.clear();
-            _vRowColours.clear();
-            for (size_t i = 0; i < levels.size() && i < _vSpans.size(); ++i) {
-                if (_vSpans[i].isEmpty())
-                    continue;
-                _vRowSpans.push_back(_vSpans[i]);
-                _vRowColours.push_back(palette[levels[i]].rgba());
-            }
-            _picture.WriteRow(_surface, _iRow, _vRowSpans, _vRowColours);
+            WriteRow(levels, palette, _iRow);
         } else if (drawable) {
             DrawRow(levels, axis, _iRow);
         }
@@ -382,15 +374,7 @@ void WaterfallRenderer::RedrawKeptRows(const FrequencyAxis& axis, bool written, 
     for (int y = 0; y < rows; ++y) {
         const std::vector<uint8_t>& levels = _vKeptLevels[size_t(y)];
         if (written) {
-            _vRowSpans.clear();
-            _vRowColours.clear();
-            for (size_t i = 0; i < levels.size() && i < _vSpans.size(); ++i) {
-                if (_vSpans[i].isEmpty())
-                    continue;
-                _vRowSpans.push_back(_vSpans[i]);
-                _vRowColours.push_back(palette[levels[i]].rgba());
-            }
-            _picture.WriteRow(_surface, y, _vRowSpans, _vRowColours);
+            WriteRow(levels, palette, y);
         } else {
             DrawRow(levels, axis, y);
         }
@@ -455,6 +439,19 @@ std::optional<QString> WaterfallRenderer::ReadoutAt(QPointF clientPos) const {
                 QStringLiteral(" dBFS");
     }
     return text;
+}
+
+void WaterfallRenderer::WriteRow(const std::vector<uint8_t>& levels,
+                                 const std::vector<QColor>& palette, int row) {
+    _vRowSpans.clear();
+    _vRowColours.clear();
+    for (size_t i = 0; i < levels.size() && i < _vSpans.size(); ++i) {
+        if (_vSpans[i].isEmpty())
+            continue;
+        _vRowSpans.push_back(_vSpans[i]);
+        _vRowColours.push_back(palette[levels[i]].rgba());
+    }
+    _picture.WriteRow(_surface, row, _vRowSpans, _vRowColours);
 }
 
 void WaterfallRenderer::DrawRow(const std::vector<uint8_t>& levels, const FrequencyAxis& axis,

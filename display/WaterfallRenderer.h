@@ -82,6 +82,8 @@ private:
     void KeepRow(int row, int height, const std::vector<uint8_t>& levels,
                  const std::vector<float>& db);
 
+    // One result's row written as pixels, each bin's span in its colour of palette.
+    void WriteRow(const std::vector<uint8_t>& levels, const std::vector<QColor>& palette, int row);
     // One result's row with the surface's drawing operations (wiping first at row 0).
     void DrawRow(const std::vector<uint8_t>& levels, const FrequencyAxis& axis, int row);
     // The grid, labels and legend of the frame being drawn (direct pixels, or drawn by the
