@@ -1,5 +1,6 @@
 // The meters panel's sink, fed blocks directly: nothing while off; float blocks of a tone read
-// the weighting's gain from the standard's table; Clear starts them anew.
+// the weighting's gain from the standard's table; Clear starts them anew; the panel's thread
+// reads, asks and clears while the worker's thread feeds.
 
 #include "capture/MetersSink.h"
 
@@ -7,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,4 +87,31 @@ TEST(MetersSink, WeightedToneReadsTheTablesGain) {
         EXPECT_NEAR(*reading.channel[0].leq, expected, 0.15);
         EXPECT_FALSE(reading.channel[0].clipped);
     }
+}
+
+// The worker's thread feeds while the panel's thread asks for the loudness, reads and clears, as
+// the window does on its timer: every reading is one consistent set (its frames a whole number of
+// blocks, its levels those of the one tone fed).
+TEST(MetersSink, ReadWhileFed) {
+    MetersSink sink;
+    sink.SetEnabled(true);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        size_t phase = 0;
+        FeedTone(sink, 1000, 3.0, &phase);
+        done = true;
+    });
+    int readings = 0;
+    while (!done) {
+        sink.RequestReading();
+        const MetersReading reading = sink.Reading();
+        EXPECT_EQ(reading.frames % kFrames, 0u);
+        if (reading.channels == 1 && reading.channel[0].peak) {
+            EXPECT_NEAR(*reading.channel[0].peak, 20 * std::log10(0.5), 0.01);
+        }
+        if (++readings % 16 == 0)
+            sink.Clear();
+    }
+    worker.join();
+    EXPECT_GT(readings, 0);
 }
