@@ -1006,11 +1006,19 @@ void CMainFrame::FinishAudioFile() {
     SetStartButtons(QStringLiteral("Start"), 9, 5);
     UpdateTransport();
     if (_pAudioFile->EndedEarly()) {
+        // One message: what it holds was analysed, or is too little to analyse at all.
+        const QString held =
+            _SoundCard.Analysis().HasResult()
+                ? QStringLiteral("what it holds (%1 s) was analysed.")
+                      .arg(double(_pAudioFile->FramesDelivered()) / _SoundCard.SampleRate(), 0, 'f',
+                           3)
+                : QStringLiteral("the %1 frames it holds are too few for one transform of %2 "
+                                 "points.")
+                      .arg(_pAudioFile->FramesDelivered())
+                      .arg(GetAnalysisOptions()._nPoints);
         const QString text =
-            QStringLiteral("\"%1\" ends before its header says: it is damaged or cut short; "
-                           "what it holds (%2 s) was analysed.")
-                .arg(_pAudioFile->Path())
-                .arg(double(_pAudioFile->FramesDelivered()) / _SoundCard.SampleRate(), 0, 'f', 3);
+            QStringLiteral("\"%1\" ends before its header says: it is damaged or cut short; %2")
+                .arg(_pAudioFile->Path(), held);
         statusBar()->showMessage(QStringLiteral("Stopped: the file is cut short"));
         AppMessageBox().Show(text, MessageBoxLayer::Icon::Error);
     } else {

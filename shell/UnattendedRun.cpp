@@ -234,11 +234,12 @@ void BeginAudioFile(CMainFrame& frame, const StartOptions& options) {
                          const AudioFileSource& file = *frame.AudioFile();
                          bool ok = !file.EndedEarly(); // the frame has said so
                          if (!frame.SoundCard().Analysis().HasResult()) {
-                             SayError(QStringLiteral("\"%1\": %2 frames are too few for one "
-                                                     "transform of %3 points; nothing to write")
-                                          .arg(file.Path())
-                                          .arg(file.FramesDelivered())
-                                          .arg(frame.GetAnalysisOptions()._nPoints));
+                             if (!file.EndedEarly()) // else the frame has said it
+                                 SayError(QStringLiteral("\"%1\": %2 frames are too few for one "
+                                                         "transform of %3 points; nothing to write")
+                                              .arg(file.Path())
+                                              .arg(file.FramesDelivered())
+                                              .arg(frame.GetAnalysisOptions()._nPoints));
                              ExitSoon(1);
                              return;
                          }
